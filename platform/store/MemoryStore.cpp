@@ -1,0 +1,14 @@
+#include "MemoryStore.h"
+
+namespace platform {
+
+int32_t MemoryStore::getInt(const std::string& key, int32_t defaultValue) {
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : it->second;
+}
+
+void MemoryStore::setInt(const std::string& key, int32_t value) { values_[key] = value; }
+
+bool MemoryStore::hasKey(const std::string& key) { return values_.count(key) != 0; }
+
+} // namespace platform
