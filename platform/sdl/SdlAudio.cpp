@@ -1,0 +1,190 @@
+#include "platform/sdl/SdlAudio.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/Services.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kOneShotGroup = 1;
+
+bool safeClipName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    if (name.find('\0') != std::string::npos) return false;
+    std::string part;
+    std::istringstream parts(name);
+    while (std::getline(parts, part, '/'))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+} // namespace
+
+int mixerVolume(float volume) {
+    if (!(volume > 0.0f)) return 0;
+    if (volume >= 1.0f) return MIX_MAX_VOLUME;
+    return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+}
+
+SdlAudio::~SdlAudio() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        for (auto& [name, chunk] : clips_) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::init(const std::string& assetsRoot) {
+    root_ = assetsRoot;
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        engine::Log::line(std::string("audio: no audio device, staying silent: ") + SDL_GetError());
+        return false;
+    }
+    subsystem_ = true;
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError());
+        Mix_Quit();
+        return false;
+    }
+    open_ = true;
+    Mix_AllocateChannels(kMixerChannels);
+    Mix_ReserveChannels(kReservedChannels);
+    Mix_GroupChannels(kReservedChannels, kMixerChannels - 1, kOneShotGroup);
+    return true;
+}
+
+Mix_Chunk* SdlAudio::clip(const std::string& name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    if (!open_ || missing_.count(name)) return nullptr;
+    std::string path;
+    if (safeClipName(name)) {
+        for (const char* ext : {".ogg", ".wav"}) {
+            std::error_code ec;
+            std::string candidate = root_ + "/assets/audio/" + name + ext;
+            if (std::filesystem::is_regular_file(candidate, ec)) {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    if (path.empty()) {
+        missing_.insert(name);
+        engine::Log::line("audio: no clip '" + name + "' (looked for " + root_ + "/assets/audio/" + name +
+                          ".ogg|.wav)");
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (!chunk) {
+        missing_.insert(name);
+        engine::Log::line("audio: cannot decode " + path + ": " + Mix_GetError());
+        return nullptr;
+    }
+    clips_[name] = chunk;
+    return chunk;
+}
+
+const SdlAudio::Channel* SdlAudio::find(int channel) const {
+    auto it = channels_.find(channel);
+    return it == channels_.end() ? nullptr : &it->second;
+}
+
+int SdlAudio::freeReservedChannel() const {
+    for (int m = 0; m < kReservedChannels; ++m) {
+        bool taken = false;
+        for (const auto& [id, c] : channels_) taken = taken || c.mixer == m;
+        if (!taken) return m;
+    }
+    return -1;
+}
+
+int SdlAudio::createChannel() {
+    Channel c;
+    c.mixer = freeReservedChannel();
+    if (c.mixer < 0) engine::Log::line("audio: more than " + std::to_string(kReservedChannels) +
+                                       " channels at once; the new one is silent");
+    int id = nextId_++;
+    channels_[id] = c;
+    return id;
+}
+
+void SdlAudio::destroyChannel(int channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return;
+    if (open_ && it->second.mixer >= 0) Mix_HaltChannel(it->second.mixer);
+    channels_.erase(it);
+}
+
+void SdlAudio::play(int channel, const std::string& name, bool loop, float volume) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return;
+    Channel& c = it->second;
+    c.loop = loop;
+    c.volume = volume;
+    if (!open_ || c.mixer < 0) return;
+    Mix_HaltChannel(c.mixer);
+    Mix_Chunk* chunk = clip(name);
+    if (!chunk) return;
+    Mix_Volume(c.mixer, mixerVolume(volume));
+    Mix_PlayChannel(c.mixer, chunk, loop ? -1 : 0);
+}
+
+void SdlAudio::playOneShot(int channel, const std::string& name, float volume) {
+    if (!find(channel) || !open_) return;
+    Mix_Chunk* chunk = clip(name);
+    if (!chunk) return;
+    int m = Mix_GroupAvailable(kOneShotGroup);
+    if (m < 0) { // all busy: the oldest one-shot gives way
+        m = Mix_GroupOldest(kOneShotGroup);
+        if (m < 0) return;
+        Mix_HaltChannel(m);
+    }
+    // Volume first, so the mixer never starts the clip at the previous level.
+    Mix_Volume(m, mixerVolume(volume));
+    Mix_PlayChannel(m, chunk, 0);
+}
+
+void SdlAudio::pause(int channel) {
+    const Channel* c = find(channel);
+    if (c && open_ && c->mixer >= 0) Mix_Pause(c->mixer);
+}
+
+void SdlAudio::resume(int channel) {
+    const Channel* c = find(channel);
+    if (c && open_ && c->mixer >= 0) Mix_Resume(c->mixer);
+}
+
+void SdlAudio::stop(int channel) {
+    const Channel* c = find(channel);
+    if (c && open_ && c->mixer >= 0) Mix_HaltChannel(c->mixer);
+}
+
+void SdlAudio::setVolume(int channel, float volume) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return;
+    it->second.volume = volume;
+    if (open_ && it->second.mixer >= 0) Mix_Volume(it->second.mixer, mixerVolume(volume));
+}
+
+void SdlAudio::setLoop(int channel, bool loop) {
+    auto it = channels_.find(channel);
+    if (it != channels_.end()) it->second.loop = loop;
+}
+
+bool SdlAudio::isPlaying(int channel) const {
+    const Channel* c = find(channel);
+    if (!c || !open_ || c->mixer < 0) return false;
+    return Mix_Playing(c->mixer) && !Mix_Paused(c->mixer);
+}
+
+} // namespace platform

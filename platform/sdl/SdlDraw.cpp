@@ -1,0 +1,361 @@
+#include "platform/sdl/SdlDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include <SDL_image.h>
+
+#include "engine/Services.h"
+
+namespace platform {
+
+namespace {
+
+Uint8 toByte(float c) {
+    if (!(c > 0.0f)) return 0; // also catches NaN
+    if (c >= 1.0f) return 255;
+    return static_cast<Uint8>(c * 255.0f + 0.5f);
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Picture names come from content files; keep them inside the assets folder.
+bool safeAssetName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    if (name.find('\0') != std::string::npos) return false;
+    std::string part;
+    std::istringstream parts(name);
+    while (std::getline(parts, part, '/'))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+// Parses the numbers after "#shape:"; false when any is missing or malformed.
+bool parseShapeArgs(const std::string& args, std::vector<float>& out, std::size_t count) {
+    std::istringstream in(args);
+    std::string field;
+    while (std::getline(in, field, ':')) {
+        char* end = nullptr;
+        float v = std::strtof(field.c_str(), &end);
+        if (field.empty() || *end != '\0' || !std::isfinite(v)) return false;
+        out.push_back(v);
+    }
+    return out.size() == count;
+}
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Signed distance from p (relative to the centre) to a rounded box with half
+// extents bx, by and corner radius r; negative inside.
+float roundedBoxDistance(float px, float py, float bx, float by, float r) {
+    float qx = std::fabs(px) - (bx - r);
+    float qy = std::fabs(py) - (by - r);
+    float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+SDL_Surface* whiteSurface(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    return s;
+}
+
+template <typename Coverage>
+SDL_Surface* shapeSurface(int w, int h, Coverage coverage) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            Uint8* px = row + x * 4;
+            px[0] = px[1] = px[2] = 255;
+            px[3] = toByte(coverage(x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f));
+        }
+    }
+    return s;
+}
+
+SDL_Surface* toRgba(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return c;
+}
+
+SDL_Surface* stretched(SDL_Surface* s, int w, int h) {
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) != 0) {
+        SDL_FreeSurface(d);
+        d = nullptr;
+    }
+    SDL_FreeSurface(s);
+    return d;
+}
+
+// Bilinear stretching skips source pixels when shrinking a lot; halving first
+// averages them so big PNGs stay smooth when drawn small.
+SDL_Surface* downscaled(SDL_Surface* s, int w, int h) {
+    while (s && s->w >= 2 * w && s->h >= 2 * h) s = stretched(s, std::max(1, s->w / 2), std::max(1, s->h / 2));
+    if (s && (s->w > w || s->h > h)) s = stretched(s, w, h);
+    return s;
+}
+
+int wrappedAlign(engine::TextAlign align) {
+    switch (align) {
+    case engine::TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
+    case engine::TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
+    case engine::TextAlign::Center: break;
+    }
+    return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+int widestWord(TTF_Font* font, const std::string& text) {
+    int widest = 0;
+    std::string word;
+    auto measure = [&] {
+        int w = 0, h = 0;
+        if (!word.empty() && TTF_SizeUTF8(font, word.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') measure();
+        else word += c;
+    }
+    measure();
+    return widest;
+}
+
+} // namespace
+
+bool locateFonts(const std::string& assetsRoot, FontFiles& out, std::string& error) {
+    const std::string folders[] = {assetsRoot + "/assets/fonts/", "/usr/share/fonts/truetype/comfortaa/"};
+    for (const std::string& folder : folders) {
+        std::string regular = folder + "Comfortaa-Regular.ttf", bold = folder + "Comfortaa-Bold.ttf";
+        if (fileExists(regular) && fileExists(bold)) {
+            out = {regular, bold};
+            return true;
+        }
+    }
+    error = "font Comfortaa-Regular.ttf and Comfortaa-Bold.ttf not found in " + folders[0] + " or " +
+            folders[1] + " (install the Debian package fonts-comfortaa)";
+    return false;
+}
+
+int quantisedRasterSize(float px) {
+    if (!(px >= 1.0f)) return 1;
+    int size = static_cast<int>(std::lround(std::min(px, 8192.0f)));
+    if (size > 64) size = (size + 7) / 8 * 8;
+    return size;
+}
+
+SDL_Surface* rasteriseShape(const std::string& name, int w, int h) {
+    if (w < 1 || h < 1) return nullptr;
+    const float bx = w * 0.5f, by = h * 0.5f, minSide = static_cast<float>(std::min(w, h));
+    std::vector<float> args;
+    if (name == "#rect") return whiteSurface(w, h);
+    if (name == "#vgrad") {
+        return shapeSurface(w, h, [h](float, float y) { return 0.5f - y / h; });
+    }
+    if (name == "#circle") {
+        return shapeSurface(w, h, [bx, by](float x, float y) {
+            float d = (std::sqrt((x / bx) * (x / bx) + (y / by) * (y / by)) - 1.0f) * std::min(bx, by);
+            return clamp01(0.5f - d);
+        });
+    }
+    if (name.rfind("#round:", 0) == 0 && parseShapeArgs(name.substr(7), args, 1)) {
+        float r = std::clamp(args[0], 0.0f, 50.0f) / 100.0f * minSide;
+        return shapeSurface(w, h, [=](float x, float y) {
+            return clamp01(0.5f - roundedBoxDistance(x, y, bx, by, r));
+        });
+    }
+    if (name.rfind("#frame:", 0) == 0 && parseShapeArgs(name.substr(7), args, 2)) {
+        float r = std::clamp(args[0], 0.0f, 50.0f) / 100.0f * minSide;
+        float t = std::clamp(args[1], 0.0f, 50.0f) / 100.0f * minSide;
+        return shapeSurface(w, h, [=](float x, float y) {
+            float d = roundedBoxDistance(x, y, bx, by, r);
+            return clamp01(0.5f - std::max(d, -(d + t)));
+        });
+    }
+    return nullptr;
+}
+
+SdlDraw::SdlDraw(SDL_Renderer* renderer, std::string assetsRoot, FontFiles fonts)
+    : renderer_(renderer), root_(std::move(assetsRoot)), fonts_(std::move(fonts)) {}
+
+void SdlDraw::dropTextures() {
+    pictures_.clear();
+    texts_.clear();
+}
+
+void SdlDraw::reportOnce(const std::string& key, const std::string& message) {
+    if (reported_.insert(key).second) engine::Log::line(message);
+}
+
+std::string SdlDraw::resolvePicture(const std::string& name) const {
+    if (!safeAssetName(name)) return {};
+    const std::string candidates[] = {
+        root_ + "/assets/pictures/" + name + ".svg", root_ + "/assets/pictures/" + name + ".png",
+        root_ + "/assets/" + name + ".svg", root_ + "/assets/" + name + ".png"};
+    for (const std::string& path : candidates)
+        if (fileExists(path)) return path;
+    return {};
+}
+
+SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) {
+    if (!name.empty() && name.front() == '#') {
+        SDL_Surface* s = rasteriseShape(name, w, h);
+        if (!s) reportOnce("picture:" + name, "picture: unknown shape '" + name + "'");
+        return s;
+    }
+    std::string path = resolvePicture(name);
+    if (path.empty()) {
+        reportOnce("picture:" + name, "picture: no file for '" + name + "' (looked for " + root_ +
+                                          "/assets/pictures/" + name + ".svg|.png and " + root_ + "/assets/" +
+                                          name + ".svg|.png)");
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0) {
+        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+        if (rw) {
+            s = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        }
+    } else {
+        s = downscaled(toRgba(IMG_Load(path.c_str())), w, h);
+    }
+    if (!s) reportOnce("picture:" + name, "picture: cannot read " + path + ": " + SDL_GetError());
+    return s;
+}
+
+SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
+    // A solid rectangle looks the same at any size; one tiny texture serves all.
+    if (name == "#rect") w = h = 4;
+    if (name == "#vgrad") w = 4;
+    std::string key = name + "|" + std::to_string(w) + "x" + std::to_string(h);
+    if (SDL_Texture** hit = pictures_.find(key)) return *hit;
+    if (reported_.count("picture:" + name)) return nullptr; // known bad: do not retry every frame
+    SDL_Surface* surface = loadPictureSurface(name, w, h);
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        reportOnce("texture:" + key, "picture: cannot make a texture for '" + name + "': " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    pictures_.put(key, texture);
+    return texture;
+}
+
+void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
+    if (image.picture.empty() || image.color.a <= 0.0f) return;
+    int w = quantisedRasterSize(static_cast<float>(image.pixelWidth));
+    int h = quantisedRasterSize(static_cast<float>(image.pixelHeight));
+    SDL_Texture* texture = pictureTexture(image.picture, w, h);
+    if (!texture) return;
+    SDL_Color c{toByte(image.color.r), toByte(image.color.g), toByte(image.color.b), toByte(image.color.a)};
+    // Picture v runs bottom-up, texture rows top-down.
+    const SDL_FPoint uv[4] = {{image.u0, 1.0f - image.v0}, {image.u1, 1.0f - image.v0},
+                              {image.u1, 1.0f - image.v1}, {image.u0, 1.0f - image.v1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = {image.corners[i].x, screenHeight - image.corners[i].y};
+        v[i].color = c;
+        v[i].tex_coord = uv[i];
+    }
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+TTF_Font* SdlDraw::font(int px, bool bold) {
+    std::string key = std::to_string(px) + (bold ? "b" : "r");
+    if (TTF_Font** hit = fontCache_.find(key)) return *hit;
+    const std::string& path = bold ? fonts_.bold : fonts_.regular;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f) {
+        reportOnce("font:" + path, "text: cannot open font " + path + ": " + TTF_GetError());
+        return nullptr;
+    }
+    fontCache_.put(key, f);
+    return f;
+}
+
+TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, int wrapWidth,
+                                  engine::TextAlign align) {
+    std::string key = std::to_string(px) + "|" + (bold ? "b" : "r") + "|" + std::to_string(wrapWidth) + "|" +
+                      std::to_string(static_cast<int>(align)) + "|" + text;
+    if (TextTexture* hit = texts_.find(key)) return hit;
+
+    // A word that cannot be broken must still fit: shrink the font until it does.
+    int fitPx = px;
+    TTF_Font* f = font(fitPx, bold);
+    for (int tries = 0; f && wrapWidth > 0 && tries < 6; ++tries) {
+        int widest = widestWord(f, text);
+        if (widest <= wrapWidth || fitPx <= 1) break;
+        int next = static_cast<int>(std::floor(fitPx * static_cast<float>(wrapWidth) / widest));
+        fitPx = std::max(1, std::min(next, fitPx - 1));
+        f = font(fitPx, bold);
+    }
+    if (!f) return nullptr;
+
+    TTF_SetFontWrappedAlign(f, wrappedAlign(align));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                          static_cast<Uint32>(std::max(wrapWidth, 0)));
+    if (!surface) return nullptr; // e.g. only line breaks: nothing to see
+    TextTexture entry;
+    entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    entry.width = surface->w;
+    entry.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!entry.texture) return nullptr;
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    texts_.put(key, entry);
+    return texts_.find(key);
+}
+
+void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
+    if (text.text.empty() || text.color.a <= 0.0f || !(text.fontPx >= 1.0f)) return;
+    int px = static_cast<int>(std::lround(std::min(text.fontPx, 1024.0f)));
+    int wrap = text.box.w > 0 ? static_cast<int>(std::lround(text.box.w)) : 0;
+    TextTexture* t = textTexture(text.text, px, text.bold, wrap, text.align);
+    if (!t) return;
+    // Texts are rendered white and tinted here, so colour fades reuse one texture.
+    SDL_SetTextureColorMod(t->texture, toByte(text.color.r), toByte(text.color.g), toByte(text.color.b));
+    SDL_SetTextureAlphaMod(t->texture, toByte(text.color.a));
+
+    float scale = (wrap > 0 && t->width > wrap) ? static_cast<float>(wrap) / t->width : 1.0f;
+    float w = t->width * scale, h = t->height * scale;
+    float x = text.box.x;
+    if (text.align == engine::TextAlign::Center) x += (text.box.w - w) * 0.5f;
+    else if (text.align == engine::TextAlign::Right) x += text.box.w - w;
+    float top = screenHeight - (text.box.y + text.box.h);
+    float y = top + (text.box.h - h) * 0.5f;
+    // Whole-pixel placement keeps unscaled glyphs crisp.
+    SDL_FRect dst{std::round(x), std::round(y), w, h};
+    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+}
+
+void SdlDraw::draw(const engine::DrawList& list) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    int screenHeight = list.screenHeight > 0 ? list.screenHeight : outH;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                           toByte(list.clear.a));
+    SDL_RenderClear(renderer_);
+    for (const engine::DrawItem& item : list.items) {
+        if (item.kind == engine::DrawItem::Kind::Image) drawImage(item.image, screenHeight);
+        else drawText(item.text, screenHeight);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,200 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+namespace platform {
+
+using engine::InputEvent;
+
+SdlPlatform::SdlPlatform() : start_(std::chrono::steady_clock::now()) {}
+
+SdlPlatform::~SdlPlatform() {
+    draw_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ttfUp_) TTF_Quit();
+    if (sdlUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
+    std::string root = options.assetsRoot.empty() ? std::string(PICTOLINK_SOURCE_DIR) : options.assetsRoot;
+    FontFiles fonts;
+    if (!locateFonts(root, fonts, error)) return false;
+
+    // A mouse must not also arrive as a finger; touches arriving as a mouse are
+    // filtered in pollEvents.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        error = std::string("SDL video init failed: ") + SDL_GetError();
+        return false;
+    }
+    sdlUp_ = true;
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() != 0) {
+        error = std::string("SDL_ttf init failed: ") + TTF_GetError();
+        return false;
+    }
+    ttfUp_ = true;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    draw_ = std::make_unique<SdlDraw>(sdlRenderer_, root, fonts);
+    audio_.init(root);
+    start_ = std::chrono::steady_clock::now();
+    dirty_ = true;
+    return true;
+}
+
+engine::Renderer& SdlPlatform::renderer() { return windowRenderer_; }
+
+int SdlPlatform::width() const {
+    int w = 0, h = 0;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    return w;
+}
+
+int SdlPlatform::height() const {
+    int w = 0, h = 0;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    return h;
+}
+
+double SdlPlatform::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void SdlPlatform::present(const engine::DrawList& list) {
+    if (!draw_) return;
+    if (!dirty_ && hasLast_ && list == last_) return;
+    draw_->draw(list);
+    SDL_RenderPresent(sdlRenderer_);
+    last_ = list;
+    hasLast_ = true;
+    dirty_ = false;
+    ++framesDrawn_;
+}
+
+bool SdlPlatform::saveScreenshot(const std::string& pngPath) {
+    if (!draw_ || !hasLast_) return false;
+    // The back buffer is undefined after a present, so draw the frame again.
+    draw_->draw(last_);
+    int w = width(), h = height();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    bool ok = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+                                           shot->pitch) == 0;
+    SDL_RenderPresent(sdlRenderer_);
+    if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) ok = false;
+    if (!ok) engine::Log::line("screenshot: cannot write " + pngPath + ": " + SDL_GetError());
+    if (shot) SDL_FreeSurface(shot);
+    return ok;
+}
+
+engine::Vec2 SdlPlatform::fromWindow(float x, float y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float dw = static_cast<float>(width()), dh = static_cast<float>(height());
+    float sx = ww > 0 ? dw / ww : 1.0f, sy = wh > 0 ? dh / wh : 1.0f;
+    return {x * sx, dh - y * sy};
+}
+
+engine::Vec2 SdlPlatform::fromNormalised(float x, float y) const {
+    float dw = static_cast<float>(width()), dh = static_cast<float>(height());
+    return {x * dw, dh - y * dh};
+}
+
+void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
+    SDL_Event e;
+    auto push = [&out](InputEvent::Type type, engine::Vec2 position = {}) {
+        InputEvent ev;
+        ev.type = type;
+        ev.position = position;
+        out.push_back(ev);
+    };
+    auto pause = [&] {
+        if (!paused_) push(InputEvent::Type::Paused);
+        paused_ = true;
+    };
+    auto resume = [&] {
+        if (paused_) push(InputEvent::Type::Resumed);
+        paused_ = false;
+        dirty_ = true;
+    };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: push(InputEvent::Type::Quit); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches also arrive as synthetic mouse events; the finger events carry them.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
+                 fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            push(InputEvent::Type::PointerMove,
+                 fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+            // The game has one pointer: the first finger down drives it until lifted.
+            if (hasFinger_) break;
+            hasFinger_ = true;
+            finger_ = e.tfinger.fingerId;
+            push(InputEvent::Type::PointerDown, fromNormalised(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERMOTION:
+            if (hasFinger_ && e.tfinger.fingerId == finger_)
+                push(InputEvent::Type::PointerMove, fromNormalised(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (!hasFinger_ || e.tfinger.fingerId != finger_) break;
+            hasFinger_ = false;
+            push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: pause(); break;
+        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
+        case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (draw_) draw_->dropTextures();
+            dirty_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: push(InputEvent::Type::FocusGained); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: push(InputEvent::Type::FocusLost); break;
+            case SDL_WINDOWEVENT_MINIMIZED: pause(); break;
+            case SDL_WINDOWEVENT_RESTORED: resume(); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                dirty_ = true;
+                InputEvent ev;
+                ev.type = InputEvent::Type::Resize;
+                ev.width = width();
+                ev.height = height();
+                out.push_back(ev);
+                break;
+            }
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,88 @@
+#pragma once
+// The real platform: a portrait SDL window, its renderer, sound, the browser
+// opener, and mouse/touch/window events turned into engine events.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Platform.h"
+#include "engine/Services.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDraw.h"
+#include "platform/sdl/SdlUrlOpener.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
+struct SdlOptions {
+    int width = 540, height = 960;
+    bool fullscreen = false; // fullscreen-desktop
+    bool hidden = false;
+    std::string assetsRoot;  // empty: the source tree
+    std::string title = "Pictolink";
+};
+
+class SdlPlatform {
+public:
+    SdlPlatform();
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Opens the window and renderer and finds the font. A missing audio device
+    // is not an error (sound stays silent); everything else fills error.
+    bool init(const SdlOptions& options, std::string& error);
+
+    // Appends the events that arrived since the last call. Positions are in
+    // drawable pixels, y upward.
+    void pollEvents(std::vector<engine::InputEvent>& out);
+
+    engine::Renderer& renderer();
+    engine::AudioBackend& audio() { return audio_; }
+    engine::UrlOpener& urls() { return urls_; }
+
+    int width() const;  // drawable pixels
+    int height() const;
+    double now() const; // seconds since init, monotonic
+
+    // Draws the last presented frame again and writes it as PNG.
+    bool saveScreenshot(const std::string& pngPath);
+
+    // Presents the list unless it equals the last one and the window was not
+    // exposed or resized since: a still screen costs next to nothing.
+    void present(const engine::DrawList& list);
+    int framesDrawn() const { return framesDrawn_; }
+
+private:
+    class WindowRenderer : public engine::Renderer {
+    public:
+        explicit WindowRenderer(SdlPlatform& p) : platform_(p) {}
+        void present(const engine::DrawList& list) override { platform_.present(list); }
+    private:
+        SdlPlatform& platform_;
+    };
+
+    engine::Vec2 fromWindow(float x, float y) const;
+    engine::Vec2 fromNormalised(float x, float y) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlDraw> draw_;
+    WindowRenderer windowRenderer_{*this};
+    SdlAudio audio_;
+    SdlUrlOpener urls_;
+    bool sdlUp_ = false, ttfUp_ = false;
+    bool dirty_ = true;     // exposed, resized or reset since the last draw
+    bool hasLast_ = false;
+    bool paused_ = false;
+    long long finger_ = -1; // the touch acting as the pointer, -1 when none
+    bool hasFinger_ = false;
+    engine::DrawList last_;
+    int framesDrawn_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace platform

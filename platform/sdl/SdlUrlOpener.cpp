@@ -1,0 +1,36 @@
+#include "platform/sdl/SdlUrlOpener.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+namespace {
+
+// Keeps a hostile or huge address from flooding the log.
+std::string forLog(const std::string& url) {
+    std::string shown;
+    for (unsigned char c : url.substr(0, 200)) shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    if (url.size() > 200) shown += "...";
+    return shown;
+}
+
+} // namespace
+
+SdlUrlOpener::SdlUrlOpener()
+    : launcher_([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }) {}
+
+SdlUrlOpener::SdlUrlOpener(Launcher launcher) : launcher_(std::move(launcher)) {}
+
+bool SdlUrlOpener::open(const std::string& url) {
+    if (!engine::isWebAddress(url)) {
+        engine::Log::line("url: refused '" + forLog(url) + "': only http and https addresses are opened");
+        return false;
+    }
+    if (!launcher_ || !launcher_(url)) {
+        engine::Log::line("url: could not open '" + forLog(url) + "': " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
