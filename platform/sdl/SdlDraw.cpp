@@ -258,8 +258,10 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
 
 void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
     if (image.picture.empty() || image.color.a <= 0.0f) return;
-    int w = quantisedRasterSize(static_cast<float>(image.pixelWidth));
-    int h = quantisedRasterSize(static_cast<float>(image.pixelHeight));
+    // Without a size from the caller, rasterise at the quad's own size.
+    float pw = image.pixelWidth > 0 ? image.pixelWidth : (image.corners[1] - image.corners[0]).length();
+    float ph = image.pixelHeight > 0 ? image.pixelHeight : (image.corners[3] - image.corners[0]).length();
+    int w = quantisedRasterSize(pw), h = quantisedRasterSize(ph);
     SDL_Texture* texture = pictureTexture(image.picture, w, h);
     if (!texture) return;
     SDL_Color c{toByte(image.color.r), toByte(image.color.g), toByte(image.color.b), toByte(image.color.a)};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,59 @@ TEST(SdlAudioTest, MissingClipLogsOnceAndPlaysNothing) {
     if (audio.audible()) {
         EXPECT_EQ(log.containing("sfx/no_such_clip"), 1);
     }
+}
+
+// Writes <root>/assets/audio/<clip>.wav: two seconds of 16-bit stereo silence,
+// long enough to still be playing while a test looks at it.
+static void writeSilentWav(const std::string& root, const std::string& clip) {
+    std::filesystem::path path = root + "/assets/audio/" + clip + ".wav";
+    std::filesystem::create_directories(path.parent_path());
+    const uint32_t rate = 44100, bytes = rate * 4 * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    std::vector<char> silence(bytes, 0);
+    out.write(silence.data(), bytes);
+}
+
+TEST(SdlAudioTest, ChannelsPauseResumeAndStopOnTheMixer) {
+    std::string root = ::testing::TempDir() + "sdl_audio_root";
+    writeSilentWav(root, "music/hum");
+    platform::SdlAudio audio;
+    if (!audio.init(root)) GTEST_SKIP() << "no audio device, not even the dummy one";
+    int music = audio.createChannel(), clicks = audio.createChannel();
+    struct Step {
+        std::function<void()> call;
+        bool musicPlaying;
+    };
+    const std::vector<Step> steps = {
+        {[&] { audio.play(music, "music/hum", true, 2.0f); }, true},
+        {[&] { audio.playOneShot(clicks, "music/hum", 1); }, true},
+        {[&] { audio.pause(music); }, false},
+        {[&] { audio.resume(music); }, true},
+        {[&] { audio.stop(music); }, false},
+        {[&] { audio.resume(music); }, false},
+        {[&] { audio.play(music, "music/hum", false, 1); }, true},
+        {[&] { audio.destroyChannel(music); }, false},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].call();
+        EXPECT_EQ(audio.isPlaying(music), steps[i].musicPlaying) << "step " << i;
+        EXPECT_FALSE(audio.isPlaying(clicks)) << "step " << i; // one-shots use other mixer channels
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(Offscreen, DrawsAxisAlignedAndRotatedQuadsWhereTheyBelong) {
