@@ -1,0 +1,594 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "RoutineScheduler.h"
+#include "Services.h"
+#include "UI.h"
+
+namespace engine {
+
+double Time::time = 0;
+double Time::realtime = 0;
+double Time::deltaTime = 0;
+double Time::timeSinceLevelLoad = 0;
+uint64_t Time::frameCount = 0;
+
+namespace {
+Engine* current = nullptr;
+std::mt19937_64 rng{12345};
+} // namespace
+
+void Random::seed(uint64_t s) { rng.seed(s); }
+
+int Random::range(int lo, int hi) {
+    if (hi <= lo) return lo;
+    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
+    // Rejection keeps the draw uniform; our own formula keeps it the same on every standard library.
+    uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+    uint64_t v;
+    do v = rng();
+    while (v >= limit);
+    return static_cast<int>(lo + static_cast<int64_t>(v % span));
+}
+
+float Random::rangeFloat(float lo, float hi) {
+    double u = static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0);
+    return static_cast<float>(lo + (hi - lo) * u);
+}
+
+Engine::Engine() {
+    current = this;
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    Time::time = Time::realtime = Time::deltaTime = Time::timeSinceLevelLoad = 0;
+    Time::frameCount = 0;
+}
+
+Engine::~Engine() {
+    active_.reset();
+    persistent_.reset();
+    scheduler::clearAll();
+    graveObjects_.clear();
+    graveComponents_.clear();
+    if (current == this) current = nullptr;
+}
+
+Engine* Engine::instance() { return current; }
+
+void Engine::setScreenSize(int w, int h) {
+    screenW_ = std::max(1, w);
+    screenH_ = std::max(1, h);
+    drawDirty_ = true;
+}
+
+float Engine::canvasScale() const {
+    return std::min(screenW_ / kReferenceWidth, screenH_ / kReferenceHeight);
+}
+
+// ---------------- scenes ----------------
+void Engine::addScene(std::string name, SceneBuilder builder) { buildList_.push_back({std::move(name), std::move(builder)}); }
+
+int Engine::sceneIndex(const std::string& name) const {
+    for (size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool Engine::loadScene(const std::string& name) {
+    int i = sceneIndex(name);
+    if (i < 0) {
+        Log::line("scene '" + name + "' is not in the build list");
+        return false;
+    }
+    return loadScene(i);
+}
+
+bool Engine::loadScene(int index) {
+    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
+        Log::line("scene index " + std::to_string(index) + " is not in the build list");
+        return false;
+    }
+    pending_.push_back({index, nullptr, 0});
+    return true;
+}
+
+std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(const std::string& name) {
+    int i = sceneIndex(name);
+    if (i < 0) {
+        Log::line("scene '" + name + "' is not in the build list");
+        return nullptr;
+    }
+    return loadSceneAsync(i);
+}
+
+std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(int index) {
+    if (index < 0 || index >= static_cast<int>(buildList_.size())) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    pending_.push_back({index, op, 0});
+    return op;
+}
+
+std::string Engine::activeSceneName() const { return active_ ? active_->name() : std::string(); }
+
+void Engine::markPersistent(GameObject* root) {
+    if (!root || root->destroyed() || root->parent() || root->scene() == persistent_.get()) return;
+    Scene* from = root->scene();
+    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == root; });
+    if (it == from->roots_.end()) return;
+    auto owned = std::move(*it);
+    from->roots_.erase(it);
+    owned->setSceneRecursive(persistent_.get());
+    persistent_->roots_.push_back(std::move(owned));
+}
+
+void Engine::forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const {
+    if (active_)
+        for (size_t i = 0; i < active_->roots_.size(); ++i) fn(*active_->roots_[i]);
+    for (size_t i = 0; i < persistent_->roots_.size(); ++i) fn(*persistent_->roots_[i]);
+}
+
+GameObject* Engine::find(std::string_view path) const {
+    if (active_)
+        if (GameObject* g = active_->find(path)) return g;
+    return persistent_->find(path);
+}
+
+static GameObject* findTagIn(GameObject& g, const std::string& tag) {
+    if (g.destroyed()) return nullptr;
+    if (g.activeInHierarchy() && g.tag == tag) return &g;
+    for (auto& c : g.children())
+        if (GameObject* r = findTagIn(*c, tag)) return r;
+    return nullptr;
+}
+
+GameObject* Engine::findWithTag(const std::string& tag) const {
+    GameObject* found = nullptr;
+    forEachLoadedRoot([&](GameObject& r) {
+        if (!found) found = findTagIn(r, tag);
+    });
+    return found;
+}
+
+void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
+    if (active_) {
+        for (auto& r : active_->roots_) r->markTreeDestroyed();
+        for (auto& r : active_->roots_) graveObjects_.push_back(std::move(r));
+        active_->roots_.clear();
+        active_.reset();
+    }
+    reclaim();
+    pressObj_.reset();
+    clickObj_.reset();
+    dragObj_.reset();
+    pressed_ = dragging_ = false;
+    hovered_.clear();
+    triggerPairs_.clear();
+
+    active_ = std::make_unique<Scene>(buildList_[static_cast<size_t>(index)].name, index);
+    active_->loading_ = true;
+    buildList_[static_cast<size_t>(index)].builder(*active_);
+    active_->loading_ = false;
+    sceneLoadTime_ = Time::time;
+    Time::timeSinceLevelLoad = 0;
+    applyLayoutsAndCanvases();
+    // Wake the new scene: awake and onEnable in hierarchy order.
+    for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->propagateActivation(true);
+    if (op) {
+        op->progress_ = 1;
+        op->done_ = true;
+    }
+    drawDirty_ = true;
+}
+
+void Engine::applyPendingLoad() {
+    // Only the last request counts, like a newer load replacing an older one.
+    if (pending_.empty()) return;
+    std::vector<PendingLoad> keep;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        PendingLoad& p = pending_[i];
+        bool last = i + 1 == pending_.size();
+        if (!p.op) {
+            if (last) {
+                PendingLoad go = p;
+                pending_.clear();
+                doLoad(go.index, nullptr);
+                return;
+            }
+            continue;
+        }
+        // Asynchronous: a couple of frames of progress before the switch.
+        ++p.framesWaited;
+        p.op->progress_ = std::min(0.9f, 0.3f * static_cast<float>(p.framesWaited));
+        if (p.framesWaited >= 3 && p.op->allowSceneActivation && last) {
+            PendingLoad go = p;
+            pending_.clear();
+            doLoad(go.index, go.op);
+            return;
+        }
+        if (last) keep.push_back(p);
+    }
+    pending_ = std::move(keep);
+}
+
+// ---------------- frame ----------------
+void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& events) {
+    inFrame_ = true;
+    ++Time::frameCount;
+    Time::deltaTime = dt;
+    Time::time += dt;
+    Time::realtime += realDt;
+    Time::timeSinceLevelLoad = Time::time - sceneLoadTime_;
+    releasedThisFrame_ = false;
+
+    applyLayoutsAndCanvases();
+    dispatchInput(events);
+    runUpdates();
+    scheduler::runDue();
+    applyLayoutsAndCanvases();
+    runTriggers();
+    reclaim();
+    applyPendingLoad();
+    applyLayoutsAndCanvases();
+    drawDirty_ = true;
+    inFrame_ = false;
+}
+
+void Engine::bury(std::unique_ptr<GameObject> o) { graveObjects_.push_back(std::move(o)); }
+void Engine::bury(std::unique_ptr<Component> c) { graveComponents_.push_back(std::move(c)); }
+
+void Engine::reclaim() {
+    // Freeing may bury more (a destroyed object's children are freed with it).
+    while (!graveObjects_.empty() || !graveComponents_.empty()) {
+        auto objs = std::move(graveObjects_);
+        auto comps = std::move(graveComponents_);
+        graveObjects_.clear();
+        graveComponents_.clear();
+        comps.clear();
+        objs.clear();
+    }
+}
+
+static void collectBehaviours(GameObject& g, std::vector<Ref<Behaviour>>& out) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    for (auto& c : g.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+            if (b->enabled() && !b->destroyed()) out.emplace_back(b);
+    for (auto& ch : g.children()) collectBehaviours(*ch, out);
+}
+
+void Engine::runUpdates() {
+    std::vector<Ref<Behaviour>> list;
+    forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
+    for (auto& r : list) {
+        Behaviour* b = r.get();
+        if (b && !b->started_ && b->isActiveAndEnabled()) {
+            b->started_ = true;
+            b->start();
+        }
+    }
+    for (auto& r : list) {
+        Behaviour* b = r.get();
+        if (b && b->started_ && b->isActiveAndEnabled()) b->update();
+    }
+}
+
+void Engine::broadcastApp(bool focus, bool value) {
+    std::vector<Ref<Behaviour>> list;
+    forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
+    for (auto& r : list)
+        if (Behaviour* b = r.get()) focus ? b->onApplicationFocus(value) : b->onApplicationPause(value);
+}
+
+// ---------------- layout ----------------
+static void layoutTree(GameObject& g) {
+    if (g.destroyed()) return;
+    if (auto* lg = g.getComponent<LayoutGroup>())
+        if (lg->enabled()) lg->apply(g);
+    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i]);
+}
+
+void Engine::applyLayoutsAndCanvases() {
+    float s = canvasScale();
+    forEachLoadedRoot([&](GameObject& r) {
+        if (r.getComponent<Canvas>()) {
+            r.size = {kReferenceWidth, kReferenceHeight};
+            r.pivot = {0.5f, 0.5f};
+            r.localPosition = {screenW_ * 0.5f, screenH_ * 0.5f, 0};
+            r.localScale = {s, s, 1};
+            r.localRotation = 0;
+        }
+        layoutTree(r);
+    });
+}
+
+// ---------------- input ----------------
+static bool hitsImage(const GameObject& g, const Affine& world, Vec2 p) {
+    for (auto& c : g.components()) {
+        auto* img = dynamic_cast<Image*>(c.get());
+        if (!img || !img->enabled() || !img->raycastTarget || img->destroyed()) continue;
+        Vec2 l = world.inverse().apply(p);
+        Rect r = g.localRect();
+        if (!r.contains(l)) continue;
+        if (img->hitShape) {
+            Vec2 uv{(l.x - r.x) / (r.w > 0 ? r.w : 1), (l.y - r.y) / (r.h > 0 ? r.h : 1)};
+            if (!img->hitShape(uv)) continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+static void raycastTree(GameObject& g, const Affine& parent, Vec2 p, GameObject*& hit) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    Affine m = parent * g.localMatrix();
+    if (hitsImage(g, m, p)) hit = &g;
+    for (auto& ch : g.children()) raycastTree(*ch, m, p, hit);
+}
+
+GameObject* Engine::raycast(Vec2 p) const {
+    GameObject* hit = nullptr;
+    Affine id;
+    forEachLoadedRoot([&](GameObject& r) { raycastTree(r, id, p, hit); });
+    return hit;
+}
+
+template <class H>
+static bool hasHandler(const GameObject& g) {
+    for (auto& c : g.components()) {
+        if (c->destroyed()) continue;
+        if (!dynamic_cast<H*>(c.get())) continue;
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (b && !b->isActiveAndEnabled()) continue;
+        return true;
+    }
+    return false;
+}
+
+template <class H>
+static GameObject* handlerUp(GameObject* g) {
+    for (; g; g = g->parent())
+        if (hasHandler<H>(*g)) return g;
+    return nullptr;
+}
+
+template <class H, class F>
+static void sendTo(GameObject* g, F&& call) {
+    if (!g || g->destroyed()) return;
+    std::vector<Ref<Component>> comps;
+    for (auto& c : g->components()) comps.emplace_back(c.get());
+    for (auto& rc : comps) {
+        Component* c = rc.get();
+        if (!c) continue;
+        auto* h = dynamic_cast<H*>(c);
+        if (!h) continue;
+        auto* b = dynamic_cast<Behaviour*>(c);
+        if (b && !b->isActiveAndEnabled()) continue;
+        call(*h);
+    }
+}
+
+void Engine::updateHover(PointerEvent& ev) {
+    std::vector<Ref<GameObject>> chain;
+    for (GameObject* g = ev.currentHit.get(); g; g = g->parent()) chain.emplace_back(g);
+    auto contains = [](const std::vector<Ref<GameObject>>& v, GameObject* g) {
+        return std::any_of(v.begin(), v.end(), [&](const Ref<GameObject>& r) { return r.get() == g; });
+    };
+    auto old = hovered_;
+    hovered_ = chain;
+    for (auto& o : old)
+        if (GameObject* g = o.get(); g && !contains(chain, g))
+            sendTo<PointerExitHandler>(g, [&](PointerExitHandler& h) { h.onPointerExit(ev); });
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (GameObject* g = it->get(); g && !contains(old, g))
+            sendTo<PointerEnterHandler>(g, [&](PointerEnterHandler& h) { h.onPointerEnter(ev); });
+}
+
+void Engine::dispatchInput(const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) {
+        PointerEvent ev;
+        ev.delta = e.position - pointerPos_;
+        ev.position = e.position;
+        ev.pressPosition = pressPos_;
+        switch (e.type) {
+        case InputEvent::Type::PointerMove: {
+            pointerPos_ = e.position;
+            ev.currentHit = raycast(e.position);
+            ev.pressObject = pressObj_;
+            updateHover(ev);
+            if (!pressed_) break;
+            GameObject* drag = dragObj_.get();
+            if (!dragging_ && drag && (e.position - pressPos_).length() >= dragThresholdPx * std::max(canvasScale(), 0.25f)) {
+                dragging_ = true;
+                clickObj_.reset(); // a drag is never a click
+                sendTo<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
+            }
+            if (dragging_ && (drag = dragObj_.get()))
+                sendTo<DragHandler>(drag, [&](DragHandler& h) { h.onDrag(ev); });
+            break;
+        }
+        case InputEvent::Type::PointerDown: {
+            pointerPos_ = e.position;
+            pressPos_ = e.position;
+            ev.pressPosition = pressPos_;
+            ev.delta = {};
+            GameObject* hit = raycast(e.position);
+            ev.currentHit = hit;
+            updateHover(ev);
+            pressed_ = true;
+            dragging_ = false;
+            GameObject* down = handlerUp<PointerDownHandler>(hit);
+            GameObject* click = handlerUp<PointerClickHandler>(hit);
+            pressObj_ = down ? down : click;
+            clickObj_ = click;
+            dragObj_ = handlerUp<DragHandler>(hit);
+            ev.pressObject = pressObj_;
+            if (down) sendTo<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
+            break;
+        }
+        case InputEvent::Type::PointerUp: {
+            pointerPos_ = e.position;
+            if (!pressed_) break;
+            GameObject* hit = raycast(e.position);
+            ev.currentHit = hit;
+            ev.pressObject = pressObj_;
+            pressed_ = false;
+            releasedThisFrame_ = true;
+            sendTo<PointerUpHandler>(pressObj_.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+            if (!dragging_ && clickObj_ && handlerUp<PointerClickHandler>(hit) == clickObj_.get())
+                sendTo<PointerClickHandler>(clickObj_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
+            if (dragging_)
+                sendTo<EndDragHandler>(dragObj_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
+            dragging_ = false;
+            pressObj_.reset();
+            clickObj_.reset();
+            dragObj_.reset();
+            updateHover(ev);
+            break;
+        }
+        case InputEvent::Type::Resize: setScreenSize(e.width, e.height); break;
+        case InputEvent::Type::FocusLost:
+            focused_ = false;
+            broadcastApp(true, false);
+            break;
+        case InputEvent::Type::FocusGained:
+            focused_ = true;
+            broadcastApp(true, true);
+            break;
+        case InputEvent::Type::Paused: broadcastApp(false, true); break;
+        case InputEvent::Type::Resumed: broadcastApp(false, false); break;
+        case InputEvent::Type::Quit: quitRequested_ = true; break;
+        }
+    }
+}
+
+// ---------------- triggers ----------------
+static void collectColliders(GameObject& g, std::vector<BoxCollider2D*>& out) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    for (auto& c : g.components())
+        if (auto* b = dynamic_cast<BoxCollider2D*>(c.get()))
+            if (b->enabled() && !b->destroyed()) out.push_back(b);
+    for (auto& ch : g.children()) collectColliders(*ch, out);
+}
+
+void Engine::runTriggers() {
+    std::vector<BoxCollider2D*> cols;
+    forEachLoadedRoot([&](GameObject& r) { collectColliders(r, cols); });
+    std::vector<Rect> boxes;
+    boxes.reserve(cols.size());
+    for (auto* c : cols) boxes.push_back(c->worldBox());
+    std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> now;
+    for (size_t i = 0; i < cols.size(); ++i)
+        for (size_t j = i + 1; j < cols.size(); ++j) {
+            if (&cols[i]->gameObject() == &cols[j]->gameObject()) continue;
+            if (!boxes[i].overlaps(boxes[j])) continue;
+            uint64_t key = (static_cast<uint64_t>(std::min(cols[i]->slot(), cols[j]->slot())) << 32) |
+                           std::max(cols[i]->slot(), cols[j]->slot());
+            now.push_back({key, {Ref<Component>(cols[i]), Ref<Component>(cols[j])}});
+        }
+    auto isIn = [](const auto& v, uint64_t key) {
+        return std::any_of(v.begin(), v.end(), [&](const auto& p) { return p.first == key; });
+    };
+    auto deliver = [](const Ref<Component>& a, const Ref<Component>& b, int kind) {
+        auto* ca = static_cast<BoxCollider2D*>(a.get());
+        auto* cb = static_cast<BoxCollider2D*>(b.get());
+        if (!ca || !cb) return;
+        sendTo<TriggerHandler>(&ca->gameObject(), [&](TriggerHandler& h) {
+            if (!b.get()) return;
+            kind == 0 ? h.onTriggerEnter2D(*cb) : kind == 1 ? h.onTriggerStay2D(*cb) : h.onTriggerExit2D(*cb);
+        });
+    };
+    auto old = std::move(triggerPairs_);
+    triggerPairs_ = now;
+    for (auto& p : old)
+        if (!isIn(now, p.first)) {
+            deliver(p.second.first, p.second.second, 2);
+            deliver(p.second.second, p.second.first, 2);
+        }
+    for (auto& p : now) {
+        bool fresh = !isIn(old, p.first);
+        if (fresh) {
+            deliver(p.second.first, p.second.second, 0);
+            deliver(p.second.second, p.second.first, 0);
+        }
+        deliver(p.second.first, p.second.second, 1);
+        deliver(p.second.second, p.second.first, 1);
+    }
+}
+
+// ---------------- drawing ----------------
+static void drawTree(const GameObject& g, const Affine& parent, std::vector<DrawItem>& out) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    Affine m = parent * g.localMatrix();
+    Rect r = g.localRect();
+    for (auto& c : g.components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        if (auto* img = dynamic_cast<const Image*>(c.get())) {
+            if (img->picture.empty() || img->color.a <= 0.001f || r.w <= 0 || r.h <= 0) continue;
+            float f = img->fillAmount();
+            if (img->fillMethod != Image::Fill::None && f <= 0) continue;
+            Rect q = r;
+            DrawItem item;
+            DrawImage& di = item.image;
+            if (img->fillMethod == Image::Fill::Horizontal) {
+                q.w = r.w * f;
+                di.u1 = f;
+            } else if (img->fillMethod == Image::Fill::Vertical) {
+                q.h = r.h * f;
+                di.v1 = f;
+            }
+            di.picture = img->picture;
+            di.corners[0] = m.apply({q.xMin(), q.yMin()});
+            di.corners[1] = m.apply({q.xMax(), q.yMin()});
+            di.corners[2] = m.apply({q.xMax(), q.yMax()});
+            di.corners[3] = m.apply({q.xMin(), q.yMax()});
+            di.color = img->color;
+            di.pixelWidth = static_cast<int>(std::lround(m.applyVector({r.w, 0}).length()));
+            di.pixelHeight = static_cast<int>(std::lround(m.applyVector({0, r.h}).length()));
+            if (di.pixelWidth <= 0 || di.pixelHeight <= 0) continue;
+            out.push_back(std::move(item));
+        } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+            if (txt->text.empty() || txt->color.a <= 0.001f) continue;
+            DrawItem item;
+            item.kind = DrawItem::Kind::Text;
+            DrawText& dt = item.text;
+            dt.text = txt->text;
+            Vec2 a = m.apply({r.xMin(), r.yMin()}), b = m.apply({r.xMax(), r.yMax()});
+            dt.box = {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+            dt.fontPx = txt->fontSize * scale;
+            if (dt.fontPx < 1) continue;
+            dt.color = txt->color;
+            dt.align = txt->align;
+            dt.bold = txt->bold;
+            out.push_back(std::move(item));
+        }
+    }
+    for (auto& ch : g.children()) drawTree(*ch, m, out);
+}
+
+void Engine::buildDrawList() {
+    drawList_.items.clear();
+    drawList_.screenWidth = screenW_;
+    drawList_.screenHeight = screenH_;
+    drawList_.clear = {0, 0, 0, 1};
+    float s = canvasScale();
+    float w = kReferenceWidth * s, h = kReferenceHeight * s;
+    drawList_.viewport = {(screenW_ - w) * 0.5f, (screenH_ - h) * 0.5f, w, h};
+    Affine id;
+    forEachLoadedRoot([&](GameObject& r) { drawTree(r, id, drawList_.items); });
+    drawDirty_ = false;
+}
+
+const DrawList& Engine::drawList() {
+    if (drawDirty_) buildDrawList();
+    return drawList_;
+}
+
+void Engine::present() {
+    if (renderer_) renderer_->present(drawList());
+}
+
+} // namespace engine

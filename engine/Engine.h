@@ -1,0 +1,145 @@
+#pragma once
+// The engine: scenes, the frame, input dispatch, triggers, timed sequences and
+// the draw list. One Engine exists while the game runs (app or test harness).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core.h"
+#include "Platform.h"
+#include "Scene.h"
+
+namespace engine {
+
+struct Time {
+    static double time;               // game time since start, seconds
+    static double realtime;           // real time since start
+    static double deltaTime;          // game time of this frame
+    static double timeSinceLevelLoad; // game time since the active scene loaded
+    static uint64_t frameCount;
+};
+
+// One engine source of random numbers; seeded by the app or a test.
+namespace Random {
+void seed(uint64_t seed);
+int range(int lo, int hi);       // uniform in [lo, hi); lo when hi <= lo
+float rangeFloat(float lo, float hi);
+} // namespace Random
+
+class AsyncOperation {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool allowSceneActivation = true;
+
+private:
+    friend class Engine;
+    float progress_ = 0;
+    bool done_ = false;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    static Engine* instance();
+
+    // Platform
+    void setRenderer(Renderer* r) { renderer_ = r; }
+    void setAudio(AudioBackend* a) { audio_ = a; }
+    AudioBackend* audio() const { return audio_; }
+    void setScreenSize(int width, int height);
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+    float canvasScale() const; // reference units to screen pixels
+
+    // Scenes
+    using SceneBuilder = std::function<void(Scene&)>;
+    void addScene(std::string name, SceneBuilder builder); // appended to the build list
+    int sceneIndex(const std::string& name) const;         // -1 when unknown
+    // The load happens at the end of the current frame (or at once when no frame runs).
+    bool loadScene(const std::string& name);
+    bool loadScene(int buildIndex);
+    std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name);
+    std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex);
+    Scene* activeScene() const { return active_.get(); }
+    std::string activeSceneName() const;
+    Scene& persistentScene() { return *persistent_; }
+    void markPersistent(GameObject* root);
+    GameObject* find(std::string_view path) const; // "Root/child" across loaded scenes
+    GameObject* findWithTag(const std::string& tag) const;
+    // Applies a pending scene load now (the harness and the app call frame() instead).
+    void applyPendingLoad();
+
+    // Frame
+    void frame(double dt, double realDt, const std::vector<InputEvent>& events);
+    const DrawList& drawList();
+    void present(); // hands the draw list to the renderer
+    bool primaryReleasedThisFrame() const { return releasedThisFrame_; }
+    bool pointerPressed() const { return pressed_; }
+    Vec2 pointerPosition() const { return pointerPos_; }
+    GameObject* raycast(Vec2 screenPoint) const; // topmost image that takes hits
+    float dragThresholdPx = 10;
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    bool focused() const { return focused_; }
+
+    // Internal: destroyed objects wait here until the reclaim point of the frame.
+    void bury(std::unique_ptr<GameObject> o);
+    void bury(std::unique_ptr<Component> c);
+    void reclaim();
+
+private:
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    struct PendingLoad {
+        int index = -1;
+        std::shared_ptr<AsyncOperation> op;
+        int framesWaited = 0;
+    };
+    void doLoad(int index, const std::shared_ptr<AsyncOperation>& op);
+    void dispatchInput(const std::vector<InputEvent>& events);
+    void updateHover(PointerEvent& ev);
+    void runUpdates();
+    void runTriggers();
+    void applyLayoutsAndCanvases();
+    void buildDrawList();
+    void forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const;
+    void broadcastApp(bool focus, bool value);
+
+    Renderer* renderer_ = nullptr;
+    AudioBackend* audio_ = nullptr;
+    int screenW_ = 540, screenH_ = 960;
+    std::vector<SceneEntry> buildList_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<PendingLoad> pending_;
+    bool inFrame_ = false;
+    double sceneLoadTime_ = 0;
+
+    // pointer state
+    bool pressed_ = false;
+    bool dragging_ = false;
+    bool releasedThisFrame_ = false;
+    Vec2 pointerPos_, pressPos_;
+    Ref<GameObject> pressObj_, clickObj_, dragObj_;
+    std::vector<Ref<GameObject>> hovered_;
+
+    std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> triggerPairs_;
+
+    std::vector<std::unique_ptr<GameObject>> graveObjects_;
+    std::vector<std::unique_ptr<Component>> graveComponents_;
+
+    DrawList drawList_;
+    bool drawDirty_ = true;
+    bool quitRequested_ = false;
+    bool focused_ = true;
+};
+
+} // namespace engine

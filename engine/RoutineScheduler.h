@@ -1,0 +1,19 @@
+#pragma once
+// Internal to the engine: the one list of running timed sequences.
+#include <cstddef>
+#include <cstdint>
+
+#include "Routine.h"
+
+namespace engine {
+class Behaviour;
+namespace scheduler {
+uint64_t start(Behaviour* owner, Routine routine);
+void stop(uint64_t id);
+void stopAll(const Behaviour* owner);
+void runDue();
+size_t count();
+bool isRunning(uint64_t id);
+void clearAll();
+} // namespace scheduler
+} // namespace engine

@@ -1,0 +1,234 @@
+#include "UI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine.h"
+
+namespace engine {
+
+float Canvas::scaleFactor() const {
+    Engine* e = Engine::instance();
+    return e ? e->canvasScale() : 1.0f;
+}
+
+void Image::setFillAmount(float f) { fill_ = std::clamp(f, 0.0f, 1.0f); }
+
+// ---- Button ----
+void Button::click() {
+    if (!interactable) return;
+    // Copy: an action may rebuild the list (or destroy us).
+    auto actions = onClick;
+    Ref<Button> self(this);
+    for (auto& a : actions) {
+        if (!self) break;
+        if (a) a();
+    }
+}
+
+void Button::onPointerClick(PointerEvent&) { click(); }
+
+void Button::onPointerDown(PointerEvent&) {
+    if (!interactable || pressedLook_) return;
+    pressedLook_ = true;
+    gameObject().localScale = gameObject().localScale * 0.94f;
+}
+
+void Button::onPointerUp(PointerEvent&) {
+    if (!pressedLook_) return;
+    pressedLook_ = false;
+    gameObject().localScale = gameObject().localScale * (1.0f / 0.94f);
+}
+
+void ScrollBar::setValue(float v) { value_ = std::clamp(v, 0.0f, 1.0f); }
+
+// ---- layout ----
+void LayoutGroup::apply(GameObject& g) const {
+    std::vector<GameObject*> kids;
+    for (auto& c : g.children())
+        if (c->activeSelf() && !c->destroyed()) kids.push_back(c.get());
+    if (kids.empty()) return;
+    Rect r = g.localRect();
+    bool vertical = axis == Axis::Vertical;
+    float total = spacing * static_cast<float>(kids.size() - 1);
+    for (auto* k : kids) total += vertical ? k->size.y : k->size.x;
+    float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    if (vertical) {
+        float top = centerStack ? cy + total * 0.5f : r.yMax() - padding;
+        for (auto* k : kids) {
+            float centre = top - k->size.y * 0.5f;
+            k->localPosition.x = cx + (k->pivot.x - 0.5f) * k->size.x;
+            k->localPosition.y = centre + (k->pivot.y - 0.5f) * k->size.y;
+            top -= k->size.y + spacing;
+        }
+    } else {
+        float left = centerStack ? cx - total * 0.5f : r.xMin() + padding;
+        for (auto* k : kids) {
+            float centre = left + k->size.x * 0.5f;
+            k->localPosition.x = centre + (k->pivot.x - 0.5f) * k->size.x;
+            k->localPosition.y = cy + (k->pivot.y - 0.5f) * k->size.y;
+            left += k->size.x + spacing;
+        }
+    }
+}
+
+// ---- tweens ----
+float TweenClip::duration() const {
+    float d = 0;
+    for (auto& t : tracks)
+        if (!t.keys.empty()) d = std::max(d, t.keys.back().time);
+    return d;
+}
+
+static float ease(Ease e, float x) {
+    switch (e) {
+    case Ease::Linear: return x;
+    case Ease::OutQuad: return 1 - (1 - x) * (1 - x);
+    case Ease::InOutQuad: return x < 0.5f ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2.0f) / 2;
+    case Ease::OutBack: {
+        const float c1 = 1.70158f, c3 = c1 + 1;
+        return 1 + c3 * std::pow(x - 1, 3.0f) + c1 * std::pow(x - 1, 2.0f);
+    }
+    }
+    return x;
+}
+
+static Vec3 sample(const TweenTrack& tr, float t) {
+    const auto& k = tr.keys;
+    if (t <= k.front().time) return k.front().value;
+    if (t >= k.back().time) return k.back().value;
+    for (size_t i = 1; i < k.size(); ++i)
+        if (t <= k[i].time) {
+            float span = k[i].time - k[i - 1].time;
+            float x = span > 0 ? ease(tr.ease, (t - k[i - 1].time) / span) : 1;
+            return k[i - 1].value + (k[i].value - k[i - 1].value) * x;
+        }
+    return k.back().value;
+}
+
+void TweenClip::apply(GameObject& root, float t) const {
+    for (auto& tr : tracks) {
+        if (tr.keys.empty()) continue;
+        GameObject* target = tr.path.empty() ? &root : root.findChild(tr.path);
+        if (!target) continue;
+        Vec3 v = sample(tr, t);
+        switch (tr.property) {
+        case TweenTrack::Property::Scale: target->localScale = v; break;
+        case TweenTrack::Property::Position: target->localPosition = v; break;
+        case TweenTrack::Property::Rotation: target->localRotation = v.x; break;
+        case TweenTrack::Property::Alpha:
+            for (auto* img : target->getComponents<Image>()) img->color.a = v.x;
+            for (auto* txt : target->getComponents<Text>()) txt->color.a = v.x;
+            break;
+        case TweenTrack::Property::Active: target->setActive(v.x > 0.5f); break;
+        }
+    }
+}
+
+void Animation::reset() {
+    t_ = 0;
+    clip.apply(gameObject(), 0);
+}
+
+void Animation::onEnable() {
+    if (!clip.loop && t_ >= clip.duration()) t_ = 0;
+    playing_ = true;
+}
+
+void Animation::update() {
+    if (!playing_) return;
+    t_ += static_cast<float>(Time::deltaTime);
+    float d = clip.duration();
+    if (clip.loop && d > 0) t_ = std::fmod(t_, d);
+    clip.apply(gameObject(), std::min(t_, d));
+    if (!clip.loop && t_ >= d) playing_ = false;
+}
+
+void Animator::setTrigger(const std::string& name) {
+    history_.push_back(name);
+    auto it = clips.find(name);
+    if (it == clips.end()) return;
+    std::erase_if(active_, [&](const Running& r) { return r.clip == &it->second; });
+    active_.push_back({&it->second, 0});
+    it->second.apply(gameObject(), 0);
+}
+
+void Animator::update() {
+    float dt = static_cast<float>(Time::deltaTime);
+    for (auto& r : active_) {
+        r.t += dt;
+        r.clip->apply(gameObject(), std::min(r.t, r.clip->duration()));
+    }
+    std::erase_if(active_, [](const Running& r) { return r.t >= r.clip->duration(); });
+}
+
+Rect BoxCollider2D::worldBox() const {
+    GameObject& g = gameObject();
+    Vec2 sz = (size.x > 0 && size.y > 0) ? size : g.size;
+    Affine m = g.worldMatrix();
+    Vec2 centre{offset.x + (0.5f - g.pivot.x) * g.size.x, offset.y + (0.5f - g.pivot.y) * g.size.y};
+    Vec2 pts[4] = {m.apply({centre.x - sz.x / 2, centre.y - sz.y / 2}), m.apply({centre.x + sz.x / 2, centre.y - sz.y / 2}),
+                   m.apply({centre.x + sz.x / 2, centre.y + sz.y / 2}), m.apply({centre.x - sz.x / 2, centre.y + sz.y / 2})};
+    float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+    for (auto& p : pts) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---- audio ----
+static AudioBackend* backend() {
+    Engine* e = Engine::instance();
+    return e ? e->audio() : nullptr;
+}
+
+AudioChannel::~AudioChannel() {
+    if (channel_ >= 0)
+        if (auto* b = backend()) b->destroyChannel(channel_);
+}
+
+int AudioChannel::channelId() {
+    if (channel_ < 0)
+        if (auto* b = backend()) channel_ = b->createChannel();
+    return channel_;
+}
+
+void AudioChannel::setVolume(float v) {
+    volume_ = v;
+    if (auto* b = backend(); b && channelId() >= 0) b->setVolume(channel_, v);
+}
+
+void AudioChannel::setLoop(bool on) {
+    loop = on;
+    if (auto* b = backend(); b && channelId() >= 0) b->setLoop(channel_, on);
+}
+
+void AudioChannel::play() {
+    if (auto* b = backend(); b && channelId() >= 0 && !clip.empty()) b->play(channel_, clip, loop, volume_);
+}
+
+void AudioChannel::playOneShot(const std::string& clipName, float scale) {
+    if (auto* b = backend(); b && channelId() >= 0 && !clipName.empty()) b->playOneShot(channel_, clipName, volume_ * scale);
+}
+
+void AudioChannel::pause() {
+    if (auto* b = backend(); b && channel_ >= 0) b->pause(channel_);
+}
+
+void AudioChannel::unPause() {
+    if (auto* b = backend(); b && channel_ >= 0) b->resume(channel_);
+}
+
+void AudioChannel::stop() {
+    if (auto* b = backend(); b && channel_ >= 0) b->stop(channel_);
+}
+
+bool AudioChannel::isPlaying() const {
+    auto* b = backend();
+    return b && channel_ >= 0 && b->isPlaying(channel_);
+}
+
+} // namespace engine

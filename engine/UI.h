@@ -1,0 +1,163 @@
+#pragma once
+// User-interface components: canvas, images, text, buttons, scroll bar, layout
+// groups, tween animations, 2D trigger boxes and audio channels.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Core.h"
+#include "Platform.h"
+
+namespace engine {
+
+// A screen-space canvas: its object is kept at the centre of the screen at the
+// reference size 1080 x 1920, scaled to fit the window (letterboxed).
+class Canvas : public Component {
+public:
+    float scaleFactor() const;
+};
+
+class Image : public Cloneable<Image, Component> {
+public:
+    enum class Fill { None, Horizontal, Vertical };
+    std::string picture; // a picture name (see the platform) or "" for nothing
+    Color color;
+    Fill fillMethod = Fill::None;
+    bool raycastTarget = true;
+    // Optional shape test in the picture's unit square (0..1, y upward) for
+    // pictures whose visible shape is not their rectangle.
+    std::function<bool(Vec2)> hitShape;
+
+    float fillAmount() const { return fill_; }
+    void setFillAmount(float f); // kept within 0..1
+
+private:
+    float fill_ = 1;
+};
+
+class Text : public Cloneable<Text, Component> {
+public:
+    std::string text;
+    float fontSize = 48; // reference units
+    Color color = Color::black();
+    TextAlign align = TextAlign::Center;
+    bool bold = true;
+};
+
+class Button : public Cloneable<Button, Behaviour>, public PointerClickHandler, public PointerDownHandler, public PointerUpHandler {
+public:
+    std::vector<std::function<void()>> onClick;
+    bool interactable = true;
+    void addListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
+    void click(); // runs the actions as a click would
+    void onPointerClick(PointerEvent&) override;
+    void onPointerDown(PointerEvent&) override;
+    void onPointerUp(PointerEvent&) override;
+
+private:
+    bool pressedLook_ = false;
+};
+
+class ScrollBar : public Component {
+public:
+    float value() const { return value_; }
+    void setValue(float v);
+
+private:
+    float value_ = 0;
+};
+
+// Lays out the active children along one axis in sibling order, inside this object's rect.
+class LayoutGroup : public Component {
+public:
+    enum class Axis { Vertical, Horizontal } axis = Axis::Vertical;
+    float spacing = 0;
+    float padding = 0;
+    bool centerStack = true; // centre the whole stack; otherwise start at top / left
+    void apply(GameObject& owner) const;
+};
+
+// A small tween clip: tracks of key frames on properties of the object itself
+// or of descendants named by path.
+struct TweenKey {
+    float time = 0;
+    Vec3 value;
+};
+enum class Ease { Linear, OutQuad, InOutQuad, OutBack };
+struct TweenTrack {
+    enum class Property { Scale, Position, Rotation, Alpha, Active } property = Property::Scale;
+    std::string path; // "" = the animated object
+    std::vector<TweenKey> keys;
+    Ease ease = Ease::OutQuad;
+};
+struct TweenClip {
+    std::vector<TweenTrack> tracks;
+    bool loop = false;
+    float duration() const;
+    void apply(GameObject& root, float t) const;
+};
+
+// Plays its clip while enabled; reset() returns to the first pose.
+class Animation : public Cloneable<Animation, Behaviour> {
+public:
+    TweenClip clip;
+    void reset();
+    void update() override;
+    void onEnable() override;
+    bool playing() const { return playing_; }
+
+private:
+    float t_ = 0;
+    bool playing_ = false;
+};
+
+// Named triggers each playing a clip once from its start.
+class Animator : public Cloneable<Animator, Behaviour> {
+public:
+    std::map<std::string, TweenClip> clips;
+    void setTrigger(const std::string& name);
+    void update() override;
+    const std::vector<std::string>& triggersSet() const { return history_; }
+    bool playing() const { return !active_.empty(); }
+
+private:
+    struct Running {
+        const TweenClip* clip;
+        float t;
+    };
+    std::vector<Running> active_;
+    std::vector<std::string> history_;
+};
+
+class BoxCollider2D : public Cloneable<BoxCollider2D, Component> {
+public:
+    Vec2 size{0, 0}; // 0 means the object's rect size
+    Vec2 offset;
+    bool isTrigger = true;
+    Rect worldBox() const;
+};
+
+class AudioChannel : public Behaviour {
+public:
+    ~AudioChannel() override;
+    std::string clip;
+    bool loop = false;
+
+    float volume() const { return volume_; }
+    void setVolume(float v);
+    void setLoop(bool on);
+    void play();
+    void playOneShot(const std::string& clipName, float volumeScale = 1.0f);
+    void pause();
+    void unPause();
+    void stop();
+    bool isPlaying() const;
+    int channelId();
+
+private:
+    float volume_ = 1;
+    int channel_ = -1;
+};
+
+} // namespace engine
