@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/Engine.h"
+#include "engine/UI.h"
+
+// Shows the hint and auto-fill counts and sells one of either for coins.
+class HintsAndAutoFillManager : public engine::Behaviour {
+public:
+    engine::Ref<engine::Text> hintsAvailable;
+    engine::Ref<engine::Text> autoFillAvailable;
+    static engine::Ref<HintsAndAutoFillManager> instance;
+
+    void awake() override;
+    void UpdateHintText();
+    void UpdateAutoFillText();
+    void GetPowerUpByCoins();
+    void GetPowerUpByWatchinVideo();
+
+private:
+    engine::Routine init();
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The hint hand and the auto-fill of one content set (or one drop board).
+#include <vector>
+
+#include "engine/Engine.h"
+
+class hintAndAutoConnect : public engine::Behaviour {
+public:
+    std::vector<engine::Ref<engine::GameObject>> objects1;
+    std::vector<engine::Ref<engine::GameObject>> objects2;
+    std::vector<engine::Ref<engine::GameObject>> objects3;
+    engine::Ref<engine::GameObject> hand;
+    engine::Ref<engine::GameObject> targetObject;
+    engine::Ref<engine::GameObject> targetObject2;
+    engine::Vec3 startHandPosition;
+    float speed = 1000;
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+
+    void onHintClicked();
+    void onAutoConnect();
+    void stopHand();
+
+private:
+    engine::Routine firstTimeHint();
+    engine::Routine UIsequence();
+    std::vector<engine::RoutineHandle> sequences_;
+};

@@ -1,0 +1,141 @@
+#pragma once
+// The level controller of the puzzle scene: start-up, level bar, mode choice,
+// connection reports, judging, the win panel with its count-up and gift bars,
+// and the in-level buttons.
+#include <string>
+#include <vector>
+
+#include "connect/lineDetails.h"
+#include "engine/Engine.h"
+#include "engine/UI.h"
+#include "level/Gifts.h"
+
+class hintAndAutoConnect;
+class changeWallPapers;
+
+class Manager : public engine::Behaviour {
+public:
+    template <class T>
+    using Ref = engine::Ref<T>;
+    using GameObjectRef = Ref<engine::GameObject>;
+
+    bool isTesting = false;
+    int testingLevel = 1;
+    static Ref<Manager> instance;
+    int points = 100;
+    GameObjectRef game3x3;
+    GameObjectRef game3x3x3;
+    GameObjectRef colorGame;
+    GameObjectRef dropTheEmoji;
+    GameObjectRef dropByTheme;
+    GameObjectRef EmojiConnection;
+    GameObjectRef placeEmoji;
+    GameObjectRef memoryGame;
+    int currentLevel = 0;
+    int levelIntervels = 0;
+    GameObjectRef winPanel;
+    Ref<engine::Animator> winPanelAnim;
+    GameObjectRef nextBtn;
+    GameObjectRef failedPanel;
+    std::string coinAddingSound;
+    Ref<engine::Text> winPanelScore;
+    Ref<engine::Text> winPanelTotalCoins;
+    std::string redLine;
+    GameObjectRef pausePanel;
+    GameObjectRef powerUpPanel;
+    bool hintClicked = false;
+    bool autoFillClicked = false;
+    GameObjectRef notEnoughCoinsPanel;
+    GameObjectRef giftLevelbar;
+    Ref<engine::Image> giftFillerBar;
+    GameObjectRef giftPanelCoins;
+    std::vector<Gifts> musicGifts;
+    Ref<engine::Image> musicGiftFillerBar;
+    Ref<engine::Text> levelToUnlockTextMusicGift;
+    Ref<engine::Text> progressionTextMusicGift;
+    GameObjectRef giftPanelMusic;
+    std::vector<Gifts> wallpaperGifts;
+    Ref<engine::Image> wallpaperGiftFillerBar;
+    Ref<engine::Text> levelToUnlockTextWallpaper;
+    Ref<engine::Text> progressionTextWallPaperGift;
+    GameObjectRef giftPanelWallpaper;
+    Ref<changeWallPapers> changeGiftPanelWallpaper;
+    GameObjectRef rewardedInterAdPanel;
+    Ref<engine::Text> score;
+    Ref<engine::Text> levelNo;
+    GameObjectRef levels;
+    Ref<engine::ScrollBar> scrolling;
+    Ref<engine::AudioChannel> audioChannel;
+    std::vector<lineDetails> lines;
+
+private:
+    bool itemFound = false;
+    int existingLineIndex = 0;
+    bool isFailed = false;
+
+public:
+    int noOfElements = 3;
+    bool is3by3by3 = false;
+    bool is3by3 = false;
+    bool rewardedInterCalled = false;
+    GameObjectRef Hand;
+    float hintHandSpeed = 1500;
+    Ref<::hintAndAutoConnect> hintAndAutoConnect;
+    bool hintShowing = false;
+
+private:
+    bool once = false;
+    int tempScore = 1;
+    bool playCoinsSoundOneTime = false;
+    int index = 0;
+    bool onceShowGiftCoinAnim = false;
+
+public:
+    void start() override;
+
+    // Reports and judging
+    void updatePoints(engine::GameObject* i1, engine::GameObject* i2, bool matched, engine::GameObject* line);
+    void updatePoints(engine::GameObject* i1, engine::GameObject* i2, engine::GameObject* i3, bool matched,
+                      engine::GameObject* line, engine::GameObject* line2);
+    void WINORFAIL();
+    void showWin();
+
+    // Buttons
+    void restart();
+    void NextClick();
+    void skipLevel();
+    void pause();
+    void resume();
+    void onHomeClick();
+    void giveDoubleReward(int reward);
+    void showHint();
+    void showFirstTimeHint();
+    void AutoConnect();
+    void OnClosePowerUpClicked();
+    void coinsOnVideo();
+    void OnNoCoinsPanelClose();
+
+    // Read by tests and by the reward dispatch.
+    bool failed() const { return isFailed; }
+    bool winStarted() const { return once; }
+    int countedCoins() const { return tempScore; }
+    int giftBarIndex() const { return index; }
+    engine::RoutineHandle startWinPanel(); // starts showWinPanel (the decline of the ad offer uses it)
+
+private:
+    void drawLevelBar();
+    void chooseMode();
+    void playClick();
+    engine::Routine scrollLevelBar();
+    engine::Routine showWinPanel();
+    engine::Routine addingScore(float t);
+    engine::Routine giftBarFiller(float t);
+    engine::Routine fillBar(float t, float amount);
+    engine::Routine musicGiftBarFiller();
+    engine::Routine wallPaperGiftBarFiller();
+    engine::Routine fillWaitMusic(float fillImg, int giftId);
+    engine::Routine fillWaitWallPaper(float fillImg, int giftId);
+    engine::Routine fillingGiftPanelBarMusic(float fillImg, int giftId);
+    engine::Routine fillingGiftPanelBarWallPaper(float fillImg, int giftId);
+    void restoreGiftBar();
+};

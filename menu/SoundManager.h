@@ -1,0 +1,52 @@
+#pragma once
+// All sound of one scene: music, clicks, voice-overs, the coin loop and the win
+// panel sounds. Clips are clip names as the audio platform knows them.
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/UI.h"
+
+class SoundManager : public engine::Behaviour {
+public:
+    static engine::Ref<SoundManager> instance;
+
+    bool isMM = false;
+    std::vector<std::string> GPMusic;
+    std::string itemClickSound;
+    std::string BtnClickSound;
+    std::vector<std::string> positiveVoiceOvers;
+    std::vector<std::string> negativeVoiceOvers;
+    std::string coinAddingSound;
+    std::string winSound;
+    std::string levelCompleteEmojiSound, levelCompleteBarSound, levelCompleteBarFillerSound,
+        levelCompleteCoinGiftSound, levelCompleteDRBtnSound, levelCompleteNextBtnSound;
+    std::string loseSound;
+    engine::Ref<engine::AudioChannel> GPAudioChannel;
+    engine::Ref<engine::AudioChannel> clickAudioChannel;
+    engine::Ref<engine::AudioChannel> VoiceOverAudioChannel;
+    engine::Ref<engine::AudioChannel> CoinSoundAudioChannel;
+    engine::Ref<engine::AudioChannel> winPaneAudioChannel;
+
+    void start() override;
+
+    void playBtnClickedSound();
+    void playItemClickedSound();
+    void playPositiveVoiceOver();
+    void playNegativeVoiceOver();
+    void PlayWinVOSound();
+    void PlayLoseVOSound();
+    void PlayCoinAddingSound();
+    void StopCoinAddingSound();
+    void PlayWinPanelSound(int i);
+    void BGSound();
+    void BGSoundMM();
+    void BGChange(const std::string& bg);
+    void pauseBGMusic();
+    void resumeBGMusic();
+    void stopBGMusic();
+
+private:
+    engine::Routine PlayBGSound();
+    void playMusic(const std::string& clip);
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The game state of the whole run, mirrored from the save store. Loaded the
+// first time any field is touched; every change is written to the store at once
+// by the operation that makes it.
+#include <cstdint>
+#include <string>
+
+// A static field of GameConstants: reading or writing it first loads the state.
+template <class T>
+class StateField {
+public:
+    constexpr explicit StateField(T initial) : value_(initial) {}
+    operator T() const { return ref(); }
+    StateField& operator=(T v) {
+        ref() = v;
+        return *this;
+    }
+    StateField& operator+=(T v) {
+        ref() += v;
+        return *this;
+    }
+    StateField& operator-=(T v) {
+        ref() -= v;
+        return *this;
+    }
+    T& ref() const;
+    T& raw() { return value_; } // for the loader only
+
+private:
+    mutable T value_;
+};
+
+class GameConstants {
+public:
+    static StateField<int32_t> score;
+    static StateField<int32_t> hints;
+    static StateField<int32_t> autoFill;
+    static StateField<int32_t> musicOn;
+    static StateField<int32_t> soundOn;
+    static StateField<int32_t> vibrationOn;
+    static StateField<int32_t> firstTimeAds;
+    static StateField<int32_t> firstTimeHint;
+    static StateField<int32_t> currentLevel;
+    static StateField<int32_t> currentWallPaper;
+    static StateField<int32_t> currentMusic;
+    static StateField<int32_t> wallPaperToUnlock;
+    static StateField<int32_t> MusicToUnlock;
+    static StateField<int32_t> interAdCounter;
+    static StateField<int32_t> rewardedInterAdCounter;
+    static StateField<bool> rewardedInterCalled;
+    static StateField<int32_t> Game3x3No;
+    static StateField<int32_t> Game3x3x3No;
+
+    static void UpdateCoins();
+    static void UpdateHint(int val);
+    static void UpdateAutoFill(int val);
+    static void UpdateMusic(int val);
+    static void UpdateSound(int val);
+    static void UpdateVibration(int val);
+    static void unlockWallpaper(int index);
+    static void unlockMusic(int index);
+    static void selectWallpaper(int val);
+    static void selectMusic(int val);
+
+    // Loads the fields from the store if this run has not done so yet.
+    static void ensureLoaded();
+    // Starts "a new run of the program": forgets the loaded state so the next
+    // touch reloads it from the store. For tests and the harness.
+    static void resetForNewRun();
+    static bool loaded();
+};
+
+template <class T>
+T& StateField<T>::ref() const {
+    GameConstants::ensureLoaded();
+    return value_;
+}
