@@ -58,6 +58,9 @@ bool SdlAudio::init(const std::string& assetsRoot) {
         return false;
     }
     open_ = true;
+    // Mix_Pause stores the pause time and treats 0 as "not paused", so a pause in
+    // SDL's first millisecond would be lost.
+    if (SDL_GetTicks() == 0) SDL_Delay(1);
     Mix_AllocateChannels(kMixerChannels);
     Mix_ReserveChannels(kReservedChannels);
     Mix_GroupChannels(kReservedChannels, kMixerChannels - 1, kOneShotGroup);
@@ -131,6 +134,7 @@ void SdlAudio::play(int channel, const std::string& name, bool loop, float volum
     Channel& c = it->second;
     c.loop = loop;
     c.volume = volume;
+    c.paused = false;
     if (!open_ || c.mixer < 0) return;
     Mix_HaltChannel(c.mixer);
     Mix_Chunk* chunk = clip(name);
@@ -155,18 +159,24 @@ void SdlAudio::playOneShot(int channel, const std::string& name, float volume) {
 }
 
 void SdlAudio::pause(int channel) {
-    const Channel* c = find(channel);
-    if (c && open_ && c->mixer >= 0) Mix_Pause(c->mixer);
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || !open_ || it->second.mixer < 0) return;
+    if (Mix_Playing(it->second.mixer)) it->second.paused = true;
+    Mix_Pause(it->second.mixer);
 }
 
 void SdlAudio::resume(int channel) {
-    const Channel* c = find(channel);
-    if (c && open_ && c->mixer >= 0) Mix_Resume(c->mixer);
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || !open_ || it->second.mixer < 0) return;
+    it->second.paused = false;
+    Mix_Resume(it->second.mixer);
 }
 
 void SdlAudio::stop(int channel) {
-    const Channel* c = find(channel);
-    if (c && open_ && c->mixer >= 0) Mix_HaltChannel(c->mixer);
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return;
+    it->second.paused = false;
+    if (open_ && it->second.mixer >= 0) Mix_HaltChannel(it->second.mixer);
 }
 
 void SdlAudio::setVolume(int channel, float volume) {
@@ -184,7 +194,7 @@ void SdlAudio::setLoop(int channel, bool loop) {
 bool SdlAudio::isPlaying(int channel) const {
     const Channel* c = find(channel);
     if (!c || !open_ || c->mixer < 0) return false;
-    return Mix_Playing(c->mixer) && !Mix_Paused(c->mixer);
+    return !c->paused && Mix_Playing(c->mixer);
 }
 
 } // namespace platform

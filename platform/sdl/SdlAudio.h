@@ -48,6 +48,7 @@ private:
     struct Channel {
         int mixer = -1; // reserved mixer channel, -1 when all are taken
         bool loop = false;
+        bool paused = false;
         float volume = 1.0f;
     };
     Mix_Chunk* clip(const std::string& name);

@@ -73,6 +73,10 @@ DrawList blankList(int w, int h) {
     return list;
 }
 
+// Tests never touch real sound hardware; an SDL_AUDIODRIVER in the environment
+// still wins over this hint.
+void useDummyAudio() { SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy"); }
+
 bool isRed(SDL_Color c) { return c.r > 200 && c.g < 40 && c.b < 40; }
 bool isClear(SDL_Color c) { return c.r < 10 && c.g < 10 && c.b > 245; }
 
@@ -173,6 +177,7 @@ TEST(SdlAudioTest, VolumeIsClampedToFullScale) {
 
 TEST(SdlAudioTest, MissingClipLogsOnceAndPlaysNothing) {
     LogCapture log;
+    useDummyAudio();
     platform::SdlAudio audio;
     audio.init("/nonexistent-root");
     int ch = audio.createChannel();
@@ -221,6 +226,7 @@ static void writeSilentWav(const std::string& root, const std::string& clip) {
 TEST(SdlAudioTest, ChannelsPauseResumeAndStopOnTheMixer) {
     std::string root = ::testing::TempDir() + "sdl_audio_root";
     writeSilentWav(root, "music/hum");
+    useDummyAudio();
     platform::SdlAudio audio;
     if (!audio.init(root)) GTEST_SKIP() << "no audio device, not even the dummy one";
     int music = audio.createChannel(), clicks = audio.createChannel();
@@ -411,6 +417,7 @@ protected:
         options.width = 60;
         options.height = 100;
         options.hidden = true;
+        useDummyAudio();
         std::string error;
         ASSERT_TRUE(sdl.init(options, error)) << error;
         std::vector<engine::InputEvent> startup;
