@@ -1,0 +1,34 @@
+#pragma once
+// The puzzle scene "Pictolink": one level per load.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "level/Gifts.h"
+#include "scenes/BoardContent.h"
+
+class Manager;
+
+namespace scenes {
+
+struct PuzzleContent {
+    content::BoardContent boards;
+    std::map<std::string, std::string> ui;          // role -> picture
+    std::vector<std::string> wallpapers;            // pictures by wallpaper index
+    std::vector<std::string> wallpaperNames;
+    std::vector<std::string> trackNames;
+    std::vector<Gifts> musicGifts, wallpaperGifts;  // gift milestones
+    std::vector<float> giftBarPoints{0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    int testingLevel = 0;                           // > 0: play this level (testing)
+    // Builds the side-game roots under the board area and stores them in the manager.
+    std::function<void(engine::Scene&, engine::GameObject* boardArea, Manager& manager)> sideGames;
+};
+
+void buildPuzzleScene(engine::Scene& s, const PuzzleContent& c);
+
+// The sound manager every scene carries (channels as children of its object).
+engine::GameObject* buildSoundManager(engine::Scene& s, engine::GameObject* parent, bool mainMenu);
+
+} // namespace scenes

@@ -1,0 +1,164 @@
+#include "scenes/UiKit.h"
+
+#include "engine/Engine.h"
+
+namespace ui {
+
+using engine::Image;
+using engine::Text;
+using engine::TweenClip;
+using engine::TweenKey;
+using engine::TweenTrack;
+using engine::Vec3;
+
+GameObject* node(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
+    GameObject* g = s.createObject(name, parent);
+    g->localPosition = {pos.x, pos.y, 0};
+    g->size = size;
+    return g;
+}
+
+GameObject* picture(Scene& s, GameObject* parent, const std::string& name, const std::string& pic, Vec2 pos, Vec2 size,
+                    Color color, bool takesHits) {
+    GameObject* g = node(s, parent, name, pos, size);
+    Image* img = g->addComponent<Image>();
+    img->picture = pic;
+    img->color = color;
+    img->raycastTarget = takesHits;
+    return g;
+}
+
+GameObject* label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+                  float fontSize, Color color, engine::TextAlign align, bool bold) {
+    GameObject* g = node(s, parent, name, pos, size);
+    Text* t = g->addComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    t->align = align;
+    t->bold = bold;
+    return g;
+}
+
+GameObject* card(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color color,
+                 int roundPercent) {
+    const std::string shape = "#round:" + std::to_string(roundPercent);
+    GameObject* g = node(s, parent, name, pos, size);
+    // The lip is a child drawn first, so it sits behind the face's children but
+    // after the face itself; draw it as a sibling-like backing instead.
+    Image* face = g->addComponent<Image>();
+    face->picture = shape;
+    face->color = palette::cardEdge;
+    face->raycastTarget = true;
+    GameObject* top = picture(s, g, "Face", shape, {0, 8}, {size.x, size.y - 8}, color);
+    (void)top;
+    return g;
+}
+
+GameObject* button(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+                   Color face, Color lip, std::function<void()> onClick, const std::string& icon, float fontSize) {
+    GameObject* g = node(s, parent, name, pos, size);
+    Image* back = g->addComponent<Image>();
+    back->picture = "#round:40";
+    back->color = lip;
+    picture(s, g, "Face", "#round:40", {0, 7}, {size.x, size.y - 7}, face);
+    picture(s, g, "Gloss", "#vgrad", {0, size.y * 0.22f}, {size.x * 0.86f, size.y * 0.4f}, {1, 1, 1, 0.28f});
+    float textX = 0, textW = size.x - 24;
+    if (!icon.empty()) {
+        float d = size.y * 0.62f;
+        picture(s, g, "Icon", icon, {-size.x / 2 + d * 0.5f + 28, 5}, {d, d});
+        textX = d * 0.5f + 10;
+        textW = size.x - d - 60;
+    }
+    if (!text.empty()) {
+        GameObject* l = label(s, g, "Label", text, {textX, 5}, {textW, size.y - 14}, fontSize, palette::white);
+        (void)l;
+    }
+    auto* b = g->addComponent<engine::Button>();
+    if (onClick) b->addListener(std::move(onClick));
+    return g;
+}
+
+GameObject* roundButton(Scene& s, GameObject* parent, const std::string& name, const std::string& icon, Vec2 pos,
+                        float diameter, Color face, Color lip, std::function<void()> onClick) {
+    GameObject* g = node(s, parent, name, pos, {diameter, diameter});
+    Image* back = g->addComponent<Image>();
+    back->picture = "#circle";
+    back->color = lip;
+    picture(s, g, "Face", "#circle", {0, 6}, {diameter - 4, diameter - 6}, face);
+    picture(s, g, "Gloss", "#vgrad", {0, diameter * 0.2f}, {diameter * 0.62f, diameter * 0.36f}, {1, 1, 1, 0.3f});
+    picture(s, g, "Icon", icon, {0, 6}, {diameter * 0.56f, diameter * 0.56f});
+    auto* b = g->addComponent<engine::Button>();
+    if (onClick) b->addListener(std::move(onClick));
+    return g;
+}
+
+GameObject* bar(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color fillColor,
+                engine::Image** fill, float initial) {
+    GameObject* g = picture(s, parent, name, "#round:50", pos, size, palette::track);
+    // The fill is a plain rect cropped by its fill fraction, inset in the track.
+    GameObject* f = picture(s, g, "Fill", "#round:50", {0, 0}, {size.x - 10, size.y - 10}, fillColor);
+    Image* img = f->getComponent<Image>();
+    img->fillMethod = Image::Fill::Horizontal;
+    img->setFillAmount(initial);
+    picture(s, f, "Gloss", "#vgrad", {0, size.y * 0.16f}, {size.x - 30, size.y * 0.35f}, {1, 1, 1, 0.35f});
+    if (fill) *fill = img;
+    return g;
+}
+
+GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const std::string& title, Vec2 cardSize,
+                  Color titleColor) {
+    GameObject* root = node(s, canvas, name, {0, 0}, {1080, 1920});
+    Image* shade = root->addComponent<Image>();
+    shade->picture = "#rect";
+    shade->color = palette::shade;
+    shade->raycastTarget = true; // the board behind takes no touches while a panel is open
+    auto* fade = root->addComponent<engine::Animation>();
+    fade->clip = fadeIn();
+    GameObject* c = card(s, root, "Card", {0, 0}, cardSize);
+    auto* pop = c->addComponent<engine::Animation>();
+    pop->clip = popIn();
+    if (!title.empty()) {
+        GameObject* ribbon = picture(s, c, "Ribbon", "#round:50", {0, cardSize.y / 2 - 10}, {cardSize.x * 0.78f, 130},
+                                     titleColor);
+        label(s, ribbon, "Title", title, {0, 4}, {cardSize.x * 0.74f, 110}, 64, palette::white);
+    }
+    root->setActive(false);
+    return root;
+}
+
+GameObject* modalCard(GameObject* modalRoot) { return modalRoot ? modalRoot->findChild("Card") : nullptr; }
+
+TweenClip popIn(float seconds) {
+    TweenClip c;
+    TweenTrack t;
+    t.property = TweenTrack::Property::Scale;
+    t.ease = engine::Ease::OutBack;
+    t.keys = {TweenKey{0, Vec3{0.6f, 0.6f, 1}}, TweenKey{seconds, Vec3{1, 1, 1}}};
+    c.tracks.push_back(t);
+    return c;
+}
+
+TweenClip pulse(float amount, float seconds, bool loop) {
+    TweenClip c;
+    TweenTrack t;
+    t.property = TweenTrack::Property::Scale;
+    t.ease = engine::Ease::InOutQuad;
+    float big = 1 + amount;
+    t.keys = {TweenKey{0, Vec3{1, 1, 1}}, TweenKey{seconds * 0.5f, Vec3{big, big, 1}}, TweenKey{seconds, Vec3{1, 1, 1}}};
+    c.tracks.push_back(t);
+    c.loop = loop;
+    return c;
+}
+
+TweenClip fadeIn(float seconds) {
+    TweenClip c;
+    TweenTrack t;
+    t.property = TweenTrack::Property::Alpha;
+    t.ease = engine::Ease::Linear;
+    t.keys = {TweenKey{0, Vec3{0, 0, 0}}, TweenKey{seconds, Vec3{palette::shade.a, 0, 0}}};
+    c.tracks.push_back(t);
+    return c;
+}
+
+} // namespace ui

@@ -1,0 +1,71 @@
+#pragma once
+// The look shared by every screen: colours, rounded cards and buttons, labels,
+// progress bars and modal panels that pop in and out. Only scene builders use it.
+#include <functional>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/UI.h"
+
+namespace ui {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Scene;
+using engine::Vec2;
+
+namespace palette {
+inline constexpr Color ink = Color::rgb255(61, 52, 89);       // text on light cards
+inline constexpr Color card = Color::rgb255(255, 252, 245);   // panels
+inline constexpr Color cardEdge = Color::rgb255(234, 224, 210);
+inline constexpr Color shade = {0.10f, 0.07f, 0.20f, 0.55f};  // behind modal panels
+inline constexpr Color orange = Color::rgb255(255, 146, 56);
+inline constexpr Color orangeDark = Color::rgb255(214, 102, 28);
+inline constexpr Color green = Color::rgb255(88, 196, 112);
+inline constexpr Color greenDark = Color::rgb255(52, 150, 78);
+inline constexpr Color blue = Color::rgb255(72, 160, 240);
+inline constexpr Color blueDark = Color::rgb255(40, 110, 196);
+inline constexpr Color purple = Color::rgb255(156, 108, 232);
+inline constexpr Color purpleDark = Color::rgb255(110, 70, 186);
+inline constexpr Color pink = Color::rgb255(255, 112, 150);
+inline constexpr Color pinkDark = Color::rgb255(208, 70, 112);
+inline constexpr Color gold = Color::rgb255(255, 201, 40);
+inline constexpr Color red = Color::rgb255(236, 72, 72);
+inline constexpr Color white = Color::white();
+inline constexpr Color track = Color::rgb255(222, 214, 236); // empty part of bars
+} // namespace palette
+
+// A bare object with a rect.
+GameObject* node(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size);
+// An object drawing a picture (Twemoji name or a "#shape").
+GameObject* picture(Scene& s, GameObject* parent, const std::string& name, const std::string& pic, Vec2 pos, Vec2 size,
+                    Color color = palette::white, bool takesHits = false);
+GameObject* label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+                  float fontSize, Color color = palette::ink, engine::TextAlign align = engine::TextAlign::Center,
+                  bool bold = true);
+// A rounded card with a soft edge below it.
+GameObject* card(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color color = palette::card,
+                 int roundPercent = 12);
+// A chunky rounded button: face colour over a darker lip, white label, optional icon on the left.
+GameObject* button(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+                   Color face, Color lip, std::function<void()> onClick, const std::string& icon = "",
+                   float fontSize = 56);
+// A round icon button (icon picture on a coloured disc).
+GameObject* roundButton(Scene& s, GameObject* parent, const std::string& name, const std::string& icon, Vec2 pos,
+                        float diameter, Color face, Color lip, std::function<void()> onClick);
+// A horizontal bar: track plus a fill image (returned through fill).
+GameObject* bar(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color fillColor,
+                engine::Image** fill, float initial = 0);
+// A modal panel: full-screen shade that blocks touches, with a card that pops in
+// when the panel is activated. Starts inactive. Returns the panel root; the card
+// is its child "Card" of the given size, with a title.
+GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const std::string& title, Vec2 cardSize,
+                  Color titleColor = palette::orange);
+GameObject* modalCard(GameObject* modalRoot);
+
+// Clips
+engine::TweenClip popIn(float seconds = 0.28f);
+engine::TweenClip pulse(float amount = 0.12f, float seconds = 0.6f, bool loop = true);
+engine::TweenClip fadeIn(float seconds = 0.2f);
+
+} // namespace ui
