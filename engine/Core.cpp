@@ -250,7 +250,14 @@ Component* GameObject::addComponentRaw(std::unique_ptr<Component> c) {
 
 void GameObject::removeComponent(Component* c) { destroy(c); }
 
+bool GameObject::dying() const {
+    for (const GameObject* g = this; g; g = g->parent_)
+        if (g->dying_ || g->destroyed()) return true;
+    return false;
+}
+
 void GameObject::markTreeDestroyed() {
+    dying_ = true;
     for (auto& ch : children_) ch->markTreeDestroyed();
     for (auto& c : components_) {
         if (c->destroyed()) continue;

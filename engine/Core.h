@@ -145,6 +145,8 @@ public:
     void setAsLastSibling();
     Scene* scene() const { return scene_; }
     GameObject* root();
+    // True while this object or an ancestor is being destroyed (its callbacks still run).
+    bool dying() const;
 
     // Activation
     bool activeSelf() const { return activeSelf_; }
@@ -200,6 +202,7 @@ private:
 
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
+    bool dying_ = false;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;

@@ -69,3 +69,12 @@ engine::TweenClip pulse(float amount = 0.12f, float seconds = 0.6f, bool loop = 
 engine::TweenClip fadeIn(float seconds = 0.2f);
 
 } // namespace ui
+
+namespace ui {
+// Plays a short shrink-and-fade of a panel's card when the panel is closed, on
+// a copy that takes no touches, so closing feels as soft as opening.
+class PanelCloseEffect : public engine::Behaviour {
+public:
+    void onDisable() override;
+};
+} // namespace ui

@@ -1,0 +1,75 @@
+#pragma once
+// Plays the real puzzle scene, built from the shipped content, in the harness.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "level/Manager.h"
+#include "scenes/GameContent.h"
+#include "state/GameConstants.h"
+#include "tests/support/Harness.h"
+
+namespace testing_support {
+
+class PuzzleFixture : public ::testing::Test {
+protected:
+    Harness h;
+    scenes::GameContent content;
+
+    void SetUp() override {
+        GameConstants::resetForNewRun();
+        std::string error;
+        ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+        h.engine().addScene("Pictolink", [this](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
+        h.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });
+    }
+    void TearDown() override { GameConstants::resetForNewRun(); }
+
+    // Starts the stored level (or `level` through the testing override) and waits until its board shows.
+    void startLevel(int level = 0) {
+        content.puzzle.testingLevel = level;
+        h.load("Pictolink");
+        h.advance(1.5);
+    }
+    Manager& manager() { return *Manager::instance; }
+
+    // The active content set of the board in play.
+    engine::GameObject* activeSet() const {
+        for (const char* kind : {"Canvas/Board/TwoColumns", "Canvas/Board/ThreeColumns"}) {
+            engine::GameObject* root = h.find(kind);
+            if (!root || !root->activeInHierarchy()) continue;
+            for (auto& set : root->children())
+                if (set->activeSelf()) return set.get();
+        }
+        return nullptr;
+    }
+    engine::GameObject* column(const std::string& name) const {
+        engine::GameObject* set = activeSet();
+        return set ? set->findChild(name) : nullptr;
+    }
+    // Active items of a column in screen order (top to bottom).
+    std::vector<engine::GameObject*> items(const std::string& col) const {
+        std::vector<engine::GameObject*> out;
+        if (engine::GameObject* c = column(col))
+            for (auto& it : c->children())
+                if (it->activeSelf()) out.push_back(it.get());
+        return out;
+    }
+    engine::GameObject* item(const std::string& col, const std::string& name) const {
+        for (auto* it : items(col))
+            if (it->name == name) return it;
+        return nullptr;
+    }
+    // The picture inside an item: where a finger lands.
+    static engine::GameObject* face(engine::GameObject* item) { return item ? item->findChild("Card") : nullptr; }
+    void connect(engine::GameObject* a, engine::GameObject* b) { h.drag(face(a), face(b)); }
+    int stored(const std::string& key, int def = 0) { return h.store().getInt(key, def); }
+    bool hasEvent(const std::string& name) const {
+        for (auto& e : const_cast<Harness&>(h).analytics().events())
+            if (e.name == name) return true;
+        return false;
+    }
+};
+
+} // namespace testing_support
