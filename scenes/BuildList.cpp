@@ -1,0 +1,40 @@
+#include "scenes/BuildList.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "scenes/SampleScene.h"
+
+namespace scenes {
+
+namespace {
+
+// A picture the scenes draw must be installed; finding out at start-up beats a blank spot on screen.
+bool checkPicture(const std::string& root, const std::string& name, std::string& error) {
+    const std::filesystem::path dir = std::filesystem::path(root) / "assets" / "pictures";
+    std::error_code ec;
+    for (const char* ext : {".svg", ".png"}) {
+        const std::filesystem::path file = dir / (name + ext);
+        if (std::filesystem::is_regular_file(file, ec)) return true;
+    }
+    error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
+    return false;
+}
+
+} // namespace
+
+bool registerScenes(engine::Engine& engine, const GameOptions& options, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(options.assetsRoot) / "assets", ec)) {
+        error = (std::filesystem::path(options.assetsRoot) / "assets").string() +
+                ": assets folder not found (pass the folder that holds assets/ and content/ with --assets)";
+        return false;
+    }
+    for (const std::string& picture : samplePictures())
+        if (!checkPicture(options.assetsRoot, picture, error)) return false;
+
+    engine.addScene(kSampleSceneName, buildSampleScene);
+    return true;
+}
+
+} // namespace scenes
