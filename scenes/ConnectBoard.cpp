@@ -126,4 +126,16 @@ GameObject* buildBoardKind(Scene& s, GameObject* parent, const std::string& name
     return root;
 }
 
+GameObject* buildConnectionBoard(Scene& s, GameObject* root, const std::vector<content::ConnectBoard>& boards,
+                                 const ConnectContext& ctx) {
+    ConnectLayout rows;
+    rows.rows = true;
+    rows.columnGap = 560;
+    rows.itemSize = 190;
+    rows.spacing = 24;
+    GameObject* board = buildBoardKind(s, root, "Board", boards, false, rows, ctx);
+    board->setActive(true);
+    return board;
+}
+
 } // namespace scenes

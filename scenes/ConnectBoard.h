@@ -31,6 +31,12 @@ engine::GameObject* buildBoardKind(engine::Scene& s, engine::GameObject* parent,
                                    const std::vector<content::ConnectBoard>& boards, bool threeColumns,
                                    const ConnectLayout& layout, const ConnectContext& ctx);
 
+// The connection side game: the same connect behaviours on a board of two
+// rows (top and bottom) instead of columns, over its own boards. Built active
+// under root, so it starts when root is activated.
+engine::GameObject* buildConnectionBoard(engine::Scene& s, engine::GameObject* root,
+                                         const std::vector<content::ConnectBoard>& boards, const ConnectContext& ctx);
+
 // The line every connection clones: a bar one unit long with its pivot at the left end.
 engine::GameObject* buildLineTemplate(engine::Scene& s, engine::GameObject* parent);
 
