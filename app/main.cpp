@@ -47,10 +47,10 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;       // a long stall must not make the game jump
-constexpr int kStillFrames = 6;      // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50;  // frame interval of a still screen
-constexpr Uint32 kIdleSliceMs = 5;   // how often a still screen looks for new events
+constexpr double kMaxDt = 0.1;      // a long stall must not make the game jump
+constexpr int kStillFrames = 6;     // unchanged frames before the loop slows down
+constexpr Uint32 kIdleSleepMs = 50; // frame interval of a still screen
+constexpr Uint32 kIdleSliceMs = 5;  // how often a still screen looks for new events
 
 struct Options {
     bool headless = false;

@@ -1,0 +1,53 @@
+# Everyday entry points. Each target that builds runs the set-up first, so a
+# fresh machine needs only `make run` or `make test`.
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+ASAN_BUILD := build-asan
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+.PHONY: all setup configure build run test bench asan smoke format clean
+
+all: build
+
+setup:
+	./tools/setup.sh
+
+configure: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j$(NPROC)
+
+run: build
+	./$(BUILD)/pictolink
+
+test: build
+	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j$(NPROC)
+
+bench: build
+	./$(BUILD)/pictolink_bench
+
+# Address and undefined-behaviour sanitisers, in a folder of their own; no benchmarks, to keep it quick.
+asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j$(NPROC)
+	cd $(ASAN_BUILD) && $(TEST_ENV) ctest --output-on-failure -j$(NPROC)
+
+# The real window under a virtual display: the screenshot must exist and show more than one colour.
+smoke: build
+	rm -f $(BUILD)/smoke.png
+	xvfb-run -a -s "-screen 0 1080x1920x24" ./$(BUILD)/pictolink --scene Sample --screenshot $(BUILD)/smoke.png --at 2 --data-dir $(BUILD)/smoke-data
+	@# A PNG that starts with the PNG signature; a one-colour frame compresses to a few kB, ours to tens.
+	@test "$$(head -c 8 $(BUILD)/smoke.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" \
+	  || { echo "smoke: $(BUILD)/smoke.png is not a PNG"; exit 1; }
+	@size=$$(wc -c < $(BUILD)/smoke.png); test "$$size" -gt 12000 \
+	  || { echo "smoke: $(BUILD)/smoke.png is only $$size bytes: the screen looks blank"; exit 1; }
+	@echo "smoke: $(BUILD)/smoke.png looks like a drawn frame"
+
+format:
+	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
