@@ -48,5 +48,7 @@ public:
 
 private:
     engine::Routine PlayBGSound();
+    // BGSound with the track fixed: track 0 when firstTrack, else currentMusic.
+    void startTrack(bool firstTrack);
     void playMusic(const std::string& clip);
 };
