@@ -192,13 +192,11 @@ struct PlatformHookup {
 };
 
 bool startScene(engine::Engine& engine, const std::string& name) {
-    if (name.empty()) return engine.loadScene(0);
-    if (engine.sceneIndex(name) < 0) {
-        std::fprintf(stderr, "pictolink: unknown scene '%s'\n", name.c_str());
-        return false;
-    }
-    return engine.loadScene(name);
+    return name.empty() ? engine.loadScene(0) : engine.loadScene(name);
 }
+
+// A --quit-after before --at ends the run without a screenshot.
+bool wantsShot(const Options& o, double gameTime) { return !o.screenshot.empty() && gameTime + 1e-9 >= o.at; }
 
 // When the run should end by itself, in game seconds; negative when never.
 double endTime(const Options& o) {
@@ -220,13 +218,14 @@ int runHeadless(engine::Engine& engine, const Options& o) {
 
     if (!startScene(engine, o.scene)) return 1;
     const std::vector<engine::InputEvent> none;
-    double t = 0;
-    while (t + kStep * 0.5 < end && !engine.quitRequested()) {
+    // Whole steps up to the first one at or past the end, so --at 2.001 still gets its screenshot.
+    // At least one, which applies the scene load.
+    const long frames = std::max(1L, static_cast<long>(std::ceil(end / kStep - 1e-6)));
+    for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.frame(kStep, kStep, none);
         engine.present();
-        t += kStep;
     }
-    if (!o.screenshot.empty() && !engine.quitRequested()) {
+    if (wantsShot(o, static_cast<double>(frames) * kStep) && !engine.quitRequested()) {
         if (!renderer.renderPng(o.screenshot, engine.drawList())) {
             std::fprintf(stderr, "pictolink: cannot write the screenshot %s\n", o.screenshot.c_str());
             return 1;
@@ -286,7 +285,7 @@ int runWindow(engine::Engine& engine, const Options& o) {
         engine.present();
 
         if (end >= 0 && gameTime + 1e-9 >= end) {
-            if (!o.screenshot.empty() && !sdl.saveScreenshot(o.screenshot)) {
+            if (wantsShot(o, gameTime) && !sdl.saveScreenshot(o.screenshot)) {
                 std::fprintf(stderr, "pictolink: cannot write the screenshot %s\n", o.screenshot.c_str());
                 return 1;
             }
@@ -331,6 +330,10 @@ int main(int argc, char** argv) {
     if (!scenes::registerScenes(engine, game, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
+    }
+    if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
+        std::fprintf(stderr, "pictolink: --scene: no scene named '%s'\n%s", options.scene.c_str(), kUsage);
+        return 2;
     }
 
     if (options.headless) {
