@@ -12,6 +12,7 @@
 
 class hintAndAutoConnect;
 class changeWallPapers;
+class giftPointVal;
 
 class Manager : public engine::Behaviour {
 public:
@@ -138,4 +139,10 @@ private:
     engine::Routine fillingGiftPanelBarMusic(float fillImg, int giftId);
     engine::Routine fillingGiftPanelBarWallPaper(float fillImg, int giftId);
     void restoreGiftBar();
+    giftPointVal* giftPoint(int j) const; // point j (1..5) of the coin gift bar, or nullptr
+    void reachGiftPoint(int j, bool fill);
+    void setUpMilestoneBar(const std::vector<Gifts>& gifts, const Ref<engine::Image>& bar,
+                           const Ref<engine::Text>& percent, const Ref<engine::Text>& levelLabel, bool music);
+    bool stepMilestoneBar(const Ref<engine::Image>& bar, const Ref<engine::Text>& percent, float fillImg);
+    void hintStep(bool spend);
 };

@@ -1,0 +1,634 @@
+#include "level/Manager.h"
+
+#include <algorithm>
+
+#include "connect/hintAndAutoConnect.h"
+#include "engine/Services.h"
+#include "level/giftPointVal.h"
+#include "menu/SoundManager.h"
+#include "menu/changeWallPapers.h"
+#include "state/GameConstants.h"
+
+engine::Ref<Manager> Manager::instance;
+
+namespace {
+
+// The app and the harness always install a store; without one the level still
+// plays on defaults and keeps nothing.
+int32_t readInt(const std::string& key, int32_t def) {
+    engine::KeyValueStore* s = engine::Services::store;
+    return s ? s->getInt(key, def) : def;
+}
+
+void writeInt(const std::string& key, int32_t value) {
+    if (engine::KeyValueStore* s = engine::Services::store) s->setInt(key, value);
+}
+
+bool hasKey(const std::string& key) {
+    engine::KeyValueStore* s = engine::Services::store;
+    return s && s->hasKey(key);
+}
+
+void progression(const std::string& name) {
+    if (engine::Services::analytics) engine::Services::analytics->progressionEvent("start", name);
+}
+
+// Position in a block of five that also holds for a level of 0 or below (a
+// testing override), where the plain remainder would be negative.
+int mod5(int v) { return ((v % 5) + 5) % 5; }
+
+SoundManager* sound() { return SoundManager::instance.get(); }
+
+void setLabel(const engine::Ref<engine::Text>& label, int value) {
+    if (label) label->text = std::to_string(value);
+}
+
+engine::Text* labelOf(engine::GameObject* obj) { return obj ? obj->getComponent<engine::Text>() : nullptr; }
+
+void setActive(const engine::Ref<engine::GameObject>& obj, bool on) {
+    if (obj) obj->setActive(on);
+}
+
+// The animation component on a label's object, if the scene gave it one.
+void enableLabelAnimation(const engine::Ref<engine::Text>& label, bool on) {
+    if (!label) return;
+    if (auto* anim = label->gameObject().getComponent<engine::Animation>()) anim->setEnabled(on);
+}
+
+// The milestone labels read the bar's own fraction (or the target) as a whole percentage.
+std::string percentText(float fraction) { return std::to_string(static_cast<int>(fraction * 100.0f)) + " %"; }
+
+void loadActiveSceneAgain() {
+    engine::Engine* e = engine::Engine::instance();
+    if (e) e->loadScene(e->activeSceneName());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- start-up
+
+void Manager::start() {
+    instance = this;
+
+    if (!hasKey("levelNo")) writeInt("levelNo", 1);
+    if (!hasKey("Score")) writeInt("Score", 0);
+    writeInt("firstTimeAds", 1);
+    GameConstants::firstTimeAds = 1;
+    if (!hasKey("levelIntervels")) writeInt("levelIntervels", 5);
+
+    lines.clear();
+
+    currentLevel = readInt("levelNo", 1);
+    GameConstants::currentLevel = readInt("levelNo", 1);
+    GameConstants::score = readInt("Score", 0);
+    levelIntervels = readInt("levelIntervels", 0);
+
+    // The override changes only what this scene plays; the gift bars keep the stored level.
+    if (isTesting) currentLevel = testingLevel;
+
+    if (levelNo) levelNo->text = "LEVEL " + std::to_string(currentLevel);
+    setLabel(winPanelTotalCoins, GameConstants::score);
+    setLabel(score, GameConstants::score);
+
+    progression(" Level " + std::to_string(currentLevel) + " Start");
+
+    drawLevelBar();
+    points = 100;
+    chooseMode();
+}
+
+void Manager::drawLevelBar() {
+    if (!levels) {
+        engine::Log::line("Manager: no level bar in the scene; level bar not drawn");
+        return;
+    }
+    if (currentLevel > 5) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string text = std::to_string(levelIntervels - 5 + i);
+            engine::GameObject* marker = levels->child(i);
+            if (engine::Text* t = labelOf(marker ? marker->child(1) : nullptr)) t->text = text;
+            engine::GameObject* point = giftLevelbar ? giftLevelbar->child(i + 1) : nullptr;
+            if (engine::Text* t = labelOf(point ? point->child(1) : nullptr)) t->text = text;
+        }
+    }
+    const int p = mod5(currentLevel - 1);
+    for (int i = 0; i < p; ++i) {
+        engine::GameObject* marker = levels->child(i);
+        if (engine::GameObject* done = marker ? marker->child(2) : nullptr) done->setActive(true);
+    }
+    if (engine::GameObject* marker = levels->child(p)) {
+        if (engine::GameObject* highlight = marker->child(0)) highlight->setActive(true);
+        marker->localScale = {1.2f, 1.2f, 1.2f};
+    }
+}
+
+void Manager::chooseMode() {
+    const int L = currentLevel;
+    enum class Mode { TwoColumns, ThreeColumns, Side };
+    Mode mode = Mode::TwoColumns;
+    int rows = 3;
+    GameObjectRef sideRoot;
+
+    switch (L) {
+    case 1: rows = 2; break;
+    case 2: rows = 3; break;
+    case 3: rows = 4; break;
+    case 4: mode = Mode::ThreeColumns; break;
+    default: {
+        const int d = engine::Random::range(0, 7);
+        if (L % 5 == 0) {
+            const GameObjectRef sides[] = {colorGame, dropTheEmoji, dropByTheme, EmojiConnection, placeEmoji, memoryGame};
+            if (d == 6)
+                mode = Mode::ThreeColumns;
+            else {
+                mode = Mode::Side;
+                sideRoot = sides[d];
+            }
+        } else {
+            rows = d == 0 ? 2 : (d == 2 || d == 4) ? 4 : 3;
+        }
+    }
+    }
+
+    switch (mode) {
+    case Mode::TwoColumns:
+        noOfElements = rows;
+        is3by3 = true;
+        setActive(game3x3, true);
+        break;
+    case Mode::ThreeColumns:
+        noOfElements = 3;
+        is3by3by3 = true;
+        setActive(game3x3x3, true);
+        break;
+    case Mode::Side:
+        if (sideRoot)
+            sideRoot->setActive(true);
+        else
+            engine::Log::line("Manager: the side game drawn for level " + std::to_string(L) + " is not in the scene");
+        break;
+    }
+}
+
+engine::Routine Manager::scrollLevelBar() {
+    co_await wait(0.01);
+    if (!scrolling || !levels || levels->childCount() == 0) co_return;
+    const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
+    // The bar stops at 1, so a target beyond it would otherwise chain for ever.
+    if (scrolling->value() <= target && scrolling->value() < 1.0f) {
+        scrolling->setValue(scrolling->value() + 0.01f);
+        startRoutine(scrollLevelBar());
+    }
+}
+
+// ---------------------------------------------------------------- reports and judging
+
+void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, bool matched, engine::GameObject* line) {
+    // A connection taken back has had its line destroyed.
+    std::erase_if(lines, [](const lineDetails& d) { return !d.line; });
+
+    itemFound = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].item1 == i1 || lines[k].item2 == i2) {
+            itemFound = true;
+            existingLineIndex = static_cast<int>(k);
+            break;
+        }
+    }
+    if (itemFound) {
+        lineDetails& d = lines[static_cast<size_t>(existingLineIndex)];
+        d.line = line;
+        d.item1 = i1;
+        d.item2 = i2;
+        d.isMatched = matched;
+        itemFound = false;
+    } else {
+        lineDetails d;
+        d.line = line;
+        d.isMatched = matched;
+        d.item1 = i1;
+        d.item2 = i2;
+        lines.push_back(d);
+    }
+
+    const size_t complete = is3by3by3 ? 6u : static_cast<size_t>(std::max(noOfElements, 0));
+    if (lines.size() == complete) WINORFAIL();
+
+    if (hintAndAutoConnect) hintAndAutoConnect->stopHand();
+}
+
+void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engine::GameObject* i3, bool matched,
+                           engine::GameObject* line, engine::GameObject* line2) {
+    itemFound = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].item1 == i1 || lines[k].item2 == i2 || lines[k].item3 == i3) {
+            itemFound = true;
+            existingLineIndex = static_cast<int>(k);
+            break;
+        }
+    }
+    lineDetails fresh;
+    lineDetails& d = itemFound ? lines[static_cast<size_t>(existingLineIndex)] : fresh;
+    d.line = line;
+    d.line2 = line2;
+    d.item1 = i1;
+    d.item2 = i2;
+    d.item3 = i3;
+    d.isMatched = matched;
+    if (itemFound)
+        itemFound = false;
+    else
+        lines.push_back(fresh);
+
+    if (lines.size() == 3) WINORFAIL();
+
+    if (hintAndAutoConnect) hintAndAutoConnect->stopHand();
+}
+
+void Manager::WINORFAIL() {
+    if (SoundManager* sm = sound(); sm && sm->GPAudioChannel) sm->GPAudioChannel->pause();
+
+    if (GameConstants::interAdCounter <= 3) GameConstants::interAdCounter += 1;
+    if (GameConstants::rewardedInterAdCounter <= 3) GameConstants::rewardedInterAdCounter += 1;
+
+    for (lineDetails& d : lines) {
+        if (d.isMatched) continue;
+        if (d.line)
+            if (auto* img = d.line->getComponent<engine::Image>()) img->picture = redLine;
+        if (d.line2)
+            if (auto* img = d.line2->getComponent<engine::Image>()) img->picture = redLine;
+        isFailed = true;
+    }
+
+    if (isFailed) {
+        progression(" Level " + std::to_string(currentLevel) + " Failed");
+        // The failed level's interstitial belongs here; this build has no ad manager.
+        setActive(failedPanel, true);
+        if (SoundManager* sm = sound()) sm->PlayLoseVOSound();
+        return;
+    }
+
+    if (is3by3) {
+        writeInt("Game3x3No", readInt("Game3x3No", 0) + 1);
+        GameConstants::Game3x3No = readInt("Game3x3No", 0);
+    }
+    if (is3by3by3) {
+        writeInt("Game3x3x3No", readInt("Game3x3x3No", 0) + 1);
+        GameConstants::Game3x3x3No = readInt("Game3x3x3No", 0);
+    }
+
+    // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
+    // which this build does not have, so a won level always goes to the win panel.
+    if (!once) {
+        once = true;
+        startWinPanel();
+    }
+}
+
+void Manager::showWin() { startWinPanel(); }
+
+engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPanel()); }
+
+engine::Routine Manager::showWinPanel() {
+    progression(" Level " + std::to_string(currentLevel) + " Complete");
+    co_await wait(1);
+    if (SoundManager* sm = sound()) sm->PlayWinVOSound();
+    restoreGiftBar();
+    startRoutine(musicGiftBarFiller());
+    startRoutine(wallPaperGiftBarFiller());
+    setActive(winPanel, true);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(1);
+    startRoutine(addingScore(2));
+    // Stored now, so the level counts as won even if the app closes during the count-up.
+    writeInt("levelNo", currentLevel + 1);
+    if (currentLevel % 5 == 0) {
+        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
+        levelIntervels = readInt("levelIntervels", 0);
+    }
+}
+
+engine::Routine Manager::addingScore(float t) {
+    co_await wait(t);
+    enableLabelAnimation(winPanelScore, true);
+    enableLabelAnimation(winPanelTotalCoins, true);
+
+    if (tempScore < points) {
+        GameConstants::score += 1;
+        setLabel(winPanelTotalCoins, GameConstants::score);
+        tempScore += 1;
+        setLabel(winPanelScore, tempScore);
+        if (SoundManager* sm = sound(); sm && !playCoinsSoundOneTime) {
+            playCoinsSoundOneTime = true;
+            sm->PlayCoinAddingSound();
+        }
+        startRoutine(addingScore(0.02f));
+        co_return;
+    }
+
+    // tempScore started at 1: this last coin makes the level pay exactly `points`.
+    if (SoundManager* sm = sound()) sm->StopCoinAddingSound();
+    GameConstants::score += 1;
+    setLabel(score, GameConstants::score);
+    setLabel(winPanelTotalCoins, GameConstants::score);
+    writeInt("Score", GameConstants::score);
+    enableLabelAnimation(score, false);
+    enableLabelAnimation(winPanelScore, false);
+    engine::Log::line("addingScore");
+    startRoutine(giftBarFiller(3));
+
+    co_await wait(5);
+    if (winPanelAnim) winPanelAnim->setTrigger("doubleRewardBtn");
+    co_await wait(0.3);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(5);
+    if (GameConstants::interAdCounter % 4 == 0) {
+        GameConstants::interAdCounter = 0;
+        // The level-end interstitial belongs here; this build has no ad manager.
+    }
+    co_await wait(1.7);
+    if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
+    co_await wait(0.2);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(6);
+}
+
+// ---------------------------------------------------------------- coin gift bar
+
+giftPointVal* Manager::giftPoint(int j) const {
+    engine::GameObject* p = giftLevelbar ? giftLevelbar->child(j) : nullptr;
+    return p ? p->getComponent<giftPointVal>() : nullptr;
+}
+
+void Manager::reachGiftPoint(int j, bool fill) {
+    giftPointVal* p = giftPoint(j);
+    if (!p) {
+        engine::Log::line("Manager: gift bar point " + std::to_string(j) + " is missing; step skipped");
+        return;
+    }
+    if (fill && giftFillerBar) giftFillerBar->setFillAmount(p->barVal);
+    p->isComplete = true;
+    if (engine::GameObject* done = p->gameObject().child(2)) done->setActive(true);
+}
+
+void Manager::restoreGiftBar() {
+    int k = currentLevel % 5;
+    if (k <= 0) k += 5;
+    index = k - 1;
+    for (int j = 1; j <= k - 1; ++j) reachGiftPoint(j, true);
+}
+
+engine::Routine Manager::giftBarFiller(float t) {
+    co_await wait(t);
+    if (!onceShowGiftCoinAnim) {
+        onceShowGiftCoinAnim = true;
+        if (winPanelAnim) winPanelAnim->setTrigger("giftbarcoin");
+        co_await wait(0.2);
+        if (SoundManager* sm = sound()) sm->PlayWinPanelSound(4);
+        co_await wait(0.8);
+    }
+
+    const int a = mod5(currentLevel);
+    if (index < a) {
+        reachGiftPoint(index + 1, true);
+        index += 1;
+        startRoutine(giftBarFiller(0.2f));
+    } else if (a == 0) {
+        if (giftPointVal* p = giftPoint(index + 1))
+            startRoutine(fillBar(0.05f, p->barVal));
+        else
+            engine::Log::line("Manager: gift bar point " + std::to_string(index + 1) + " is missing; bar not filled");
+        engine::GameObject* barParent = giftLevelbar ? giftLevelbar->parent() : nullptr;
+        engine::Ref<engine::Animator> barAnim(barParent ? barParent->getComponent<engine::Animator>() : nullptr);
+        if (barAnim) barAnim->setTrigger("giftScaling");
+        co_await wait(1);
+        setActive(giftPanelCoins, true);
+        co_await wait(0.2);
+        GameConstants::score += 40;
+        writeInt("Score", GameConstants::score);
+        setLabel(winPanelTotalCoins, GameConstants::score);
+        setLabel(score, GameConstants::score);
+        if (barAnim) barAnim->setTrigger("btnNext");
+    } else if (a == 1) {
+        reachGiftPoint(1, false);
+    }
+}
+
+engine::Routine Manager::fillBar(float t, float amount) {
+    co_await wait(t);
+    if (!giftFillerBar) co_return;
+    // A full bar cannot rise further, so a point set above 1 ends the chain too.
+    if (giftFillerBar->fillAmount() < amount && giftFillerBar->fillAmount() < 1.0f) {
+        giftFillerBar->setFillAmount(giftFillerBar->fillAmount() + 0.01f);
+        startRoutine(fillBar(t, amount));
+    }
+}
+
+// ---------------------------------------------------------------- milestone bars
+
+void Manager::setUpMilestoneBar(const std::vector<Gifts>& gifts, const engine::Ref<engine::Image>& bar,
+                                const engine::Ref<engine::Text>& percent, const engine::Ref<engine::Text>& levelLabel,
+                                bool music) {
+    const int C = GameConstants::currentLevel;
+    for (size_t i = 0; i < gifts.size(); ++i) {
+        const Gifts& g = gifts[i];
+        const bool current = i == 0 ? C <= g.progressionLvls
+                                    : gifts[i - 1].progressionLvls < C && C <= g.progressionLvls;
+        if (!current) continue;
+        const int N = g.levelsToUnlock;
+        const int P = g.progressionLvls;
+        if (N == 0) {
+            engine::Log::line(std::string("Manager: ") + (music ? "musicGifts" : "wallpaperGifts") + " entry " +
+                              std::to_string(i) + " has levelsToUnlock 0; gift skipped");
+            continue;
+        }
+        const float before = static_cast<float>(N - (P - C) - 1) / static_cast<float>(N);
+        if (bar) {
+            bar->setFillAmount(before);
+            if (percent) percent->text = percentText(bar->fillAmount());
+        }
+        if (levelLabel) levelLabel->text = "UNLOCK ON LEVEL: " + std::to_string(P);
+        const float fillImg = static_cast<float>(N - (P - C)) / static_cast<float>(N);
+        startRoutine(music ? fillWaitMusic(fillImg, g.giftId) : fillWaitWallPaper(fillImg, g.giftId));
+    }
+}
+
+engine::Routine Manager::musicGiftBarFiller() {
+    co_await nextFrame();
+    setUpMilestoneBar(musicGifts, musicGiftFillerBar, progressionTextMusicGift, levelToUnlockTextMusicGift, true);
+}
+
+engine::Routine Manager::wallPaperGiftBarFiller() {
+    co_await nextFrame();
+    setUpMilestoneBar(wallpaperGifts, wallpaperGiftFillerBar, progressionTextWallPaperGift, levelToUnlockTextWallpaper,
+                      false);
+}
+
+engine::Routine Manager::fillWaitMusic(float fillImg, int giftId) {
+    co_await wait(3.8);
+    if (winPanelAnim) winPanelAnim->setTrigger("giftbar2&3");
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    co_await wait(1);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    co_await wait(1);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
+    startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
+}
+
+engine::Routine Manager::fillWaitWallPaper(float fillImg, int giftId) {
+    co_await wait(6.5);
+    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
+    startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
+}
+
+// One step of a milestone bar's rise; true when the bar has reached its target
+// (and has been set to it). Without a bar the rise is skipped, the grant is not.
+bool Manager::stepMilestoneBar(const engine::Ref<engine::Image>& bar, const engine::Ref<engine::Text>& percent,
+                               float fillImg) {
+    if (bar && fillImg > bar->fillAmount()) {
+        bar->setFillAmount(bar->fillAmount() + 0.01f);
+        if (percent) percent->text = percentText(bar->fillAmount());
+        return false;
+    }
+    if (bar) bar->setFillAmount(fillImg);
+    if (percent) percent->text = percentText(fillImg);
+    return true;
+}
+
+engine::Routine Manager::fillingGiftPanelBarMusic(float fillImg, int giftId) {
+    co_await wait(0.03);
+    if (!stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)) {
+        startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
+        co_return;
+    }
+    if (fillImg == 1.0f) {
+        GameConstants::MusicToUnlock = giftId;
+        engine::Log::line("GIFT ID__" + std::to_string(giftId));
+        GameConstants::unlockMusic(giftId);
+        GameConstants::currentMusic = giftId;
+        setActive(giftPanelMusic, true);
+    }
+}
+
+engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId) {
+    co_await wait(0.03);
+    if (!stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg)) {
+        startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
+        co_return;
+    }
+    if (fillImg == 1.0f) {
+        GameConstants::wallPaperToUnlock = giftId;
+        engine::Log::line("GIFT ID__" + std::to_string(giftId));
+        GameConstants::unlockWallpaper(giftId);
+        GameConstants::currentWallPaper = giftId;
+        if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
+        setActive(giftPanelWallpaper, true);
+    }
+}
+
+// ---------------------------------------------------------------- buttons
+
+void Manager::playClick() {
+    if (SoundManager* sm = sound()) sm->playBtnClickedSound();
+}
+
+void Manager::restart() {
+    playClick();
+    loadActiveSceneAgain();
+}
+
+void Manager::NextClick() {
+    playClick();
+    loadActiveSceneAgain();
+}
+
+void Manager::skipLevel() {
+    writeInt("levelNo", currentLevel + 1);
+    if (currentLevel % 5 == 0) {
+        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
+        levelIntervels = readInt("levelIntervels", 0);
+    }
+    loadActiveSceneAgain();
+}
+
+void Manager::pause() {
+    if (SoundManager* sm = sound()) {
+        if (sm->GPAudioChannel) sm->GPAudioChannel->pause();
+        sm->playBtnClickedSound();
+    }
+    // The pause interstitial belongs here; this build has no ad manager.
+    setActive(pausePanel, true);
+}
+
+void Manager::resume() {
+    if (SoundManager* sm = sound()) {
+        sm->resumeBGMusic();
+        sm->playBtnClickedSound();
+    }
+    setActive(pausePanel, false);
+}
+
+void Manager::onHomeClick() {
+    playClick();
+    if (engine::Engine* e = engine::Engine::instance()) e->loadScene("MainMenu");
+}
+
+void Manager::giveDoubleReward(int reward) {
+    writeInt("Score", readInt("Score", 0) + reward);
+    GameConstants::score = readInt("Score", 0);
+    setLabel(score, GameConstants::score);
+    setLabel(winPanelTotalCoins, GameConstants::score);
+    setLabel(winPanelScore, reward * 2);
+}
+
+void Manager::hintStep(bool spend) {
+    playClick();
+    if (hintShowing) return;
+    if (GameConstants::hints > 0) {
+        // Without a board driver nothing would show, so nothing is spent either.
+        if (!hintAndAutoConnect) {
+            engine::Log::line("Manager: no hint driver on this board; hint skipped");
+            return;
+        }
+        if (spend) GameConstants::UpdateHint(-1);
+        hintAndAutoConnect->onHintClicked();
+    } else {
+        hintClicked = true;
+        setActive(powerUpPanel, true);
+    }
+}
+
+void Manager::showHint() { hintStep(true); }
+
+void Manager::showFirstTimeHint() { hintStep(false); }
+
+void Manager::AutoConnect() {
+    playClick();
+    if (GameConstants::autoFill > 0) {
+        if (!hintAndAutoConnect) {
+            engine::Log::line("Manager: no auto-fill driver on this board; auto-fill skipped");
+            return;
+        }
+        GameConstants::UpdateAutoFill(-1);
+        hintAndAutoConnect->onAutoConnect();
+    } else {
+        autoFillClicked = true;
+        setActive(powerUpPanel, true);
+    }
+}
+
+void Manager::OnClosePowerUpClicked() {
+    playClick();
+    hintClicked = false;
+    autoFillClicked = false;
+    setActive(powerUpPanel, false);
+}
+
+void Manager::coinsOnVideo() {
+    playClick();
+    GameConstants::score += 200;
+    GameConstants::UpdateCoins();
+    setActive(notEnoughCoinsPanel, false);
+}
+
+void Manager::OnNoCoinsPanelClose() {
+    playClick();
+    setActive(notEnoughCoinsPanel, false);
+}
