@@ -12,6 +12,7 @@
 #include "menu/SoundManager.h"
 #include "menu/changeBGMusic.h"
 #include "state/GameConstants.h"
+#include "tests/game/PuzzleFixture.h"
 #include "tests/support/Harness.h"
 
 using engine::AudioChannel;
@@ -413,5 +414,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangeBGMusicSkips,
                                            PlayerCase{"negativeIndex", kTracks, -1, true},
                                            PlayerCase{"noChannel", kTracks, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the real puzzle scene ----
+
+class PuzzleSceneSound : public testing_support::PuzzleFixture {
+protected:
+    AudioChannel* music() { return h.find("Canvas/SoundManager/Music")->getComponent<AudioChannel>(); }
+    void winLevel() {
+        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
+        h.advance(12);
+    }
+};
+
+TEST_F(PuzzleSceneSound, TheSelectedTrackStartsHalfASecondInAndPausesWhenTheLevelEnds) {
+    h.store().setInt("currentMusic", 3);
+    h.store().setInt("levelNo", 1);
+    h.load("Pictolink");
+    h.advance(0.4);
+    EXPECT_EQ(h.countPlayed("music/"), 0);
+    h.advance(0.2);
+    EXPECT_EQ(h.clipsPlayed("play"), std::vector<std::string>{"music/track3"});
+    EXPECT_EQ(h.audio().state(music()->channelId()), State::Playing);
+    h.advance(1);
+    winLevel();
+    EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
+    EXPECT_EQ(h.audio().state(music()->channelId()), State::Paused);
+    EXPECT_GE(h.countPlayed("voice/win"), 1);
+    EXPECT_EQ(h.audio().state(h.find("Canvas/SoundManager/Coins")->getComponent<AudioChannel>()->channelId()),
+              State::Stopped)
+        << "the coin loop ends with the count-up";
+}
+
+TEST_F(PuzzleSceneSound, WithSoundOffAWholeWonLevelIsSilent) {
+    h.store().setInt("sound", 0);
+    h.store().setInt("levelNo", 1);
+    startLevel();
+    winLevel();
+    EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
+    EXPECT_EQ(h.clipsPlayed(), std::vector<std::string>{});
+}
+
+TEST_F(PuzzleSceneSound, TheBackgroundShowsTheSelectedWallpaper) {
+    content.puzzle.wallpapers = {"wall/first", "wall/second"};
+    h.store().setInt("currentwallpaper", 1);
+    startLevel();
+    EXPECT_EQ(h.find("Canvas/Background")->getComponent<engine::Image>()->picture, "wall/second");
+}
 
 } // namespace
