@@ -1,0 +1,76 @@
+#include "connect/HintsAndAutoFillManager.h"
+
+#include "engine/Services.h"
+#include "level/Manager.h"
+#include "menu/SoundManager.h"
+#include "state/GameConstants.h"
+
+engine::Ref<HintsAndAutoFillManager> HintsAndAutoFillManager::instance;
+
+namespace {
+
+constexpr int kPowerUpPrice = 200;
+
+void setActive(const engine::Ref<engine::GameObject>& obj, bool on) {
+    if (obj) obj->setActive(on);
+}
+
+} // namespace
+
+void HintsAndAutoFillManager::awake() {
+    instance = this;
+    startRoutine(init());
+}
+
+engine::Routine HintsAndAutoFillManager::init() {
+    co_await wait(0.5);
+    UpdateHintText();
+    UpdateAutoFillText();
+}
+
+void HintsAndAutoFillManager::UpdateHintText() {
+    if (hintsAvailable) hintsAvailable->text = std::to_string(static_cast<int>(GameConstants::hints));
+}
+
+void HintsAndAutoFillManager::UpdateAutoFillText() {
+    if (autoFillAvailable) autoFillAvailable->text = std::to_string(static_cast<int>(GameConstants::autoFill));
+}
+
+void HintsAndAutoFillManager::GetPowerUpByCoins() {
+    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+    Manager* m = Manager::instance.get();
+    if (!m) {
+        // The flags that say what was asked for live on the level controller.
+        engine::Log::line("HintsAndAutoFillManager: no level controller; nothing bought");
+        return;
+    }
+    // One test against one price, even when both flags are set.
+    if (GameConstants::score < kPowerUpPrice) {
+        m->autoFillClicked = false;
+        m->hintClicked = false;
+        setActive(m->powerUpPanel, false);
+        setActive(m->notEnoughCoinsPanel, true);
+        return;
+    }
+    if (m->autoFillClicked) {
+        GameConstants::UpdateAutoFill(1);
+        GameConstants::score -= kPowerUpPrice;
+        GameConstants::UpdateCoins();
+    }
+    if (m->hintClicked) {
+        GameConstants::UpdateHint(1);
+        GameConstants::score -= kPowerUpPrice;
+        GameConstants::UpdateCoins();
+    }
+    m->autoFillClicked = false;
+    m->hintClicked = false;
+    setActive(m->powerUpPanel, false);
+}
+
+void HintsAndAutoFillManager::GetPowerUpByWatchinVideo() {
+    Manager* m = Manager::instance.get();
+    if (!m) return;
+    m->autoFillClicked = false;
+    m->hintClicked = false;
+    setActive(m->powerUpPanel, false);
+}

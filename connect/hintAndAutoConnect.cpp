@@ -1,0 +1,153 @@
+#include "connect/hintAndAutoConnect.h"
+
+#include "connect/ItemHandler.h"
+#include "engine/Services.h"
+#include "level/Manager.h"
+#include "state/GameConstants.h"
+
+// The drop boards' items take hints too; their behaviour lives with the drop modes.
+#if __has_include("modes/ItemDragger.h")
+#include "modes/ItemDragger.h"
+#define PICTOLINK_HAS_ITEM_DRAGGER 1
+#endif
+
+namespace {
+
+constexpr float kArrival = 50;             // the hand counts as arrived this close to a target
+const engine::Vec3 kHandOffset{50, 50, 0}; // up and right of the item, so the item stays visible
+
+bool threeColumnBoard() { return Manager::instance && Manager::instance->is3by3by3; }
+
+bool takesHint(engine::GameObject& item) {
+    if (auto* h = item.getComponent<ItemHandler>(); h && !h->matchedItem) return true;
+#ifdef PICTOLINK_HAS_ITEM_DRAGGER
+    if (item.getComponent<ItemDragger>()) return true;
+#endif
+    return false;
+}
+
+} // namespace
+
+void hintAndAutoConnect::awake() {
+    if (!Manager::instance) {
+        engine::Log::line("hintAndAutoConnect: no level controller when " + gameObject().name + " was created");
+        return;
+    }
+    hand = Manager::instance->Hand;
+    Manager::instance->hintAndAutoConnect = this;
+}
+
+void hintAndAutoConnect::onEnable() {
+    if (GameConstants::firstTimeHint != 0) return;
+    // Marked as shown before it runs: the free hint comes once per installation.
+    if (engine::Services::store) engine::Services::store->setInt("firstTimeHint", 1);
+    GameConstants::firstTimeHint = 1;
+    startRoutine(firstTimeHint());
+}
+
+void hintAndAutoConnect::onDisable() {
+    for (auto h : sequences_) stopRoutine(h);
+    sequences_.clear();
+    if (hand && !hand->dying()) {
+        hand->setPosition(startHandPosition);
+        hand->setActive(true);
+    }
+}
+
+engine::Routine hintAndAutoConnect::firstTimeHint() {
+    co_await wait(3);
+    onHintClicked();
+}
+
+void hintAndAutoConnect::onHintClicked() {
+    size_t row = objects1.size();
+    for (size_t i = 0; i < objects1.size(); ++i) {
+        engine::GameObject* item = objects1[i].get();
+        if (item && item->activeSelf() && takesHint(*item)) {
+            row = i;
+            break;
+        }
+    }
+    if (row == objects1.size()) return;
+    if (!hand) {
+        engine::Log::line("hintAndAutoConnect: no hint hand on " + gameObject().name);
+        return;
+    }
+    if (row >= objects2.size() || (!objects3.empty() && row >= objects3.size())) {
+        engine::Log::line("hintAndAutoConnect: row " + std::to_string(row) + " of " + gameObject().name +
+                          " has no partner entry");
+        return;
+    }
+    startHandPosition = objects1[row]->position() + kHandOffset;
+    hand->setPosition(startHandPosition);
+    targetObject = objects2[row];
+    if (!objects3.empty()) targetObject2 = objects3[row];
+    hand->setActive(true);
+    if (Manager::instance) Manager::instance->hintShowing = true;
+    if (auto h = startRoutine(UIsequence())) sequences_.push_back(h);
+}
+
+engine::Routine hintAndAutoConnect::UIsequence() {
+    if (hand) hand->setActive(true);
+    for (;;) {
+        bool waited = false;
+        // Steps toward one target until the hand is near it; false once the hand is gone.
+        auto near = [this](const engine::Ref<engine::GameObject>& target) {
+            return !target || engine::Vec3::distance(hand->position(), target->position()) <= kArrival;
+        };
+        while (hand && !near(targetObject)) {
+            hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject->position(),
+                                                        static_cast<float>(engine::Time::deltaTime) * speed));
+            co_await wait(0.01);
+            waited = true;
+        }
+        if (threeColumnBoard()) {
+            while (hand && !near(targetObject2)) {
+                hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject2->position(),
+                                                            static_cast<float>(engine::Time::deltaTime) * speed));
+                co_await wait(0.01);
+                waited = true;
+            }
+        }
+        if (!hand) co_return;
+        hand->setActive(false);
+        hand->setPosition(startHandPosition);
+        hand->setActive(true);
+        // A hand that starts at its target would otherwise spin within one frame.
+        if (!waited) co_await nextFrame();
+    }
+}
+
+void hintAndAutoConnect::stopHand() {
+    if (Manager::instance) Manager::instance->hintShowing = false;
+    if (hand) hand->setActive(false);
+    for (auto h : sequences_) stopRoutine(h);
+    sequences_.clear();
+}
+
+void hintAndAutoConnect::onAutoConnect() {
+    for (size_t i = 0; i < objects1.size(); ++i) {
+        engine::GameObject* left = objects1[i].get();
+        if (!left || !left->activeSelf()) continue;
+        auto* handler = left->getComponent<ItemHandler>();
+        if (!handler || handler->matchedItem) continue;
+        if (i >= objects2.size() || !objects2[i]) {
+            engine::Log::line("hintAndAutoConnect: row " + std::to_string(i) + " of " + gameObject().name +
+                              " has no partner entry");
+            return;
+        }
+        if (!threeColumnBoard()) {
+            handler->AutoConnect(left, objects2[i].get());
+            return;
+        }
+        ItemHandler* right = i < objects3.size() && objects3[i] ? objects3[i]->getComponent<ItemHandler>() : nullptr;
+        if (!right) {
+            engine::Log::line("hintAndAutoConnect: row " + std::to_string(i) + " of " + gameObject().name +
+                              " has no right item");
+            return;
+        }
+        handler->AutoConnect(objects2[i].get(), left);
+        right->AutoConnect(objects2[i].get(), objects3[i].get());
+        return;
+    }
+}
