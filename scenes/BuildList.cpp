@@ -1,8 +1,11 @@
 #include "scenes/BuildList.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "scenes/GameContent.h"
+#include "scenes/PuzzleScene.h"
 #include "scenes/SampleScene.h"
 
 namespace scenes {
@@ -33,6 +36,11 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     for (const std::string& picture : samplePictures())
         if (!checkPicture(options.assetsRoot, picture, error)) return false;
 
+    auto content = std::make_shared<GameContent>();
+    if (!loadGameContent(options.assetsRoot, *content, error)) return false;
+    content->puzzle.testingLevel = options.testingLevel;
+
+    engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
     engine.addScene(kSampleSceneName, buildSampleScene);
     return true;
 }

@@ -8,6 +8,7 @@ namespace scenes {
 
 struct GameOptions {
     std::string assetsRoot; // folder that holds assets/ and content/
+    int testingLevel = 0;   // > 0: the puzzle scene plays this level instead of the stored one
 };
 
 // Registers every scene of the build list on the engine, in order; loads and

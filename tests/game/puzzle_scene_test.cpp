@@ -40,7 +40,7 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     solveTwoColumns();
     EXPECT_EQ(manager().lines.size(), static_cast<size_t>(c.rows));
     EXPECT_EQ(stored("levelNo"), c.level) << "the level counts as won only once the win panel runs";
-    h.advance(12);
+    h.advance(15); // count-up, then the buttons appear about 7 s after it
     EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
     EXPECT_EQ(stored("Score"), 100);
     EXPECT_EQ(stored("levelNo"), c.level + 1);
