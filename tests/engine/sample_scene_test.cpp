@@ -39,8 +39,9 @@ protected:
     Harness h;
 };
 
-TEST_F(SampleSceneTest, IsTheFirstSceneAndDrawsTitleBeeAndButton) {
-    EXPECT_EQ(h.engine().sceneIndex("Sample"), 0);
+TEST_F(SampleSceneTest, IsRegisteredAndDrawsTitleBeeAndButton) {
+    // Other scenes come before it in the build list, so only its presence is checked.
+    EXPECT_GE(h.engine().sceneIndex("Sample"), 0);
     EXPECT_EQ(h.engine().activeSceneName(), "Sample");
     ASSERT_TRUE(h.renderer().hasFrame());
 
