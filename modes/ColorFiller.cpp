@@ -1,0 +1,16 @@
+#include "modes/ColorFiller.h"
+
+#include "menu/SoundManager.h"
+#include "modes/colorChangerHandler.h"
+
+void ColorFiller::onPointerClick(engine::PointerEvent&) { paint(); }
+
+void ColorFiller::paint() {
+    if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
+    engine::Image* img = getComponent<engine::Image>();
+    // Always opaque: a region authored with alpha 0 must still show once painted.
+    if (img) img->color = {color.r, color.g, color.b, 1};
+    if (colorChangerHandler::instance) colorChangerHandler::instance->updateStatus();
+    if (img) img->raycastTarget = false;
+    gameObject().removeComponent(this); // the region can be painted only once
+}

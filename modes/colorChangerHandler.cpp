@@ -1,0 +1,14 @@
+#include "modes/colorChangerHandler.h"
+
+#include "level/Manager.h"
+#include "menu/SoundManager.h"
+
+engine::Ref<colorChangerHandler> colorChangerHandler::instance;
+
+void colorChangerHandler::start() { instance = this; }
+
+void colorChangerHandler::updateStatus() {
+    ++points;
+    if (SoundManager::instance) SoundManager::instance->playPositiveVoiceOver();
+    if (points == static_cast<int>(colorObjects.size()) && Manager::instance) Manager::instance->WINORFAIL();
+}
