@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  --assets DIR         folder that holds assets/ and content/ (default the source tree)\n"
     "  --scene NAME         start at this scene instead of the first one\n"
     "  --seed N             seed of the random source\n"
+    "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
     "  --help               show this text\n";
@@ -61,6 +62,7 @@ struct Options {
     std::string assets = PICTOLINK_SOURCE_DIR;
     std::string scene;
     std::optional<uint64_t> seed;
+    int level = 0;
     bool fullscreen = false;
     std::optional<std::pair<int, int>> size;
 };
@@ -134,6 +136,11 @@ int parseArgs(int argc, char** argv, Options& o) {
             uint64_t seed = 0;
             if (!value(v) || !parseUnsigned(v, seed)) return bad("--seed needs a whole number");
             o.seed = seed;
+        } else if (arg == "--level") {
+            uint64_t level = 0;
+            if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
+                return bad("--level needs a level number from 1");
+            o.level = static_cast<int>(level);
         } else if (arg == "--size") {
             std::pair<int, int> size;
             if (!value(v) || !parseSize(v, size)) return bad("--size needs WIDTHxHEIGHT, for example 540x960");
@@ -326,7 +333,7 @@ int main(int argc, char** argv) {
 
     engine::Engine engine;
     std::string error;
-    scenes::GameOptions game{options.assets};
+    scenes::GameOptions game{options.assets, options.level};
     if (!scenes::registerScenes(engine, game, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;

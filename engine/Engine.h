@@ -61,7 +61,7 @@ public:
     using SceneBuilder = std::function<void(Scene&)>;
     void addScene(std::string name, SceneBuilder builder); // appended to the build list
     int sceneIndex(const std::string& name) const;         // -1 when unknown
-    // The load happens at the end of the current frame (or at once when no frame runs).
+    // The load happens at the end of the current frame (applyPendingLoad outside a frame).
     bool loadScene(const std::string& name);
     bool loadScene(int buildIndex);
     std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name);
