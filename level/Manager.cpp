@@ -98,18 +98,18 @@ void Manager::start() {
 }
 
 void Manager::drawLevelBar() {
-    if (!levels) {
-        engine::Log::line("Manager: no level bar in the scene; level bar not drawn");
-        return;
-    }
     if (currentLevel > 5) {
         for (int i = 0; i < 5; ++i) {
             const std::string text = std::to_string(levelIntervels - 5 + i);
-            engine::GameObject* marker = levels->child(i);
+            engine::GameObject* marker = levels ? levels->child(i) : nullptr;
             if (engine::Text* t = labelOf(marker ? marker->child(1) : nullptr)) t->text = text;
             engine::GameObject* point = giftLevelbar ? giftLevelbar->child(i + 1) : nullptr;
             if (engine::Text* t = labelOf(point ? point->child(1) : nullptr)) t->text = text;
         }
+    }
+    if (!levels) {
+        engine::Log::line("Manager: no level bar in the scene; markers not drawn");
+        return;
     }
     const int p = mod5(currentLevel - 1);
     for (int i = 0; i < p; ++i) {
@@ -137,7 +137,8 @@ void Manager::chooseMode() {
     default: {
         const int d = engine::Random::range(0, 7);
         if (L % 5 == 0) {
-            const GameObjectRef sides[] = {colorGame, dropTheEmoji, dropByTheme, EmojiConnection, placeEmoji, memoryGame};
+            const GameObjectRef sides[] = {colorGame,       dropTheEmoji, dropByTheme,
+                                           EmojiConnection, placeEmoji,   memoryGame};
             if (d == 6)
                 mode = Mode::ThreeColumns;
             else {
@@ -429,8 +430,8 @@ void Manager::setUpMilestoneBar(const std::vector<Gifts>& gifts, const engine::R
     const int C = GameConstants::currentLevel;
     for (size_t i = 0; i < gifts.size(); ++i) {
         const Gifts& g = gifts[i];
-        const bool current = i == 0 ? C <= g.progressionLvls
-                                    : gifts[i - 1].progressionLvls < C && C <= g.progressionLvls;
+        const bool current =
+            i == 0 ? C <= g.progressionLvls : gifts[i - 1].progressionLvls < C && C <= g.progressionLvls;
         if (!current) continue;
         const int N = g.levelsToUnlock;
         const int P = g.progressionLvls;

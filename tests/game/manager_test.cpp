@@ -39,9 +39,10 @@ struct LevelScene {
     std::vector<Gifts> wallpaperGifts;
     bool isTesting = false;
     int testingLevel = 1;
+    bool withDriver = false; // a hint and auto-fill driver on the two-column board
 };
 
-const char* const kModeRoots[] = {"TwoColumns", "ThreeColumns", "Colour",     "DropTheEmoji",
+const char* const kModeRoots[] = {"TwoColumns",  "ThreeColumns",    "Colour",     "DropTheEmoji",
                                   "DropByTheme", "EmojiConnection", "PlaceEmoji", "Memory"};
 
 GameObject* make(engine::Scene& s, const std::string& name, GameObject* parent, bool active = true) {
@@ -109,15 +110,17 @@ void buildLevelScene(engine::Scene& s, const LevelScene& c) {
     m->wallpaperGifts = c.wallpaperGifts;
 
     GameObject* modes = make(s, "Modes", canvas);
-    engine::Ref<GameObject>* roots[] = {&m->game3x3,        &m->game3x3x3,       &m->colorGame,  &m->dropTheEmoji,
-                                        &m->dropByTheme,    &m->EmojiConnection, &m->placeEmoji, &m->memoryGame};
+    engine::Ref<GameObject>* roots[] = {&m->game3x3,     &m->game3x3x3,       &m->colorGame,  &m->dropTheEmoji,
+                                        &m->dropByTheme, &m->EmojiConnection, &m->placeEmoji, &m->memoryGame};
     for (int i = 0; i < 8; ++i) *roots[i] = make(s, kModeRoots[i], modes, false);
+    if (c.withDriver) m->game3x3->addComponent<hintAndAutoConnect>();
 
     m->score = label(s, "Score", canvas, "scene", true);
     m->levelNo = label(s, "LevelNo", canvas, "scene");
 
     GameObject* levels = make(s, "LevelBar", canvas);
-    for (int i = 0; i < c.markers; ++i) markerChildren(s, make(s, "Marker" + std::to_string(i), levels), c.markerChildren);
+    for (int i = 0; i < c.markers; ++i)
+        markerChildren(s, make(s, "Marker" + std::to_string(i), levels), c.markerChildren);
     m->levels = levels;
     m->scrolling = levels->addComponent<engine::ScrollBar>();
 
@@ -304,8 +307,8 @@ TEST_F(ManagerTest, TestingOverridePlaysItsLevelButTheGiftBarsKeepTheStoredOne) 
 struct BarCase {
     int level;
     int intervals;
-    int highlighted;    // marker with the highlight; the ones before it are done
-    std::string first;  // label of marker 0 and gift point 1 ("scene" when untouched)
+    int highlighted;   // marker with the highlight; the ones before it are done
+    std::string first; // label of marker 0 and gift point 1 ("scene" when untouched)
 };
 
 class LevelBar : public ManagerTest, public ::testing::WithParamInterface<BarCase> {};
@@ -380,8 +383,8 @@ TEST_F(ManagerTest, DrawnModesFollowTheDrawForEveryValue) {
     }
     ASSERT_EQ(seedFor.size(), 7u);
     const int rowsFor[] = {2, 3, 4, 3, 4, 3, 3};
-    const char* sideFor[] = {"Colour", "DropTheEmoji", "DropByTheme", "EmojiConnection",
-                             "PlaceEmoji", "Memory", "ThreeColumns"};
+    const char* sideFor[] = {"Colour",     "DropTheEmoji", "DropByTheme", "EmojiConnection",
+                             "PlaceEmoji", "Memory",       "ThreeColumns"};
     for (auto [d, seed] : seedFor) {
         for (int level : {7, 8, 9}) {
             engine::Random::seed(seed);
@@ -779,6 +782,36 @@ TEST_F(ManagerTest, PowerUpsWithoutADriverAreNotSpent) {
     EXPECT_EQ(GameConstants::autoFill, 1);
     EXPECT_FALSE(active("PowerUpPanel"));
 }
+
+struct StockCase {
+    const char* name;
+    void (Manager::*button)();
+    int hintsAfter;
+    int autoFillAfter;
+};
+
+class WithStock : public ManagerTest, public ::testing::WithParamInterface<StockCase> {};
+
+// The board's driver registers itself when the start-up switches the board on.
+TEST_P(WithStock, SpendsOneOfItsOwnKindAndStoresIt) {
+    const StockCase c = GetParam();
+    store->setInt("firstTimeHint", 1);
+    scene.withDriver = true;
+    startLevel(3);
+    ASSERT_TRUE(manager().hintAndAutoConnect) << "registered by the board when it was switched on";
+    (manager().*c.button)();
+    EXPECT_EQ(GameConstants::hints, c.hintsAfter);
+    EXPECT_EQ(GameConstants::autoFill, c.autoFillAfter);
+    EXPECT_EQ(stored("Hints", 1), c.hintsAfter);
+    EXPECT_EQ(stored("autoFill", 1), c.autoFillAfter);
+    EXPECT_FALSE(active("PowerUpPanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WithStock,
+                         ::testing::Values(StockCase{"hint", &Manager::showHint, 0, 1},
+                                           StockCase{"firstTimeHint", &Manager::showFirstTimeHint, 1, 1},
+                                           StockCase{"autoFill", &Manager::AutoConnect, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EmptyStockCase {
     const char* name;
