@@ -1,0 +1,136 @@
+#include "menu/ItemsManager.h"
+
+#include "engine/Services.h"
+#include "menu/MainMenuManager.h"
+#include "menu/SoundManager.h"
+#include "state/GameConstants.h"
+
+namespace {
+
+void click() {
+    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+}
+
+void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, bool on) {
+    if (!entry) return;
+    if (engine::GameObject* c = entry->child(child)) c->setActive(on);
+}
+
+int32_t stored(const std::string& key) {
+    return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0;
+}
+
+void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, const std::string& keyPrefix) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (stored(keyPrefix + std::to_string(i)) != 1) continue;
+        setChildActive(entries[i], ItemsManager::kUnlockedChild, true);
+        setChildActive(entries[i], ItemsManager::kLockedChild, false);
+    }
+}
+
+
+} // namespace
+
+void ItemsManager::awake() {
+    showUnlocked(wallPapers, "wallpaper_");
+    showUnlocked(musics, "music_");
+}
+
+void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
+                             const engine::Ref<engine::GameObject>& otherBtn,
+                             const engine::Ref<engine::GameObject>& selectedContent,
+                             const engine::Ref<engine::GameObject>& otherContent) {
+    click();
+    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite, btnUnclickedSprite);
+}
+
+void ItemsManager::onWallpaperPanelBtnClicked() {
+    if (alreadyPlaying) stopSound();
+    selectTab(wallpaperPanelBtn, musicPanelBtn, wallpaperPanel, musicPanel);
+}
+
+// A preview keeps playing on the music tab.
+void ItemsManager::onMusicPanelBtnClicked() { selectTab(musicPanelBtn, wallpaperPanelBtn, musicPanel, wallpaperPanel); }
+
+void ItemsManager::OnCloseClick() {
+    if (alreadyPlaying) stopSound();
+    click();
+    if (ItemsStore) ItemsStore->setActive(false);
+}
+
+void ItemsManager::buyIndex(int32_t ind) { index = ind; }
+
+bool ItemsManager::pay(int32_t Amount) {
+    if (GameConstants::score < Amount) {
+        if (notEnoughCoinsText) {
+            notEnoughCoinsText->setActive(true);
+            startRoutine(OffNotEnoughCoinsText());
+        }
+        return false;
+    }
+    if (engine::Services::store) engine::Services::store->setInt("Score", stored("Score") - Amount);
+    GameConstants::score = stored("Score");
+    if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
+    return true;
+}
+
+void ItemsManager::OnWallPaperBuy(int32_t Amount) {
+    if (pay(Amount)) GameConstants::unlockWallpaper(index);
+}
+
+void ItemsManager::OnMusicBuy(int32_t Amount) {
+    if (pay(Amount)) GameConstants::unlockMusic(index);
+}
+
+engine::Routine ItemsManager::OffNotEnoughCoinsText() {
+    co_await wait(2);
+    if (notEnoughCoinsText) notEnoughCoinsText->setActive(false);
+}
+
+void ItemsManager::selectWallpaper(int32_t val) {
+    if (engine::Services::store) engine::Services::store->setInt("currentwallpaper", val);
+    GameConstants::currentWallPaper = val;
+    GameConstants::selectWallpaper(val);
+}
+
+// The menu keeps playing its own track; the choice is heard in the puzzle scene.
+void ItemsManager::selectMusic(int32_t val) {
+    if (engine::Services::store) engine::Services::store->setInt("currentMusic", val);
+    GameConstants::currentMusic = val;
+    GameConstants::selectMusic(val);
+}
+
+void ItemsManager::playSound(int32_t audioClipIndex) {
+    if (audioChannel) audioChannel->stop();
+    alreadyPlaying = true;
+    for (size_t i = 0; i < musics.size(); ++i) {
+        const bool previewing = static_cast<int32_t>(i) == audioClipIndex;
+        if (previewing) currentClipPlaying = audioClipIndex;
+        setChildActive(musics[i], kPreviewChild, !previewing);
+        setChildActive(musics[i], kStopPreviewChild, previewing);
+    }
+    if (SoundManager::instance) {
+        SoundManager::instance->playBtnClickedSound();
+        if (SoundManager::instance->GPAudioChannel) SoundManager::instance->GPAudioChannel->pause();
+    }
+    // Played as the channel's own clip rather than layered over it, so stopSound
+    // and the next preview really silence it.
+    if (audioClipIndex >= 0 && audioClipIndex < static_cast<int32_t>(musicClips.size()) && audioChannel) {
+        audioChannel->clip = musicClips[static_cast<size_t>(audioClipIndex)];
+        audioChannel->setLoop(false);
+        audioChannel->play();
+    }
+}
+
+void ItemsManager::stopSound() {
+    if (currentClipPlaying >= 0 && currentClipPlaying < static_cast<int32_t>(musics.size())) {
+        setChildActive(musics[static_cast<size_t>(currentClipPlaying)], kPreviewChild, true);
+        setChildActive(musics[static_cast<size_t>(currentClipPlaying)], kStopPreviewChild, false);
+    }
+    alreadyPlaying = false;
+    if (SoundManager::instance) {
+        SoundManager::instance->playBtnClickedSound();
+        SoundManager::instance->BGSound();
+    }
+    if (audioChannel) audioChannel->stop();
+}

@@ -1,0 +1,140 @@
+#include "menu/MainMenuManager.h"
+
+#include <memory>
+
+#include "engine/Services.h"
+#include "menu/ConsentScript.h"
+#include "menu/SoundManager.h"
+#include "state/GameConstants.h"
+
+engine::Ref<MainMenuManager> MainMenuManager::instance;
+
+namespace {
+
+// A missing sound manager only silences the click.
+void click() {
+    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+}
+
+void show(const engine::Ref<engine::GameObject>& panel) {
+    if (panel) panel->setActive(true);
+}
+
+void setLabel(const engine::Ref<engine::Text>& label, int value) {
+    if (label) label->text = std::to_string(value);
+}
+
+// Percent-encodes everything outside the unreserved characters, so the
+// identifier can never add query parameters or change the path.
+std::string encodeQueryValue(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+void dressTab(const engine::Ref<engine::GameObject>& btn, const std::string& sprite, engine::Color labelColor) {
+    if (!btn) return;
+    if (auto* img = btn->getComponent<engine::Image>()) img->picture = sprite;
+    engine::GameObject* first = btn->child(0);
+    if (auto* t = first ? first->getComponent<engine::Text>() : nullptr) t->color = labelColor;
+}
+
+} // namespace
+
+void MainMenuManager::switchTab(const engine::Ref<engine::GameObject>& selectedBtn,
+                                const engine::Ref<engine::GameObject>& otherBtn,
+                                const engine::Ref<engine::GameObject>& selectedContent,
+                                const engine::Ref<engine::GameObject>& otherContent, const std::string& clickedSprite,
+                                const std::string& unclickedSprite) {
+    dressTab(selectedBtn, clickedSprite, engine::Color::white());
+    dressTab(otherBtn, unclickedSprite, engine::Color::black());
+    if (otherContent) otherContent->setActive(false);
+    if (selectedContent) selectedContent->setActive(true);
+}
+
+void MainMenuManager::start() {
+    instance = this;
+    UpdateCoins();
+}
+
+void MainMenuManager::UpdateCoins() { setLabel(scoreText, GameConstants::score); }
+
+void MainMenuManager::OnPlayBtnClick() {
+    show(loadingScreen);
+    startRoutine(loadingScene());
+    click();
+}
+
+engine::Routine MainMenuManager::loadingScene() {
+    auto* e = engine::Engine::instance();
+    std::shared_ptr<engine::AsyncOperation> op = e ? e->loadSceneAsync("Pictolink") : nullptr;
+    if (!op) co_return;
+    // When the load completes this scene is gone and the sequence is not resumed.
+    while (!op->isDone()) {
+        const float progress = op->progress();
+        if (loadingBarFiller) loadingBarFiller->setFillAmount(progress);
+        if (loadingBarText) loadingBarText->text = ConsentScript::percentLabel(progress);
+        co_await nextFrame();
+    }
+}
+
+void MainMenuManager::OnStoreClicked() {
+    click();
+    show(store);
+}
+
+void MainMenuManager::OnItemsStoreClicked() {
+    click();
+    show(itemStore);
+}
+
+void MainMenuManager::OnSettingClicked() {
+    click();
+    show(setting);
+}
+
+void MainMenuManager::OnChallangesClick() {
+    click();
+    refreshChallenges();
+    show(challangesPanel);
+}
+
+void MainMenuManager::refreshChallenges() {
+    engine::KeyValueStore* kv = engine::Services::store;
+    setLabel(levelNoText, kv ? kv->getInt("levelNo", 1) : 1);
+    setLabel(twoColumnWonText, GameConstants::Game3x3No);
+    setLabel(threeColumnWonText, GameConstants::Game3x3x3No);
+    setLabel(challengeCoinsText, GameConstants::score);
+}
+
+void MainMenuManager::OnMoreGamesClick() {
+    click();
+    ConsentScript::openWebAddress(moreGameLink);
+}
+
+void MainMenuManager::OnRateUsClick() {
+    click();
+    engine::DeviceInfo* device = engine::Services::device;
+    if (!device) {
+        engine::Log::line("rate us: no device facts, so no app identifier to open");
+        return;
+    }
+    ConsentScript::openWebAddress(storePageAddress(storeHost, device->appIdentifier()));
+}
+
+std::string MainMenuManager::storePageAddress(const std::string& storeHost, const std::string& appIdentifier) {
+    std::string host = storeHost;
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + "/store/apps/details?id=" + encodeQueryValue(appIdentifier);
+}

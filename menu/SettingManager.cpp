@@ -1,0 +1,74 @@
+#include "menu/SettingManager.h"
+
+#include "menu/SoundManager.h"
+#include "state/GameConstants.h"
+
+namespace {
+
+void click() {
+    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+}
+
+void setActive(const engine::Ref<engine::GameObject>& g, bool on) {
+    if (g) g->setActive(on);
+}
+
+// Shows one side of a switch's on/off pair.
+void showPair(const engine::Ref<engine::GameObject>& shown, const engine::Ref<engine::GameObject>& hidden) {
+    setActive(shown, true);
+    setActive(hidden, false);
+}
+
+} // namespace
+
+// Runs on the panel's first activation.
+void SettingManager::awake() { startRoutine(setBtns()); }
+
+engine::Routine SettingManager::setBtns() {
+    co_await wait(0.5);
+    if (GameConstants::musicOn == 0) showPair(musicOffBtn, musicOnBtn);
+    if (GameConstants::soundOn == 0) showPair(SoundOffBtn, SoundOnBtn);
+    if (GameConstants::vibrationOn == 0) showPair(VibrationOffBtn, VibrationOnBtn);
+}
+
+// The click comes before the change, so switching sound off is still heard.
+void SettingManager::OnMusicOnBtnClicked() {
+    click();
+    showPair(musicOnBtn, musicOffBtn);
+    GameConstants::UpdateMusic(1);
+}
+
+void SettingManager::OnMusicOffBtnClicked() {
+    click();
+    showPair(musicOffBtn, musicOnBtn);
+    GameConstants::UpdateMusic(0);
+}
+
+void SettingManager::OnSoundOnBtnClicked() {
+    click();
+    showPair(SoundOnBtn, SoundOffBtn);
+    GameConstants::UpdateSound(1);
+}
+
+void SettingManager::OnSoundOffBtnClicked() {
+    click();
+    showPair(SoundOffBtn, SoundOnBtn);
+    GameConstants::UpdateSound(0);
+}
+
+void SettingManager::OnVibrationOnBtnClicked() {
+    click();
+    showPair(VibrationOnBtn, VibrationOffBtn);
+    GameConstants::UpdateVibration(1);
+}
+
+void SettingManager::OnVibrationOffBtnClicked() {
+    click();
+    showPair(VibrationOffBtn, VibrationOnBtn);
+    GameConstants::UpdateVibration(0);
+}
+
+void SettingManager::OnSaveBtnClicked() {
+    click();
+    setActive(settingPanel, false);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The settings panel: music, sound and vibration switches, each shown by a
+// pair of on/off objects, stored the moment they are switched.
+#include "engine/Engine.h"
+#include "engine/UI.h"
+
+class SettingManager : public engine::Behaviour {
+public:
+    engine::Ref<engine::GameObject> settingPanel;
+    engine::Ref<engine::GameObject> musicOnBtn, musicOffBtn;
+    engine::Ref<engine::GameObject> SoundOnBtn, SoundOffBtn;
+    engine::Ref<engine::GameObject> VibrationOnBtn, VibrationOffBtn;
+
+    void awake() override;
+
+    void OnMusicOnBtnClicked();
+    void OnMusicOffBtnClicked();
+    void OnSoundOnBtnClicked();
+    void OnSoundOffBtnClicked();
+    void OnVibrationOnBtnClicked();
+    void OnVibrationOffBtnClicked();
+    void OnSaveBtnClicked();
+
+private:
+    engine::Routine setBtns();
+};
