@@ -52,7 +52,7 @@ GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, con
 
 GameObject* buildLineTemplate(Scene& s, GameObject* parent) {
     GameObject* line = s.createObject("Line", parent);
-    line->size = {1, 16};
+    line->size = {1, 24};
     line->pivot = {0, 0.5f};
     auto* img = line->addComponent<engine::Image>();
     img->picture = kLinePicture;

@@ -157,7 +157,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
 
     // ---- top bar ----
     GameObject* top = ui::node(s, canvasObj, "TopBar", {0, 850}, {1080, 160});
-    ui::roundButton(s, top, "Pause", pic(c, "pause", "23f8"), {-440, 0}, 130, pal::blue, pal::blueDark,
+    ui::roundButton(s, top, "Pause", pic(c, "pause", "23f8"), {-440, 0}, 130, pal::orange, pal::orangeDark,
                     call(&Manager::pause));
     GameObject* levelCard = ui::card(s, top, "LevelCard", {-60, 0}, {400, 120}, pal::card, 50);
     m->levelNo = textOf(ui::label(s, levelCard, "LevelNo", "LEVEL 1", {0, 6}, {380, 100}, 60, pal::ink));
@@ -318,6 +318,23 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     ui::button(s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, call(&Manager::onHomeClick),
                pic(c, "home", "1f3e0"), 50);
     m->failedPanel = fail;
+    // Let the red lines show for a moment before the panel covers the board.
+    {
+        TweenClip late;
+        TweenTrack sc;
+        sc.property = TweenTrack::Property::Scale;
+        sc.ease = engine::Ease::OutBack;
+        sc.keys = {TweenKey{0, Vec3{0, 0, 1}}, TweenKey{1.2f, Vec3{0, 0, 1}}, TweenKey{1.5f, Vec3{1, 1, 1}}};
+        late.tracks.push_back(sc);
+        fc->getComponent<Animation>()->clip = late;
+        TweenClip shade;
+        TweenTrack a;
+        a.property = TweenTrack::Property::Alpha;
+        a.ease = engine::Ease::Linear;
+        a.keys = {TweenKey{0, Vec3{0, 0, 0}}, TweenKey{1.0f, Vec3{0, 0, 0}}, TweenKey{1.3f, Vec3{pal::shade.a, 0, 0}}};
+        shade.tracks.push_back(a);
+        fail->getComponent<Animation>()->clip = shade;
+    }
 
     // ---- pause panel ----
     Vec2 pauseSize{820, 900};

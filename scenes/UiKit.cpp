@@ -64,7 +64,7 @@ GameObject* button(Scene& s, GameObject* parent, const std::string& name, const 
     back->picture = "#round:40";
     back->color = lip;
     picture(s, g, "Face", "#round:40", {0, 7}, {size.x, size.y - 7}, face);
-    picture(s, g, "Gloss", "#vgrad", {0, size.y * 0.22f}, {size.x * 0.86f, size.y * 0.4f}, {1, 1, 1, 0.28f});
+    picture(s, g, "Gloss", "#round:50", {0, size.y * 0.2f}, {size.x - size.y * 0.5f, size.y * 0.26f}, {1, 1, 1, 0.22f});
     float textX = 0, textW = size.x - 24;
     if (!icon.empty()) {
         float d = size.y * 0.62f;
@@ -88,7 +88,7 @@ GameObject* roundButton(Scene& s, GameObject* parent, const std::string& name, c
     back->picture = "#circle";
     back->color = lip;
     picture(s, g, "Face", "#circle", {0, 6}, {diameter - 4, diameter - 6}, face);
-    picture(s, g, "Gloss", "#vgrad", {0, diameter * 0.2f}, {diameter * 0.62f, diameter * 0.36f}, {1, 1, 1, 0.3f});
+    picture(s, g, "Gloss", "#round:50", {0, diameter * 0.27f}, {diameter * 0.5f, diameter * 0.18f}, {1, 1, 1, 0.25f});
     picture(s, g, "Icon", icon, {0, 6}, {diameter * 0.56f, diameter * 0.56f});
     auto* b = g->addComponent<engine::Button>();
     if (onClick) b->addListener(std::move(onClick));
@@ -103,7 +103,7 @@ GameObject* bar(Scene& s, GameObject* parent, const std::string& name, Vec2 pos,
     Image* img = f->getComponent<Image>();
     img->fillMethod = Image::Fill::Horizontal;
     img->setFillAmount(initial);
-    picture(s, f, "Gloss", "#vgrad", {0, size.y * 0.16f}, {size.x - 30, size.y * 0.35f}, {1, 1, 1, 0.35f});
+    picture(s, f, "Gloss", "#round:50", {0, size.y * 0.14f}, {size.x - 40, size.y * 0.22f}, {1, 1, 1, 0.3f});
     if (fill) *fill = img;
     return g;
 }
