@@ -265,6 +265,24 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
     SDL_Texture* texture = pictureTexture(image.picture, w, h);
     if (!texture) return;
     SDL_Color c{toByte(image.color.r), toByte(image.color.g), toByte(image.color.b), toByte(image.color.a)};
+    const auto& k = image.corners;
+    if (k[0].y == k[1].y && k[0].x == k[3].x && k[1].x > k[0].x && k[3].y > k[0].y) {
+        // Upright quads (most of them) take the exact copy path: geometry in the
+        // software renderer smears large pictures along the quad's diagonal.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect src{static_cast<int>(std::lround(image.u0 * tw)), static_cast<int>(std::lround((1.0f - image.v1) * th)),
+                     0, 0};
+        src.w = std::max(1, static_cast<int>(std::lround(image.u1 * tw)) - src.x);
+        src.h = std::max(1, static_cast<int>(std::lround((1.0f - image.v0) * th)) - src.y);
+        SDL_FRect dst{k[0].x, screenHeight - k[3].y, k[1].x - k[0].x, k[3].y - k[0].y};
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        return;
+    }
     // Picture v runs bottom-up, texture rows top-down.
     const SDL_FPoint uv[4] = {{image.u0, 1.0f - image.v0}, {image.u1, 1.0f - image.v0},
                               {image.u1, 1.0f - image.v1}, {image.u0, 1.0f - image.v1}};
