@@ -14,7 +14,6 @@ void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
     GameObject* canvas = s.createObject("Canvas");
     canvas->addComponent<engine::Canvas>();
     ui::picture(s, canvas, "Background", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(120, 92, 220));
-    ui::picture(s, canvas, "Glow", "#circle", {0, 380}, {900, 900}, {1, 1, 1, 0.12f});
 
     // The dialog must be the first child of the consent object.
     GameObject* consentObj = ui::node(s, canvas, "Consent", {0, 0}, {1080, 1920});

@@ -188,11 +188,19 @@ bool unlockedInStore(const std::string& prefix, size_t i) {
     return engine::Services::store && engine::Services::store->getInt(prefix + std::to_string(i), 0) == 1;
 }
 
+// A free entry (the default) is owned from the start, so the scene shows it unlocked.
+void showFreeAsUnlocked(const std::vector<EntryParts>& entries, const std::vector<content::ShopItem>& items);
+
 // Child 1 shown, child 2 hidden: what the shop does on creation for unlocked entries.
 void showAsUnlocked(const Ref<GameObject>& entry) {
     if (!entry) return;
     if (GameObject* g = entry->child(ItemsManager::kUnlockedChild)) g->setActive(true);
     if (GameObject* g = entry->child(ItemsManager::kLockedChild)) g->setActive(false);
+}
+
+void showFreeAsUnlocked(const std::vector<EntryParts>& entries, const std::vector<content::ShopItem>& items) {
+    for (size_t i = 0; i < entries.size() && i < items.size(); ++i)
+        if (items[i].price == 0) showAsUnlocked(entries[i].entry);
 }
 
 // Child 1 of an entry: "Use" and "In use", one of them shown.
@@ -218,7 +226,7 @@ GameObject* lockedGroup(Scene& s, GameObject* entry, Vec2 pos, float width, cons
 void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManager& shop,
                       std::shared_ptr<ShopBindings> bind) {
     const int n = static_cast<int>(c.wallpapers.size());
-    const int cols = 3;
+    const int cols = n > 6 ? 4 : 3;
     const int rows = (n + cols - 1) / cols;
     float rowH = 0;
     const std::vector<float> ys = slots(rows, panel->size.y / 2, panel->size.y, 600, rowH);
@@ -228,9 +236,9 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         const float x = (static_cast<float>(i % cols) - (cols - 1) / 2.0f) * cellW;
         GameObject* entry = ui::node(s, panel, "Wallpaper" + std::to_string(i), {x, ys[static_cast<size_t>(i / cols)]},
                                      {cellW - 20, rowH - 20});
-        const float thumbH = rowH - 200, thumbW = std::min(cellW - 50, thumbH * 9 / 16);
+        const float thumbH = rowH - 230, thumbW = std::min(cellW - 50, thumbH * 9 / 16);
         // Child 0: the thumbnail with its name.
-        GameObject* preview = ui::card(s, entry, "Preview", {0, 70}, {thumbW + 24, thumbH + 24}, pal::white, 10);
+        GameObject* preview = ui::card(s, entry, "Preview", {0, 85}, {thumbW + 24, thumbH + 24}, pal::white, 10);
         ui::picture(s, preview, "Picture", item.picture, {0, 4}, {thumbW, thumbH});
         const size_t index = static_cast<size_t>(i);
         const int32_t price = item.price;
@@ -251,12 +259,12 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
             select();
         });
         // The shade over the thumbnail is part of the locked look, so it goes with child 2.
-        GameObject* shade = ui::picture(s, locked, "LockShade", "#rect", Vec2{0, 74} - groupPos, {thumbW, thumbH},
+        GameObject* shade = ui::picture(s, locked, "LockShade", "#rect", Vec2{0, 89} - groupPos, {thumbW, thumbH},
                                         {0.1f, 0.07f, 0.2f, 0.45f});
         ui::picture(s, shade, "Lock", c.uiPicture("lock", "1f512"), {0, 0}, {110, 110});
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
-        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 130}, {cellW - 30, 50}, 34, pal::ink);
+        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 20, 64}, 28, pal::ink);
         shop.wallPapers.push_back(entry);
     }
 }
@@ -303,7 +311,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
 }
 
 GameObject* buildShop(Scene& s, GameObject* canvas, const MenuContent& c, Ref<changeWallPapers> background) {
-    GameObject* panel = ui::modal(s, canvas, "ShopPanel", "Shop", {960, 1560}, pal::pink);
+    GameObject* panel = ui::modal(s, canvas, "ShopPanel", "Shop", {1000, 1720}, pal::pink);
     GameObject* card = ui::modalCard(panel);
     auto* shop = panel->addComponent<ItemsManager>();
     Ref<ItemsManager> ref = shop;
@@ -311,18 +319,20 @@ GameObject* buildShop(Scene& s, GameObject* canvas, const MenuContent& c, Ref<ch
     shop->btnClickedSprite = kTabClicked;
     shop->btnUnclickedSprite = kTabUnclicked;
     closeButton(s, card, c, [ref] { if (ref) ref->OnCloseClick(); });
-    GameObject* wallTab = tab(s, card, "WallpapersTab", "Wallpapers", {-215, 570}, true, pal::pink,
+    GameObject* wallTab = tab(s, card, "WallpapersTab", "Wallpapers", {-215, 660}, true, pal::pink,
                               [ref] { if (ref) ref->onWallpaperPanelBtnClicked(); });
-    GameObject* musicTab = tab(s, card, "MusicTab", "Music", {215, 570}, false, pal::pink,
+    GameObject* musicTab = tab(s, card, "MusicTab", "Music", {215, 660}, false, pal::pink,
                                [ref] { if (ref) ref->onMusicPanelBtnClicked(); });
-    GameObject* walls = ui::node(s, card, "Wallpapers", {0, -100}, {900, 1220});
-    GameObject* music = ui::node(s, card, "Music", {0, -100}, {880, 1220});
+    GameObject* walls = ui::node(s, card, "Wallpapers", {0, -90}, {960, 1400});
+    GameObject* music = ui::node(s, card, "Music", {0, -90}, {880, 1400});
 
     auto bind = std::make_shared<ShopBindings>();
     bind->shop = ref;
     bind->background = background;
     wallpaperEntries(s, walls, c, *shop, bind);
     trackEntries(s, music, c, *shop, bind);
+    showFreeAsUnlocked(bind->wallpapers, c.wallpapers);
+    showFreeAsUnlocked(bind->tracks, c.tracks);
     // What is in use now; the shop itself shows which entries are unlocked when it is created.
     markInUse(bind->wallpapers, GameConstants::currentWallPaper);
     markInUse(bind->tracks, GameConstants::currentMusic);
@@ -425,7 +435,6 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
 GameObject* buildLoadingScreen(Scene& s, GameObject* canvas, const MenuContent& c, MainMenuManager& menu) {
     GameObject* screen = ui::picture(s, canvas, "LoadingScreen", "#vgrad", {0, 0}, {1080, 1920},
                                      Color::rgb255(120, 92, 220), true);
-    ui::picture(s, screen, "Glow", "ui/glow", {0, 380}, {1000, 1000}, {1, 1, 1, 0.35f});
     ui::label(s, screen, "TitleShadow", "Pictolink", {6, 294}, {1000, 240}, 170, {0.15f, 0.05f, 0.35f, 0.45f});
     ui::label(s, screen, "Title", "Pictolink", {0, 300}, {1000, 240}, 170, pal::white);
     ui::picture(s, screen, "Icon", c.uiPicture("play", "25b6"), {0, 80}, {150, 150});

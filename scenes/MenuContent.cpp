@@ -9,6 +9,7 @@
 
 #include "engine/Services.h"
 #include "scenes/BoardContent.h"
+#include "scenes/GiftContent.h"
 
 namespace content {
 namespace {
@@ -159,6 +160,11 @@ bool loadMenuContent(const std::string& root, MenuContent& out, std::string& err
     if (!loadMenuSettings(root + "/content/settings.json", c.settings, error)) return false;
     if (!loadStoreBundles(root + "/content/store.json", pictures, c.bundles, error)) return false;
     if (!loadUiPictures(root + "/content/ui.json", pictures, c.ui, error)) return false;
+    ShopContent shop;
+    if (!loadShopContent(root + "/content/wallpapers.json", root, shop, error)) return false;
+    const std::string trackIcon = c.uiPicture("music", "1f3b5");
+    for (const auto& w : shop.wallpapers) c.wallpapers.push_back({w.name, w.picture, w.price, ""});
+    for (const auto& t : shop.tracks) c.tracks.push_back({t.name, trackIcon, t.price, t.clip});
     out = std::move(c);
     return true;
 }

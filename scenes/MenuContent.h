@@ -44,8 +44,8 @@ struct MenuContent {
     std::string uiPicture(const std::string& role, const std::string& fallback) const;
 };
 
-// Loads content/settings.json, content/store.json, the shop entries and
-// content/ui.json under root. On bad data returns false, leaves out untouched
+// Loads content/settings.json, content/store.json, content/ui.json and the
+// shop entries (content/wallpapers.json) under root. On bad data returns false, leaves out untouched
 // and sets error to one line naming the file, the entry and the field, e.g.
 // "content/store.json: bundles[2].amount: expected a whole number above 0".
 bool loadMenuContent(const std::string& root, MenuContent& out, std::string& error);
