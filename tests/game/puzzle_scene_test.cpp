@@ -51,7 +51,8 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoThreeFourRows, FirstLevels,
-                         ::testing::Values(RowsCase{1, 2}, RowsCase{2, 3}, RowsCase{3, 4}));
+                         ::testing::Values(RowsCase{1, 2}, RowsCase{2, 3}, RowsCase{3, 4}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(PuzzleSceneTest, AWrongLinkFailsTheLevelWithItsLineRed) {
     h.store().setInt("levelNo", 2);
