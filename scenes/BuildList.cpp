@@ -4,7 +4,10 @@
 #include <memory>
 #include <system_error>
 
+#include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
+#include "scenes/MainMenuScene.h"
+#include "scenes/MenuContent.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/SampleScene.h"
 
@@ -40,6 +43,12 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     if (!loadGameContent(options.assetsRoot, *content, error)) return false;
     content->puzzle.testingLevel = options.testingLevel;
 
+    auto menu = std::make_shared<content::MenuContent>();
+    if (!content::loadMenuContent(options.assetsRoot, *menu, error)) return false;
+
+    // Consent first, the main menu at index 1, then the puzzle scene.
+    engine.addScene(kConsentSceneName, [menu](engine::Scene& s) { buildConsentScene(s, *menu); });
+    engine.addScene(kMainMenuSceneName, [menu](engine::Scene& s) { buildMainMenuScene(s, *menu); });
     engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
     engine.addScene(kSampleSceneName, buildSampleScene);
     return true;
