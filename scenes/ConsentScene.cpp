@@ -13,7 +13,8 @@ namespace pal = ui::palette;
 void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
     GameObject* canvas = s.createObject("Canvas");
     canvas->addComponent<engine::Canvas>();
-    ui::picture(s, canvas, "Background", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(120, 92, 220));
+    GameObject* bg = ui::picture(s, canvas, "Background", "#rect", {0, 0}, {1080, 1920}, Color::rgb255(72, 50, 150));
+    ui::picture(s, bg, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240));
 
     // The dialog must be the first child of the consent object.
     GameObject* consentObj = ui::node(s, canvas, "Consent", {0, 0}, {1080, 1920});

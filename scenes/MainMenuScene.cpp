@@ -433,8 +433,10 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
 // ---- loading screen ----
 
 GameObject* buildLoadingScreen(Scene& s, GameObject* canvas, const MenuContent& c, MainMenuManager& menu) {
-    GameObject* screen = ui::picture(s, canvas, "LoadingScreen", "#vgrad", {0, 0}, {1080, 1920},
-                                     Color::rgb255(120, 92, 220), true);
+    // Opaque: it covers the menu until the puzzle scene replaces it.
+    GameObject* screen = ui::picture(s, canvas, "LoadingScreen", "#rect", {0, 0}, {1080, 1920},
+                                     Color::rgb255(72, 50, 150), true);
+    ui::picture(s, screen, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240));
     ui::label(s, screen, "TitleShadow", "Pictolink", {6, 294}, {1000, 240}, 170, {0.15f, 0.05f, 0.35f, 0.45f});
     ui::label(s, screen, "Title", "Pictolink", {0, 300}, {1000, 240}, 170, pal::white);
     ui::picture(s, screen, "Icon", c.uiPicture("play", "25b6"), {0, 80}, {150, 150});
@@ -442,6 +444,8 @@ GameObject* buildLoadingScreen(Scene& s, GameObject* canvas, const MenuContent& 
     ui::bar(s, screen, "Bar", {0, -200}, {760, 70}, pal::gold, &fill, 0);
     GameObject* percent = ui::label(s, screen, "Percent", ConsentScript::percentLabel(0), {0, -300}, {400, 90}, 56,
                                     pal::white);
+    ui::label(s, screen, "Hint", "Getting the pictures ready...", {0, -400}, {800, 70}, 40, {1, 1, 1, 0.85f},
+              engine::TextAlign::Center, false);
     screen->setActive(false);
     menu.loadingScreen = screen;
     menu.loadingBarFiller = fill;
