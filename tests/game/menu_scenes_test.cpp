@@ -10,6 +10,7 @@
 #include "menu/ItemsManager.h"
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
+#include "scenes/BuildList.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/UiKit.h"
@@ -457,6 +458,40 @@ TEST_F(MenuTest, ClosingTheShopDuringAPreviewRestartsTheMenuMusic) {
     ASSERT_FALSE(callsOn(music).empty());
     EXPECT_EQ(callsOn(music).back().op, "play");
     EXPECT_EQ(callsOn(music).back().clip, "music/track0") << "the menu always plays its own track";
+}
+
+} // namespace
+
+namespace {
+
+// The build list as the app registers it, played from its first scene by a new player.
+TEST(MenuBuildList, ANewPlayerGoesFromConsentThroughTheMenuIntoAPuzzleAndHome) {
+    GameConstants::resetForNewRun();
+    Harness h;
+    std::string error;
+    ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR, 0}, error)) << error;
+    ASSERT_TRUE(h.engine().loadScene(0));
+    h.step();
+    auto tap = [&](const std::string& path) {
+        h.advance(0.5);
+        GameObject* g = h.find(path);
+        ASSERT_NE(g, nullptr) << path;
+        h.tap(g);
+    };
+    EXPECT_EQ(h.engine().activeSceneName(), scenes::kConsentSceneName);
+    tap("Canvas/Consent/Dialog/Card/Accept");
+    h.advance(10.5);
+    EXPECT_EQ(h.engine().activeSceneName(), scenes::kMainMenuSceneName);
+    tap("Canvas/Play");
+    h.advance(0.3);
+    EXPECT_EQ(h.engine().activeSceneName(), "Pictolink");
+    h.advance(1.5);
+    tap("Canvas/TopBar/Pause");
+    tap("Canvas/PausePanel/Card/Home");
+    h.step();
+    EXPECT_EQ(h.engine().activeSceneName(), scenes::kMainMenuSceneName);
+    GameConstants::resetForNewRun();
+    engine::Log::setEnabled(true);
 }
 
 } // namespace
