@@ -527,3 +527,14 @@ TEST(SdlUrlOpenerTest, OnlyWebAddressesReachTheLauncher) {
     EXPECT_EQ(launched, (std::vector<std::string>{"https://example.com/privacy", "https://example.com/fail"}));
     EXPECT_EQ(log.lines.size(), 4u);
 }
+
+TEST_F(Offscreen, LargeTranslucentPicturesPartlyOffScreenDrawSafely) {
+    // Big soft glows and discs hanging over the screen edges, upright and turned.
+    DrawList list = blankList(1080, 1920);
+    list.items.push_back(rect("ui/glow", -200, 1500, 1000, 1000, Color{1, 1, 1, 0.5f}));
+    list.items.push_back(rect("#circle", 90, 500, 900, 900, Color{1, 1, 1, 0.4f}));
+    list.items.push_back(image("#round:20", {540, -300}, {1500, 660}, {540, 1620}, {-420, 660}, Color{1, 0, 0, 0.3f}));
+    list.items.push_back(image("ui/glow", {-600, -600}, {1700, -500}, {1600, 2500}, {-500, 2400}, Color{1, 1, 1, 0.2f}));
+    renderer.present(list);
+    EXPECT_GT(renderer.pixel(540, 950).r, 0) << "the disc is drawn";
+}
