@@ -29,6 +29,8 @@ bool loadGameContent(const std::string& root, GameContent& out, std::string& err
     if (!content::loadGiftContent(root + "/content/gifts.json", static_cast<int>(shop.tracks.size()),
                                   static_cast<int>(shop.wallpapers.size()), gifts, error))
         return false;
+    if (!content::loadSideGameContent(root, c.puzzle.sideGameContent, error)) return false;
+    c.puzzle.hasSideGames = true;
     for (const auto& w : shop.wallpapers) {
         c.puzzle.wallpapers.push_back(w.picture);
         c.puzzle.wallpaperNames.push_back(w.name);

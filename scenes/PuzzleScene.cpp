@@ -6,6 +6,7 @@
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "scenes/ConnectBoard.h"
+#include "scenes/SideGames.h"
 #include "scenes/UiKit.h"
 
 namespace scenes {
@@ -192,7 +193,17 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     three.spacing = 54;
     m->game3x3 = buildBoardKind(s, boardArea, "TwoColumns", c.boards.twoColumn, false, two, ctx);
     m->game3x3x3 = buildBoardKind(s, boardArea, "ThreeColumns", c.boards.threeColumn, true, three, ctx);
-    if (c.sideGames) c.sideGames(s, boardArea, *m);
+    if (c.sideGames) {
+        c.sideGames(s, boardArea, *m);
+    } else if (c.hasSideGames) {
+        // The connection game plays the later two-column boards, newest first, on rows.
+        std::vector<content::ConnectBoard> connection(c.boards.twoColumn.rbegin(), c.boards.twoColumn.rend());
+        if (connection.size() > 16) connection.resize(16);
+        SideGameRoots roots = buildSideGames(s, boardArea, c.sideGameContent, [&](Scene& sc, GameObject* parent) {
+            return buildConnectionBoard(sc, parent, connection, ctx);
+        });
+        assignSideGames(*m, roots);
+    }
     // Any side game left without a board falls back to a connect board, so a level never stalls.
     for (Ref<GameObject>* root : {&m->colorGame, &m->dropTheEmoji, &m->dropByTheme, &m->EmojiConnection,
                                   &m->placeEmoji, &m->memoryGame})

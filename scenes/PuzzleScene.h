@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "level/Gifts.h"
 #include "scenes/BoardContent.h"
+#include "scenes/SideGameContent.h"
 
 class Manager;
 
@@ -22,7 +23,9 @@ struct PuzzleContent {
     std::vector<Gifts> musicGifts, wallpaperGifts;  // gift milestones
     std::vector<float> giftBarPoints{0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
     int testingLevel = 0;                           // > 0: play this level (testing)
-    // Builds the side-game roots under the board area and stores them in the manager.
+    content::SideGameContent sideGameContent;
+    bool hasSideGames = false;
+    // Replaces the side-game roots built from sideGameContent (tests pick one game with it).
     std::function<void(engine::Scene&, engine::GameObject* boardArea, Manager& manager)> sideGames;
 };
 
