@@ -205,23 +205,24 @@ GameObject* buildDropByTheme(Scene& s, GameObject* area, const content::SideGame
             const Vec2 at{xs[t], 170};
             GameObject* basket = ui::card(s, baskets, th.name, at, basketSize, basketColours[t % 3], 10);
             basket->getComponent<Image>()->raycastTarget = false;
-            ui::picture(s, basket, "Icon", th.icon, {-basketW / 2 + 70, 215}, {96, 96});
-            ui::label(s, basket, "Name", th.name, {45, 215}, {basketW - 130, 80}, 44, pal::ink,
+            ui::picture(s, basket, "Icon", th.icon, {-basketW / 2 + 58, 215}, {84, 84});
+            ui::label(s, basket, "Name", th.name, {47.5f, 215}, {basketW - 115, 80}, 44, pal::ink,
                       engine::TextAlign::Left);
+            const float spot = std::min(150.0f, basketW / 2 - 22);
             // Slots in a grid of two columns; each shows the picture that will fill it. Only
             // slots live under Slots, so a slot's next sibling is the next slot to fill.
             const Vec2 holderAt{0, -50};
             std::vector<Vec2> spots;
             for (size_t j = 0; j < th.items.size(); ++j) {
-                const float sx = th.items.size() == 1 ? 0 : (j % 2 == 0 ? -1.0f : 1.0f) * basketW / 4.6f;
-                spots.push_back({sx, 90 - static_cast<float>(j / 2) * 190});
-                ui::picture(s, basket, "Spot" + std::to_string(j), "#round:30", holderAt + spots.back(), {150, 150},
+                const float sx = th.items.size() == 1 ? 0 : (j % 2 == 0 ? -1.0f : 1.0f) * basketW / 4;
+                spots.push_back({sx, 90 - static_cast<float>(j / 2) * (spot + 40)});
+                ui::picture(s, basket, "Spot" + std::to_string(j), "#round:30", holderAt + spots.back(), {spot, spot},
                             kDropZone);
             }
             GameObject* holder = ui::node(s, basket, "Slots", holderAt, {basketW, 400});
             for (size_t j = 0; j < th.items.size(); ++j) {
                 GameObject* slot =
-                    ui::picture(s, holder, "Slot" + std::to_string(j), th.items[j], spots[j], {140, 140});
+                    ui::picture(s, holder, "Slot" + std::to_string(j), th.items[j], spots[j], {spot - 12, spot - 12});
                 slot->tag = th.name + "Theme";
                 slot->getComponent<Image>()->setEnabled(false);
                 addTargetPop(slot);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "modes/cardScript.h"
 #include "modes/colorChangerHandler.h"
 #include "modes/memoryGameManager.h"
+#include "platform/sdl/OffscreenRenderer.h"
 #include "scenes/GameContent.h"
 #include "scenes/SideGameContent.h"
 #include "scenes/SideGames.h"
@@ -444,4 +446,57 @@ TEST_F(SideGameTest, WithoutAConnectionBoardTheConnectionRootIsLeftForTheFallbac
     EXPECT_EQ(Manager::instance->EmojiConnection.get(), Manager::instance->game3x3x3.get());
 }
 
+// ---- what the player sees ----
+
+// Draws every side-game screen, board by board, and checks that every picture it
+// names is there to be drawn. With PICTOLINK_SHOTS set to a folder, it also
+// writes each screen there as a PNG, a little way into play.
+TEST_F(SideGameTest, EveryBoardDrawsWithAllItsPictures) {
+    platform::OffscreenRenderer renderer(1080, 1920);
+    std::string error;
+    ASSERT_TRUE(renderer.init(error)) << error;
+    std::vector<std::string> problems;
+    engine::Log::setSink([&problems](const std::string& line) {
+        if (line.rfind("picture", 0) == 0) problems.push_back(line);
+    });
+    const char* shots = std::getenv("PICTOLINK_SHOTS");
+    struct Case {
+        const char* root;
+        size_t boards;
+    };
+    for (Case c : {Case{"DropTheEmoji", side.drop.size()}, Case{"DropByTheme", side.theme.size()},
+                   Case{"PlaceEmoji", side.split.size() + side.place.size()}, Case{"ColorGame", side.colour.size()},
+                   Case{"MemoryGame", 1}})
+        for (size_t b = 0; b < c.boards; ++b) {
+            SCOPED_TRACE(std::string(c.root) + " " + std::to_string(b));
+            GameConstants::resetForNewRun();
+            play(c.root, std::string(c.root) == "MemoryGame" ? -1 : static_cast<int>(b));
+            h.advance(0.6);
+            if (std::string(c.root) == "ColorGame") { // a few regions painted, as mid-game
+                GameObject* holder = rootObject()->findChild("Picture" + std::to_string(b));
+                for (size_t r = side.colour[b].regions.size(); r-- > side.colour[b].regions.size() / 2;) {
+                    Vec2 at;
+                    if (uncoveredPoint(side.colour[b], r, holder->findChild("Region" + std::to_string(r)), at)) h.tap(at);
+                }
+            } else if (std::string(c.root) == "MemoryGame") {
+                auto* mgr = rootObject()->getComponent<memoryGameManager>();
+                h.tap(mgr->cards[0].get());
+                h.tap(mgr->cards[4].get());
+            } else if (GameObject* board = activeBoard()) { // the first item held over the board
+                auto* hint = board->getComponent<hintAndAutoConnect>();
+                Vec2 from = Harness::screenPoint(hint->objects1[0].get());
+                h.pointerMove(from);
+                h.pointerDown(from);
+                h.pointerMove(from + Vec2{60, 260});
+            }
+            h.step();
+            renderer.present(h.engine().drawList());
+            if (shots)
+                renderer.savePng(std::string(shots) + "/" + c.root + "_" + std::to_string(b) + ".png");
+        }
+    engine::Log::setSink({});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 } // namespace
+
