@@ -36,6 +36,7 @@ protected:
     content::SideGameContent side;
     std::string only;   // the root every side-game draw of the level lands on
     int boardIndex = -1; // the board (or colour picture) the root shows; -1: its own draw
+    scenes::ConnectionBoardBuilder connection;
 
     void SetUp() override {
         GameConstants::resetForNewRun();
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
         ASSERT_TRUE(content::loadSideGameContent(PICTOLINK_SOURCE_DIR, side, error)) << error;
         content.puzzle.sideGames = [this](engine::Scene& s, GameObject* area, Manager& m) {
-            scenes::SideGameRoots r = scenes::buildSideGames(s, area, side, nullptr);
+            scenes::SideGameRoots r = scenes::buildSideGames(s, area, side, connection);
             scenes::assignSideGames(m, r);
             std::map<std::string, GameObject*> byName{{"ColorGame", r.colorGame},     {"DropTheEmoji", r.dropTheEmoji},
                                                       {"DropByTheme", r.dropByTheme}, {"PlaceEmoji", r.placeEmoji},
@@ -259,6 +260,30 @@ TEST_F(SideGameTest, APlacedPieceFinishesThePictureAndTheItemReactsToNothingMore
     EXPECT_EQ(item->tag, "dummy");
 }
 
+TEST_F(SideGameTest, TheHintHandPointsFromAnItemToItsTargetUntilTheItemIsDelivered) {
+    for (const char* root : {"DropTheEmoji", "DropByTheme", "PlaceEmoji"}) {
+        SCOPED_TRACE(root);
+        h.store().setInt("Hints", 1); // the previous round spent the one a new player has
+        GameConstants::resetForNewRun();
+        play(root, 1);
+        GameObject* board = activeBoard();
+        auto* hint = board->getComponent<hintAndAutoConnect>();
+        ASSERT_EQ(Manager::instance->hintAndAutoConnect.get(), hint) << "the shown board's hint driver serves the hint";
+        h.click("Canvas/BottomBar/Hint");
+        GameObject* hand = Manager::instance->Hand.get();
+        const engine::Vec3 target = hint->objects2[0]->position();
+        float nearest = 1e9f;
+        for (int i = 0; i < 120; ++i) {
+            h.step();
+            if (hand->activeSelf()) nearest = std::min(nearest, engine::Vec3::distance(hand->position(), target));
+        }
+        EXPECT_LT(nearest, 60.0f * h.engine().canvasScale());
+        h.drag(Harness::screenPoint(hint->objects1[0].get()), targetPoint(hint->objects2[0].get()));
+        EXPECT_FALSE(hand->activeSelf());
+        EXPECT_FALSE(Manager::instance->hintShowing);
+    }
+}
+
 // ---- colour ----
 
 // A point of region r that no region drawn above it covers, in screen pixels.
@@ -437,13 +462,33 @@ TEST_F(MemoryTest, TheSecondsCounterWrapsEveryMinute) {
     }
 }
 
-TEST_F(SideGameTest, WithoutAConnectionBoardTheConnectionRootIsLeftForTheFallback) {
-    only = "";
-    h.load("Pictolink");
-    h.step();
-    EXPECT_EQ(h.find("Canvas/Board/EmojiConnection"), nullptr);
-    ASSERT_TRUE(Manager::instance);
-    EXPECT_EQ(Manager::instance->EmojiConnection.get(), Manager::instance->game3x3x3.get());
+TEST_F(SideGameTest, TheConnectionRootExistsOnlyWhenItsBoardIsBuilt) {
+    struct Case {
+        const char* name;
+        scenes::ConnectionBoardBuilder builder;
+        bool built;
+    };
+    const Case cases[] = {
+        {"no builder", nullptr, false},
+        {"builds nothing", [](engine::Scene&, GameObject*) -> GameObject* { return nullptr; }, false},
+        {"builds a board", [](engine::Scene& s, GameObject* parent) { return s.createObject("Board", parent); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection = c.builder;
+        only = "";
+        h.load("Pictolink");
+        h.step();
+        ASSERT_TRUE(Manager::instance);
+        GameObject* root = h.find("Canvas/Board/EmojiConnection");
+        EXPECT_EQ(root != nullptr, c.built);
+        // Without a board the level controller falls back to a connect board rather than an empty screen.
+        EXPECT_EQ(Manager::instance->EmojiConnection.get(), c.built ? root : Manager::instance->game3x3x3.get());
+        if (root) {
+            EXPECT_FALSE(root->activeSelf());
+            EXPECT_NE(root->findChild("Title"), nullptr);
+        }
+    }
 }
 
 // ---- what the player sees ----
