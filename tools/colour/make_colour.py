@@ -91,12 +91,12 @@ def make_pieces(name, pieces):
             f.write(cropped_svg(text, box))
 
 
-CARD_BACK = """<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 130">
-<rect x="2" y="2" width="96" height="126" rx="14" fill="#6e46ba"/>
-<rect x="8" y="8" width="84" height="114" rx="10" fill="#9c6ce8"/>
-<rect x="14" y="14" width="72" height="102" rx="7" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="2.5" stroke-dasharray="6 5"/>
+CARD_BACK = """<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<rect x="1" y="1" width="98" height="98" rx="16" fill="#6e46ba"/>
+<rect x="6" y="6" width="88" height="88" rx="12" fill="#9c6ce8"/>
+<rect x="12" y="12" width="76" height="76" rx="8" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="2.5" stroke-dasharray="6 5"/>
 <polygon fill="#ffc928" stroke="#ffffff" stroke-width="3" stroke-linejoin="round"
- points="50,38 57.6,55.5 76.6,57.4 62.3,70 66.4,88.6 50,79 33.6,88.6 37.7,70 23.4,57.4 42.4,55.5"/>
+ points="50,24 57.6,41.5 76.6,43.4 62.3,56 66.4,74.6 50,65 33.6,74.6 37.7,56 23.4,43.4 42.4,41.5"/>
 </svg>
 """
 
