@@ -411,7 +411,7 @@ SideGameRoots buildSideGames(Scene& s, GameObject* boardArea, const content::Sid
     r.dropByTheme = buildDropByTheme(s, boardArea, c);
     r.placeEmoji = buildPlaceEmoji(s, boardArea, c);
     r.memoryGame = buildMemoryGame(s, boardArea, c);
-    GameObject* conn = sideRoot(s, boardArea, "EmojiConnection", "Connect the pictures that belong together", pal::orange);
+    GameObject* conn = sideRoot(s, boardArea, "EmojiConnection", "Link the pictures that go together", pal::orange);
     // The connection board draws its own panel; ours would only sit behind it.
     if (GameObject* panel = conn->findChild("Panel")) engine::destroy(panel);
     if (buildConnectionBoard && buildConnectionBoard(s, conn))

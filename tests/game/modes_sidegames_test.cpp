@@ -17,6 +17,7 @@
 #include "modes/colorChangerHandler.h"
 #include "modes/memoryGameManager.h"
 #include "platform/sdl/OffscreenRenderer.h"
+#include "scenes/ConnectBoard.h"
 #include "scenes/GameContent.h"
 #include "scenes/SideGameContent.h"
 #include "scenes/SideGames.h"
@@ -48,9 +49,9 @@ protected:
         content.puzzle.sideGames = [this](engine::Scene& s, GameObject* area, Manager& m) {
             scenes::SideGameRoots r = scenes::buildSideGames(s, area, side, connection);
             scenes::assignSideGames(m, r);
-            std::map<std::string, GameObject*> byName{{"ColorGame", r.colorGame},     {"DropTheEmoji", r.dropTheEmoji},
-                                                      {"DropByTheme", r.dropByTheme}, {"PlaceEmoji", r.placeEmoji},
-                                                      {"MemoryGame", r.memoryGame}};
+            std::map<std::string, GameObject*> byName{
+                {"ColorGame", r.colorGame},   {"DropTheEmoji", r.dropTheEmoji},       {"DropByTheme", r.dropByTheme},
+                {"PlaceEmoji", r.placeEmoji}, {"EmojiConnection", r.EmojiConnection}, {"MemoryGame", r.memoryGame}};
             GameObject* root = byName[only];
             if (!root) return;
             for (auto* f : {&m.colorGame, &m.dropTheEmoji, &m.dropByTheme, &m.EmojiConnection, &m.placeEmoji,
@@ -489,6 +490,39 @@ TEST_F(SideGameTest, TheConnectionRootExistsOnlyWhenItsBoardIsBuilt) {
             EXPECT_NE(root->findChild("Title"), nullptr);
         }
     }
+}
+
+TEST_F(SideGameTest, TheConnectionGameIsWonByLinkingEveryPair) {
+    // Wired as the puzzle screen wires it: the connect board on two rows.
+    connection = [this](engine::Scene& s, GameObject* parent) {
+        GameObject* canvas = parent->root();
+        scenes::ConnectContext ctx{canvas->getComponent<engine::Canvas>(), scenes::buildLineTemplate(s, canvas)};
+        return scenes::buildConnectionBoard(s, parent, content.puzzle.boards.twoColumn, ctx);
+    };
+    play("EmojiConnection");
+    h.advance(1.5);
+    GameObject* set = nullptr;
+    for (auto& b : h.find("Canvas/Board/EmojiConnection/Board")->children())
+        if (b->activeSelf()) set = b.get();
+    ASSERT_NE(set, nullptr);
+    auto shown = [](GameObject* column) {
+        std::vector<GameObject*> out;
+        for (auto& it : column->children())
+            if (it->activeSelf()) out.push_back(it.get());
+        return out;
+    };
+    std::vector<GameObject*> top = shown(set->child(0)), bottom = shown(set->child(1));
+    ASSERT_EQ(top.size(), 3u);
+    for (GameObject* a : top) {
+        auto partner = std::find_if(bottom.begin(), bottom.end(), [a](GameObject* b) { return b->name == a->name; });
+        ASSERT_NE(partner, bottom.end()) << a->name;
+        h.drag(a->findChild("Card"), (*partner)->findChild("Card"));
+        h.advance(0.2);
+    }
+    h.advance(1);
+    EXPECT_EQ(winCalls(), 1);
+    EXPECT_TRUE(Manager::instance->winStarted());
+    EXPECT_FALSE(Manager::instance->failed());
 }
 
 // ---- what the player sees ----
