@@ -1,5 +1,7 @@
 #include "scenes/BoardContent.h"
 
+#include "scenes/ContentFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,40 +15,10 @@ using nlohmann::json;
 
 // Collects the first problem found; every check returns false once it is set so the
 // loaders can stop at the first bad entry.
-class Checker {
+class Checker : public ContentFile {
  public:
   Checker(std::string file, std::string picturesDir)
-      : file_(std::move(file)), picturesDir_(std::move(picturesDir)) {}
-
-  bool fail(const std::string& entry, const std::string& message) {
-    error_ = file_ + ": " + (entry.empty() ? "" : entry + ": ") + message;
-    return false;
-  }
-
-  const std::string& error() const { return error_; }
-
-  // A missing or unreadable file and malformed JSON are reported with the file alone.
-  std::optional<json> parse() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-      fail("", "cannot read the file");
-      return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string body = text.str();
-    try {
-      return json::parse(body);
-    } catch (const json::parse_error& e) {
-      // The library's text already carries line and column; keep it from "line" on.
-      std::string what = e.what();
-      const auto at = what.find("line ");
-      fail("", "invalid JSON at " + (at == std::string::npos
-                                         ? "byte " + std::to_string(e.byte) + ": " + what
-                                         : what.substr(at)));
-      return std::nullopt;
-    }
-  }
+      : ContentFile(std::move(file)), picturesDir_(std::move(picturesDir)) {}
 
   bool picture(const json& value, const std::string& entry) {
     if (!value.is_string()) return fail(entry, "expected a picture name, found " + value.dump());
@@ -63,7 +35,7 @@ class Checker {
   }
 
  private:
-  std::string file_, picturesDir_, error_;
+  std::string picturesDir_;
 };
 
 bool isRowName(const std::string& name) {

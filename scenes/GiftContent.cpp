@@ -1,5 +1,7 @@
 #include "scenes/GiftContent.h"
 
+#include "scenes/ContentFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -15,40 +17,7 @@ namespace {
 using nlohmann::json;
 
 // Keeps the first problem found as "<file>: <entry>.<field>: <message>".
-class Report {
- public:
-  explicit Report(std::string file) : file_(std::move(file)) {}
-
-  bool fail(const std::string& where, const std::string& message) {
-    error_ = file_ + ": " + (where.empty() ? "" : where + ": ") + message;
-    return false;
-  }
-  const std::string& error() const { return error_; }
-  const std::string& file() const { return file_; }
-
-  std::optional<json> parse() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-      fail("", "cannot read the file");
-      return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-      return json::parse(text.str());
-    } catch (const json::parse_error& e) {
-      // The library's text carries the line and column; keep it from "line" on.
-      const std::string what = e.what();
-      const auto at = what.find("line ");
-      fail("", "invalid JSON at " +
-                   (at == std::string::npos ? "byte " + std::to_string(e.byte) : what.substr(at)));
-      return std::nullopt;
-    }
-  }
-
- private:
-  std::string file_, error_;
-};
+using Report = ContentFile;
 
 // Fields an entry may carry; anything else is most likely a misspelt field, which would
 // otherwise be silently ignored.

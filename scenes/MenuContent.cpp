@@ -9,6 +9,7 @@
 
 #include "engine/Services.h"
 #include "scenes/BoardContent.h"
+#include "scenes/ContentFile.h"
 #include "scenes/GiftContent.h"
 
 namespace content {
@@ -17,30 +18,14 @@ namespace {
 using nlohmann::json;
 
 // Keeps the first problem found, as "file: entry: message".
-class Problems {
+class Problems : public ContentFile {
 public:
-    explicit Problems(std::string file) : file_(std::move(file)) {}
+    using ContentFile::ContentFile;
 
-    bool fail(const std::string& entry, const std::string& message) {
-        error_ = file_ + ": " + (entry.empty() ? "" : entry + ": ") + message;
-        return false;
-    }
-    const std::string& error() const { return error_; }
-
-    std::optional<json> parse() {
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) {
-            fail("", "cannot read the file");
-            return std::nullopt;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-        if (doc.is_discarded()) {
-            fail("", "invalid JSON");
-            return std::nullopt;
-        }
-        if (!doc.is_object()) {
+    // The top of every menu file is an object.
+    std::optional<json> parseObject() {
+        auto doc = parse();
+        if (doc && !doc->is_object()) {
             fail("", "expected an object at the top");
             return std::nullopt;
         }
@@ -63,8 +48,6 @@ public:
         return true;
     }
 
-private:
-    std::string file_, error_;
 };
 
 bool hostOnly(const std::string& address) {
@@ -115,7 +98,7 @@ std::string MenuContent::uiPicture(const std::string& role, const std::string& f
 bool loadMenuSettings(const std::string& path, MenuSettings& out, std::string& error) {
     Problems check(path);
     MenuSettings s;
-    const auto doc = check.parse();
+    const auto doc = check.parseObject();
     const bool ok = doc && check.address(*doc, "privacyPolicyUrl", s.privacyPolicyUrl) &&
                     check.address(*doc, "termsUrl", s.termsUrl) &&
                     check.address(*doc, "moreGamesUrl", s.moreGamesUrl) &&
@@ -134,7 +117,7 @@ bool loadStoreBundles(const std::string& path, const std::string& picturesDir, s
                       std::string& error) {
     Problems check(path);
     std::vector<StoreBundle> loaded;
-    const auto doc = check.parse();
+    const auto doc = check.parseObject();
     bool ok = static_cast<bool>(doc);
     if (ok) {
         const auto bundles = doc->find("bundles");

@@ -1,5 +1,7 @@
 #include "scenes/SideGameContent.h"
 
+#include "scenes/ContentFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -24,30 +26,10 @@ bool isFile(const fs::path& p) {
 }
 
 // Remembers the first problem; every check returns false once it is found.
-class Check {
+class Check : public ContentFile {
 public:
-    Check(std::string root, std::string file) : root_(std::move(root)), file_(std::move(file)) {}
-
-    bool fail(const std::string& entry, const std::string& message) {
-        error = file_ + ": " + (entry.empty() ? "" : entry + ": ") + message;
-        return false;
-    }
-
-    std::optional<json> parse() {
-        std::ifstream in(fs::path(root_) / file_, std::ios::binary);
-        if (!in) {
-            fail("", "cannot read the file");
-            return std::nullopt;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        json doc = json::parse(text.str(), nullptr, false);
-        if (doc.is_discarded()) {
-            fail("", "invalid JSON");
-            return std::nullopt;
-        }
-        return doc;
-    }
+    Check(std::string root, std::string file)
+        : ContentFile(file, (fs::path(root) / file).string()), root_(std::move(root)) {}
 
     // A field of an object, or a failure naming it.
     const json* field(const json& obj, const std::string& entry, const std::string& key) {
@@ -112,10 +94,9 @@ public:
     }
 
     const std::string& root() const { return root_; }
-    std::string error;
 
 private:
-    std::string root_, file_;
+    std::string root_;
 };
 
 const size_t kMany = 100000;
@@ -237,30 +218,30 @@ bool loadRegions(const std::string& root, const std::string& pic, std::vector<Co
     Check c(root, file);
     auto doc = c.parse();
     if (!doc) {
-        error = c.error + " (run tools/colour/make_colour.py)";
+        error = c.error() + " (run tools/colour/make_colour.py)";
         return false;
     }
     const json* size = c.field(*doc, "", "size");
-    if (!size) return error = c.error, false;
+    if (!size) return error = c.error(), false;
     if (!size->is_number_integer() || size->get<int>() < 4 || size->get<int>() > 64) {
         error = file + ": size: expected a mask size of 4 to 64";
         return false;
     }
     const int n = size->get<int>();
     const json* regions = c.array(*doc, "", "regions", 1, kMany, "regions");
-    if (!regions) return error = c.error, false;
+    if (!regions) return error = c.error(), false;
     for (size_t i = 0; i < regions->size(); ++i) {
         const std::string at = "regions[" + std::to_string(i) + "]";
         ColourRegion r;
         r.size = n;
         const json* col = c.field((*regions)[i], at, "color");
-        if (!col) return error = c.error, false;
+        if (!col) return error = c.error(), false;
         if (!col->is_string() || !parseColour(col->get<std::string>(), r.color)) {
             error = file + ": " + at + ".color: expected a colour like \"#3b88c3\"";
             return false;
         }
         const json* mask = c.array((*regions)[i], at, "mask", static_cast<size_t>(n), static_cast<size_t>(n), "rows");
-        if (!mask) return error = c.error, false;
+        if (!mask) return error = c.error(), false;
         r.rows.assign(static_cast<size_t>(n), 0);
         for (int y = 0; y < n; ++y) {
             const json& row = (*mask)[static_cast<size_t>(y)];
@@ -358,7 +339,7 @@ bool loadSideGameContent(const std::string& root, SideGameContent& out, std::str
          loadPieces(c, *doc, "split", "left", "right", s.split) && loadPieces(c, *doc, "place", "tl bl br", "tr", s.place) &&
          loadColour(c, *doc, s.colour) && loadMemory(c, *doc, s);
     if (!ok) {
-        error = c.error;
+        error = c.error();
         return false;
     }
     out = std::move(s);

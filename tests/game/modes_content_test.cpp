@@ -139,7 +139,7 @@ TEST(SideGameContentCheck, NamesTheFileWhenItCannotBeRead) {
     content::SideGameContent out;
     std::string error;
     EXPECT_FALSE(content::loadSideGameContent(root.root(), out, error));
-    EXPECT_EQ(error, "content/sidegames.json: invalid JSON");
+    EXPECT_EQ(error.rfind("content/sidegames.json: invalid JSON at line 1, column 13", 0), 0u) << error;
 }
 
 TEST(SideGameContentCheck, RegionMasksAreReadWithYUpward) {
