@@ -17,7 +17,8 @@ engine::Routine MatchItemHandler::updating() {
     const int n = static_cast<int>(items.size());
     // A second success on one entry would step past the end; the content check
     // prevents it, and the bounds test keeps it harmless if it ever happens.
-    if (count >= 0 && count < n && items[static_cast<size_t>(count)]) items[static_cast<size_t>(count)]->setActive(false);
+    if (count >= 0 && count < n && items[static_cast<size_t>(count)])
+        items[static_cast<size_t>(count)]->setActive(false);
     ++count;
     if (count == n) {
         if (Manager::instance) Manager::instance->WINORFAIL();

@@ -34,8 +34,10 @@ void cardScript::falseCheck() { startRoutine(pause()); }
 
 engine::Routine cardScript::pause() {
     co_await wait(0.2);
-    if (_state == 1) show(_cardFace);
-    else if (_state == 0) show(_cardBack); // a found pair (2) keeps the face it shows
+    if (_state == 1)
+        show(_cardFace);
+    else if (_state == 0)
+        show(_cardBack); // a found pair (2) keeps the face it shows
     DO_NOT = false;
     if (memoryGameManager::playOnce) co_return;
     memoryGameManager::playOnce = true;

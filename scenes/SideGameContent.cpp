@@ -55,7 +55,10 @@ public:
             return nullptr;
         }
         if (a->size() < lo || a->size() > hi) {
-            fail(at, "expected " + std::to_string(lo) + (hi == lo ? "" : hi > 1000 ? " or more" : " to " + std::to_string(hi)) +
+            fail(at, "expected " + std::to_string(lo) +
+                         (hi == lo    ? ""
+                          : hi > 1000 ? " or more"
+                                      : " to " + std::to_string(hi)) +
                          " " + what + ", found " + std::to_string(a->size()));
             return nullptr;
         }
@@ -145,8 +148,7 @@ bool loadTheme(Check& c, const json& doc, std::vector<ThemeBoard>& out) {
             ThemeGroup g;
             const json* name = c.field((*themes)[t], tat, "name");
             if (!name) return false;
-            if (!name->is_string() || name->get<std::string>().empty())
-                return c.fail(tat + ".name", "expected a name");
+            if (!name->is_string() || name->get<std::string>().empty()) return c.fail(tat + ".name", "expected a name");
             g.name = name->get<std::string>();
             for (char ch : g.name)
                 if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
@@ -248,8 +250,8 @@ bool loadRegions(const std::string& root, const std::string& pic, std::vector<Co
             std::string hex = row.is_string() ? row.get<std::string>() : "";
             if (hex.size() != static_cast<size_t>((n + 3) / 4) ||
                 hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
-                error = file + ": " + at + ".mask[" + std::to_string(y) + "]: expected " +
-                        std::to_string((n + 3) / 4) + " hex digits";
+                error = file + ": " + at + ".mask[" + std::to_string(y) + "]: expected " + std::to_string((n + 3) / 4) +
+                        " hex digits";
                 return false;
             }
             // The file lists rows from the top; the game tests with y upward.
@@ -278,14 +280,16 @@ bool loadColour(Check& c, const json& doc, std::vector<ColourPicture>& out) {
         ColourPicture p;
         const json* pic = c.field((*list)[i], at, "picture");
         if (!pic || !c.picture(*pic, at + ".picture", p.picture)) return false;
-        if (!seen.insert(p.picture).second) return c.fail(at + ".picture", "picture \"" + p.picture + "\" appears twice");
+        if (!seen.insert(p.picture).second)
+            return c.fail(at + ".picture", "picture \"" + p.picture + "\" appears twice");
         const json* count = c.field((*list)[i], at, "regions");
         if (!count) return false;
         if (!count->is_number_integer()) return c.fail(at + ".regions", "expected a number of regions");
         const int n = count->get<int>();
         if (n < kMinColourRegions || n > kMaxColourRegions)
             return c.fail(at + ".regions", "expected " + std::to_string(kMinColourRegions) + " to " +
-                                               std::to_string(kMaxColourRegions) + " regions, found " + std::to_string(n));
+                                               std::to_string(kMaxColourRegions) + " regions, found " +
+                                               std::to_string(n));
         std::string error;
         if (!loadRegions(c.root(), p.picture, p.regions, error)) return c.fail(at + ".picture", error);
         // The game ends when the painted count reaches the region count; a mismatch would never end it.
@@ -336,8 +340,9 @@ bool loadSideGameContent(const std::string& root, SideGameContent& out, std::str
         ok = crossPic && c.picture(*crossPic, "cross.picture", s.cross);
     }
     ok = ok && loadDrop(c, *doc, s.drop) && loadTheme(c, *doc, s.theme) &&
-         loadPieces(c, *doc, "split", "left", "right", s.split) && loadPieces(c, *doc, "place", "tl bl br", "tr", s.place) &&
-         loadColour(c, *doc, s.colour) && loadMemory(c, *doc, s);
+         loadPieces(c, *doc, "split", "left", "right", s.split) &&
+         loadPieces(c, *doc, "place", "tl bl br", "tr", s.place) && loadColour(c, *doc, s.colour) &&
+         loadMemory(c, *doc, s);
     if (!ok) {
         error = c.error();
         return false;

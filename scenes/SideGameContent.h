@@ -48,7 +48,7 @@ struct ColourRegion {
     bool hit(engine::Vec2 uv) const; // uv in 0..1, y upward
 };
 struct ColourPicture {
-    std::string picture;              // the Twemoji picture it is made from
+    std::string picture;               // the Twemoji picture it is made from
     std::vector<ColourRegion> regions; // in drawing order; region i draws "colour/<picture>/r<i>"
     std::string regionPicture(size_t i) const { return "colour/" + picture + "/r" + std::to_string(i); }
 };

@@ -166,9 +166,9 @@ GameObject* buildDropTheEmoji(Scene& s, GameObject* area, const content::SideGam
             for (size_t i = 0; i < n; ++i) {
                 size_t pic = (i + n - fitAt) % n; // position fitAt shows items[0]
                 bool fits = pic == 0;
-                ItemDragger* d = buildItem(s, e, fits ? "Fits" : "Decoy" + std::to_string(pic), round.items[pic],
-                                           {xs[i], -360}, {210, 210}, fits ? "matchedItem" : "unmatchedItem", p.handler,
-                                           p.cross);
+                ItemDragger* d =
+                    buildItem(s, e, fits ? "Fits" : "Decoy" + std::to_string(pic), round.items[pic], {xs[i], -360},
+                              {210, 210}, fits ? "matchedItem" : "unmatchedItem", p.handler, p.cross);
                 if (fits) {
                     p.hint->objects1.emplace_back(&d->gameObject());
                     p.hint->objects2.emplace_back(target);
@@ -276,8 +276,8 @@ void buildPieceBoards(Scene& s, GameObject* root, BoardPicker* picker, const std
             Vec2 gapPos, gapSize, pieceSize;
             std::string offered;
             if (!place) {
-                ui::picture(s, e, "Left", content::piecePicture(round.picture, "left"),
-                            {centre.x - half / 2, centre.y}, {half, full});
+                ui::picture(s, e, "Left", content::piecePicture(round.picture, "left"), {centre.x - half / 2, centre.y},
+                            {half, full});
                 gapPos = {centre.x + half / 2, centre.y};
                 gapSize = {half, full};
                 pieceSize = {130, 260};

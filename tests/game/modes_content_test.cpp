@@ -25,8 +25,9 @@ json shipped() {
 class ContentRoot {
 public:
     ContentRoot() {
-        dir_ = fs::temp_directory_path() / ("sidegames_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + std::to_string(counter_++));
+        dir_ = fs::temp_directory_path() /
+               ("sidegames_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(counter_++));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content");
         fs::create_directories(dir_ / "assets/colour");
@@ -81,40 +82,73 @@ TEST(SideGameContentCheck, RefusesContentThatCouldNotBeWon) {
         const char* error; // the start of the message
     };
     const Case cases[] = {
-        {"two items fit one target", [](json& j) { j["drop"][1]["rounds"][0]["pictures"][2] = j["drop"][1]["rounds"][0]["picture"]; },
-         {}, "content/sidegames.json: drop[1].rounds[0].pictures[2]: the target itself is offered"},
-        {"a round with nothing to drag", [](json& j) { j["drop"][0]["rounds"][2]["pictures"] = json::array({"1f955"}); },
-         {}, "content/sidegames.json: drop[0].rounds[2].pictures: expected 2 to 4"},
-        {"a picture twice in a round", [](json& j) { j["drop"][0]["rounds"][0]["pictures"][1] = "1f955"; },
-         {}, "content/sidegames.json: drop[0].rounds[0].pictures[1]: picture \"1f955\" appears twice"},
-        {"one theme only", [](json& j) { j["theme"][0]["themes"].erase(1); },
-         {}, "content/sidegames.json: theme[0].themes: expected 2 to 3 themes, found 1"},
-        {"an item in two themes", [](json& j) { j["theme"][2]["themes"][1]["pictures"][0] = "2600"; },
-         {}, "content/sidegames.json: theme[2].themes[1].pictures[0]: picture \"2600\" is in two themes"},
-        {"a theme name that is not a tag", [](json& j) { j["theme"][0]["themes"][0]["name"] = "Fruit Bowl"; },
-         {}, "content/sidegames.json: theme[0].themes[0].name:"},
-        {"a decoy that is the picture", [](json& j) { j["split"][3]["rounds"][1]["pictures"][0] = "1f366"; },
-         {}, "content/sidegames.json: split[3].rounds[1].pictures[0]: a decoy is the picture itself"},
-        {"a piece never prepared", [](json& j) { j["place"][0]["rounds"][0]["pictures"][0] = "1f41f"; },
-         {}, "content/sidegames.json: place[0].rounds[0].pictures[0]: piece \"tr\" of picture \"1f41f\" not found"},
-        {"too few regions", [](json& j) { j["colour"][0]["regions"] = 3; },
-         {}, "content/sidegames.json: colour[0].regions: expected 4 to 15 regions, found 3"},
-        {"regions that disagree", [](json& j) { j["colour"][1]["regions"] = 8; },
-         {}, "content/sidegames.json: colour[1].regions: says 8 regions but assets/colour/1f3e0/regions.json has 7"},
-        {"a region that takes no tap", {},
+        {"two items fit one target",
+         [](json& j) { j["drop"][1]["rounds"][0]["pictures"][2] = j["drop"][1]["rounds"][0]["picture"]; },
+         {},
+         "content/sidegames.json: drop[1].rounds[0].pictures[2]: the target itself is offered"},
+        {"a round with nothing to drag",
+         [](json& j) { j["drop"][0]["rounds"][2]["pictures"] = json::array({"1f955"}); },
+         {},
+         "content/sidegames.json: drop[0].rounds[2].pictures: expected 2 to 4"},
+        {"a picture twice in a round",
+         [](json& j) { j["drop"][0]["rounds"][0]["pictures"][1] = "1f955"; },
+         {},
+         "content/sidegames.json: drop[0].rounds[0].pictures[1]: picture \"1f955\" appears twice"},
+        {"one theme only",
+         [](json& j) { j["theme"][0]["themes"].erase(1); },
+         {},
+         "content/sidegames.json: theme[0].themes: expected 2 to 3 themes, found 1"},
+        {"an item in two themes",
+         [](json& j) { j["theme"][2]["themes"][1]["pictures"][0] = "2600"; },
+         {},
+         "content/sidegames.json: theme[2].themes[1].pictures[0]: picture \"2600\" is in two themes"},
+        {"a theme name that is not a tag",
+         [](json& j) { j["theme"][0]["themes"][0]["name"] = "Fruit Bowl"; },
+         {},
+         "content/sidegames.json: theme[0].themes[0].name:"},
+        {"a decoy that is the picture",
+         [](json& j) { j["split"][3]["rounds"][1]["pictures"][0] = "1f366"; },
+         {},
+         "content/sidegames.json: split[3].rounds[1].pictures[0]: a decoy is the picture itself"},
+        {"a piece never prepared",
+         [](json& j) { j["place"][0]["rounds"][0]["pictures"][0] = "1f41f"; },
+         {},
+         "content/sidegames.json: place[0].rounds[0].pictures[0]: piece \"tr\" of picture \"1f41f\" not found"},
+        {"too few regions",
+         [](json& j) { j["colour"][0]["regions"] = 3; },
+         {},
+         "content/sidegames.json: colour[0].regions: expected 4 to 15 regions, found 3"},
+        {"regions that disagree",
+         [](json& j) { j["colour"][1]["regions"] = 8; },
+         {},
+         "content/sidegames.json: colour[1].regions: says 8 regions but assets/colour/1f3e0/regions.json has 7"},
+        {"a region that takes no tap",
+         {},
          [](ContentRoot& r) {
              r.editRegions("1f41f", [](json& j) {
                  for (auto& row : j["regions"][2]["mask"]) row = "000000000000";
              });
          },
-         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[2].mask: the region has no cell"},
-        {"six cards", [](json& j) { j["memory"]["cards"] = 6; }, {}, "content/sidegames.json: memory.cards: expected 8 cards"},
-        {"three faces", [](json& j) { j["memory"]["pictures"] = json::array({"1f436", "1f431", "1f42d"}); },
-         {}, "content/sidegames.json: memory.pictures: expected 4 or more pictures, found 3"},
-        {"a picture outside the pictures folder", [](json& j) { j["cross"]["picture"] = "../../etc/passwd"; },
-         {}, "content/sidegames.json: cross.picture: \"../../etc/passwd\" is not a picture name"},
-        {"a picture not installed", [](json& j) { j["colour"][2]["picture"] = "1f9a9"; },
-         {}, "content/sidegames.json: colour[2].picture: picture \"1f9a9\" not found in assets/pictures"},
+         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[2].mask: the region has "
+         "no cell"},
+        {"six cards",
+         [](json& j) { j["memory"]["cards"] = 6; },
+         {},
+         "content/sidegames.json: memory.cards: expected 8 cards"},
+        {"three faces",
+         [](json& j) {
+             j["memory"]["pictures"] = json::array({"1f436", "1f431", "1f42d"});
+         },
+         {},
+         "content/sidegames.json: memory.pictures: expected 4 or more pictures, found 3"},
+        {"a picture outside the pictures folder",
+         [](json& j) { j["cross"]["picture"] = "../../etc/passwd"; },
+         {},
+         "content/sidegames.json: cross.picture: \"../../etc/passwd\" is not a picture name"},
+        {"a picture not installed",
+         [](json& j) { j["colour"][2]["picture"] = "1f9a9"; },
+         {},
+         "content/sidegames.json: colour[2].picture: picture \"1f9a9\" not found in assets/pictures"},
         {"no colour list", [](json& j) { j.erase("colour"); }, {}, "content/sidegames.json: colour: missing"},
     };
     for (const Case& c : cases) {

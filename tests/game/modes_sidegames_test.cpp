@@ -35,7 +35,7 @@ protected:
     Harness h;
     scenes::GameContent content;
     content::SideGameContent side;
-    std::string only;   // the root every side-game draw of the level lands on
+    std::string only;    // the root every side-game draw of the level lands on
     int boardIndex = -1; // the board (or colour picture) the root shows; -1: its own draw
     scenes::ConnectionBoardBuilder connection;
 
@@ -203,7 +203,7 @@ TEST_F(SideGameTest, TheDragClampKeepsTheItemInsideTheDragArea) {
     for (auto& other : item->parent()->children())
         if (other.get() != item && other->getComponent<ItemDragger>()) other->setActive(false);
     struct Case {
-        Vec2 to; // a coordinate of 0 keeps the item's own, so it passes over no other item
+        Vec2 to;     // a coordinate of 0 keeps the item's own, so it passes over no other item
         bool x, low; // which limit the item ends at
     };
     for (Case c : {Case{{-5000, 0}, true, true}, Case{{5000, 0}, true, false}, Case{{0, -5000}, false, true},
@@ -216,8 +216,10 @@ TEST_F(SideGameTest, TheDragClampKeepsTheItemInsideTheDragArea) {
         h.pointerMove(Harness::screenPoint(item) + Vec2{30, 30});
         h.pointerMove(c.to);
         const engine::Rect r = item->worldBounds();
-        if (c.x) EXPECT_FLOAT_EQ(item->localPosition.x, c.low ? d->minX : d->maxX);
-        else EXPECT_FLOAT_EQ(item->localPosition.y, c.low ? d->minY : d->maxY);
+        if (c.x)
+            EXPECT_FLOAT_EQ(item->localPosition.x, c.low ? d->minX : d->maxX);
+        else
+            EXPECT_FLOAT_EQ(item->localPosition.y, c.low ? d->minY : d->maxY);
         // Touching the edge, never past it.
         EXPECT_GE(r.x, box.x - 0.5f);
         EXPECT_LE(r.x + r.w, box.x + box.w + 0.5f);
@@ -292,7 +294,8 @@ bool uncoveredPoint(const content::ColourPicture& pic, size_t r, const GameObjec
     const int n = pic.regions[r].size;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            Vec2 uv{(static_cast<float>(x) + 0.5f) / static_cast<float>(n), (static_cast<float>(y) + 0.5f) / static_cast<float>(n)};
+            Vec2 uv{(static_cast<float>(x) + 0.5f) / static_cast<float>(n),
+                    (static_cast<float>(y) + 0.5f) / static_cast<float>(n)};
             if (!pic.regions[r].hit(uv)) continue;
             bool covered = false;
             for (size_t k = r + 1; k < pic.regions.size() && !covered; ++k) covered = pic.regions[k].hit(uv);
@@ -382,7 +385,8 @@ protected:
         play("MemoryGame");
         h.advance(0.6);
         cards.clear();
-        for (auto& c : rootObject()->getComponent<memoryGameManager>()->cards) cards.push_back(c->getComponent<cardScript>());
+        for (auto& c : rootObject()->getComponent<memoryGameManager>()->cards)
+            cards.push_back(c->getComponent<cardScript>());
         ASSERT_EQ(cards.size(), 8u);
     }
     std::vector<size_t> withValue(int v) const {
@@ -555,7 +559,8 @@ TEST_F(SideGameTest, EveryBoardDrawsWithAllItsPictures) {
                 GameObject* holder = rootObject()->findChild("Picture" + std::to_string(b));
                 for (size_t r = side.colour[b].regions.size(); r-- > side.colour[b].regions.size() / 2;) {
                     Vec2 at;
-                    if (uncoveredPoint(side.colour[b], r, holder->findChild("Region" + std::to_string(r)), at)) h.tap(at);
+                    if (uncoveredPoint(side.colour[b], r, holder->findChild("Region" + std::to_string(r)), at))
+                        h.tap(at);
                 }
             } else if (std::string(c.root) == "MemoryGame") {
                 auto* mgr = rootObject()->getComponent<memoryGameManager>();
@@ -570,12 +575,10 @@ TEST_F(SideGameTest, EveryBoardDrawsWithAllItsPictures) {
             }
             h.step();
             renderer.present(h.engine().drawList());
-            if (shots)
-                renderer.savePng(std::string(shots) + "/" + c.root + "_" + std::to_string(b) + ".png");
+            if (shots) renderer.savePng(std::string(shots) + "/" + c.root + "_" + std::to_string(b) + ".png");
         }
     engine::Log::setSink({});
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 } // namespace
-
