@@ -1,6 +1,7 @@
 // The menu's content files: the shipped ones load, and bad entries are
 // reported naming the file, the entry and the field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,9 @@ class BadMenuContent : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadMenuContent, IsReportedByFileEntryAndField) {
     const BadFile c = GetParam();
-    const auto dir = std::filesystem::temp_directory_path() / "pictolink_menu_content_test";
+    // One folder per process: ctest runs the cases side by side.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("pictolink_menu_content_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / (std::string(c.file) + ".json")).string();
     std::ofstream(path) << c.body;

@@ -1,6 +1,7 @@
 // The side-game content check: the shipped file passes, and each way a board
 // could become unwinnable is refused with the file, entry and field named.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ class ContentRoot {
 public:
     ContentRoot() {
         dir_ = fs::temp_directory_path() /
-               ("sidegames_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("sidegames_" + std::to_string(::getpid()) + "_" +
                 std::to_string(counter_++));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content");
