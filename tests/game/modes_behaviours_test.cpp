@@ -167,8 +167,8 @@ TEST(SmallBehaviours, ADisablerReplaysItsAnimationFromTheStartOnEveryActivation)
 
 TEST(SmallBehaviours, DisableChildsHidesTheChildrenAndOnEnableDisableRunsItsLists) {
     GameConstants::resetForNewRun();
+    std::vector<std::string> ran; // outlives the harness: tearing the scene down runs the disable list too
     Harness h;
-    std::vector<std::string> ran;
     h.engine().addScene("S", [&ran](engine::Scene& s) {
         GameObject* box = s.createObject("Box");
         box->addComponent<disableChilds>();
