@@ -5,6 +5,7 @@
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
+#include "modes/OnEnableDisable.h"
 #include "scenes/ConnectBoard.h"
 #include "scenes/SideGames.h"
 #include "scenes/UiKit.h"
@@ -227,6 +228,43 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
         powerButton("Hint", "HINT", -250, pic(c, "hint", "1f4a1"), pal::orange, pal::orangeDark, &Manager::showHint);
     counts->autoFillAvailable = powerButton("AutoFill", "AUTO", 250, pic(c, "autofill", "1fa84"), pal::purple,
                                             pal::purpleDark, &Manager::AutoConnect);
+
+    // Side games that have no rows to link hide the power-ups they cannot use,
+    // so a player never spends one for nothing: drop boards keep the hint (its
+    // hand points at the target), the colour and memory games need neither.
+    {
+        Ref<GameObject> hintBtn(bottom->findChild("Hint")), autoBtn(bottom->findChild("AutoFill"));
+        auto hide = [](Ref<GameObject> b, bool on) {
+            return [b, on] {
+                if (b) b->setActive(on);
+            };
+        };
+        auto guard = [&](const Ref<GameObject>& root, bool keepHint) {
+            GameObject* r = root.get();
+            if (!r || r == m->game3x3.get() || r == m->game3x3x3.get() || r == m->EmojiConnection.get()) return;
+            if (r->getComponent<OnEnableDisable>()) return;
+            auto* hooks = r->addComponent<OnEnableDisable>();
+            hooks->enable = {hide(autoBtn, false)};
+            hooks->disable = {hide(autoBtn, true)};
+            if (!keepHint) {
+                hooks->enable.push_back(hide(hintBtn, false));
+                hooks->disable.push_back(hide(hintBtn, true));
+                return;
+            }
+            // The hint alone sits in the middle.
+            hooks->enable.push_back([hintBtn] {
+                if (hintBtn) hintBtn->localPosition.x = 0;
+            });
+            hooks->disable.push_back([hintBtn] {
+                if (hintBtn) hintBtn->localPosition.x = -250;
+            });
+        };
+        guard(m->dropTheEmoji, true);
+        guard(m->dropByTheme, true);
+        guard(m->placeEmoji, true);
+        guard(m->colorGame, false);
+        guard(m->memoryGame, false);
+    }
 
     // ---- win panel ----
     Vec2 winSize{960, 1560};

@@ -2,6 +2,8 @@
 // the real puzzle scene.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "connect/ItemHandler.h"
 #include "connect/hintAndAutoConnect.h"
 #include "tests/game/PuzzleFixture.h"
@@ -176,6 +178,31 @@ TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone
     EXPECT_FLOAT_EQ(manager().musicGiftFillerBar->fillAmount(), before);
     EXPECT_EQ(manager().levelToUnlockTextMusicGift->text, label);
     EXPECT_FALSE(panelOpen("GiftPanelMusic"));
+}
+
+TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
+    h.store().setInt("firstTimeHint", 1);
+    std::set<std::string> seen;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        engine::Random::seed(seed);
+        startLevel(5);
+        Manager& m = manager();
+        bool hint = h.find("Canvas/BottomBar/Hint")->activeSelf();
+        bool autoFill = h.find("Canvas/BottomBar/AutoFill")->activeSelf();
+        std::string kind;
+        if (m.is3by3by3 || m.EmojiConnection->activeSelf()) kind = "connect";
+        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf()) kind = "picture";
+        else kind = "drop";
+        seen.insert(kind);
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(hint, kind != "picture");
+        EXPECT_EQ(autoFill, kind == "connect");
+    }
+    EXPECT_EQ(seen.size(), 3u) << "the seeds should reach every kind of side game";
+    engine::Random::seed(1);
+    startLevel(7);
+    EXPECT_TRUE(h.find("Canvas/BottomBar/Hint")->activeSelf());
+    EXPECT_TRUE(h.find("Canvas/BottomBar/AutoFill")->activeSelf());
 }
 
 } // namespace
