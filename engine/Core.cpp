@@ -36,6 +36,19 @@ Affine Affine::inverse() const {
     return r;
 }
 
+Rect Affine::bounds(const Rect& r) const {
+    Vec2 pts[4] = {apply({r.xMin(), r.yMin()}), apply({r.xMax(), r.yMin()}), apply({r.xMax(), r.yMax()}),
+                   apply({r.xMin(), r.yMax()})};
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (auto& p : pts) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Affine Affine::trs(Vec2 t, float rotationDeg, Vec2 s) {
     float rad = rotationDeg * kPi / 180.0f;
     float cs = std::cos(rad), sn = std::sin(rad);
@@ -84,6 +97,18 @@ void Behaviour::stopRoutine(RoutineHandle handle) {
 }
 
 void Behaviour::stopAllRoutines() { scheduler::stopAll(this); }
+
+void Behaviour::retire(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        b->stopAllRoutines();
+        if (b->enableCalled_) {
+            b->enableCalled_ = false;
+            b->onDisable();
+        }
+        if (b->awoken_) b->onDestroy();
+    }
+    c.markDestroyed();
+}
 
 // ---- GameObject ----
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
@@ -259,18 +284,8 @@ bool GameObject::dying() const {
 void GameObject::markTreeDestroyed() {
     dying_ = true;
     for (auto& ch : children_) ch->markTreeDestroyed();
-    for (auto& c : components_) {
-        if (c->destroyed()) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-            b->stopAllRoutines();
-            if (b->enableCalled_) {
-                b->enableCalled_ = false;
-                b->onDisable();
-            }
-            if (b->awoken_) b->onDestroy();
-        }
-        c->markDestroyed();
-    }
+    for (auto& c : components_)
+        if (!c->destroyed()) Behaviour::retire(*c);
     activeInHierarchy_ = false;
     markDestroyed();
 }
@@ -335,18 +350,7 @@ Vec3 GameObject::localToWorld(Vec3 local) const {
 }
 
 Rect GameObject::worldBounds() const {
-    Affine m = worldMatrix();
-    Rect r = localRect();
-    Vec2 pts[4] = {m.apply({r.xMin(), r.yMin()}), m.apply({r.xMax(), r.yMin()}), m.apply({r.xMax(), r.yMax()}),
-                   m.apply({r.xMin(), r.yMax()})};
-    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (auto& p : pts) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return worldMatrix().bounds(localRect());
 }
 
 // ---- destroy / instantiate ----
@@ -364,15 +368,7 @@ void destroy(GameObject* object) {
 
 void destroy(Component* c) {
     if (!c || c->destroyed()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
-        b->stopAllRoutines();
-        if (b->enableCalled_) {
-            b->enableCalled_ = false;
-            b->onDisable();
-        }
-        if (b->awoken_) b->onDestroy();
-    }
-    c->markDestroyed();
+    Behaviour::retire(*c);
     GameObject& owner = c->gameObject();
     auto& list = const_cast<std::vector<std::unique_ptr<Component>>&>(owner.components());
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });

@@ -24,6 +24,7 @@ struct Affine {
     Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     Affine operator*(const Affine& o) const; // this after o
     Affine inverse() const;
+    Rect bounds(const Rect& r) const; // axis-aligned bounds of the transformed rect
     static Affine trs(Vec2 t, float rotationDeg, Vec2 s);
 };
 
@@ -84,6 +85,8 @@ public:
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle handle);
     void stopAllRoutines();
+    // Engine-internal: the end of a component's life (routines stopped, onDisable, onDestroy, absent).
+    static void retire(Component& c);
     static WakeAwaiter wait(double seconds) { return {WakeKind::GameTime, seconds}; }
     static WakeAwaiter waitRealtime(double seconds) { return {WakeKind::RealTime, seconds}; }
     static WakeAwaiter nextFrame() { return {WakeKind::NextFrame, 0}; }

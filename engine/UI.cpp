@@ -167,16 +167,7 @@ Rect BoxCollider2D::worldBox() const {
     Vec2 sz = (size.x > 0 && size.y > 0) ? size : g.size;
     Affine m = g.worldMatrix();
     Vec2 centre{offset.x + (0.5f - g.pivot.x) * g.size.x, offset.y + (0.5f - g.pivot.y) * g.size.y};
-    Vec2 pts[4] = {m.apply({centre.x - sz.x / 2, centre.y - sz.y / 2}), m.apply({centre.x + sz.x / 2, centre.y - sz.y / 2}),
-                   m.apply({centre.x + sz.x / 2, centre.y + sz.y / 2}), m.apply({centre.x - sz.x / 2, centre.y + sz.y / 2})};
-    float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-    for (auto& p : pts) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return m.bounds({centre.x - sz.x / 2, centre.y - sz.y / 2, sz.x, sz.y});
 }
 
 // ---- audio ----
