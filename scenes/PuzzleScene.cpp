@@ -98,24 +98,46 @@ void closePanelSound() {
 
 } // namespace
 
+const SoundClips& soundClips() {
+    static const SoundClips clips = [] {
+        SoundClips c;
+        for (int i = 0; i < 6; ++i) c.music.push_back("music/track" + std::to_string(i));
+        for (int i = 0; i < 5; ++i) c.positive.push_back("voice/positive_" + std::to_string(i));
+        for (int i = 0; i < 3; ++i) c.negative.push_back("voice/negative_" + std::to_string(i));
+        for (int i = 0; i < 6; ++i) c.panel.push_back("sfx/level_complete_" + std::to_string(i + 1));
+        return c;
+    }();
+    return clips;
+}
+
+std::vector<std::string> SoundClips::all() const {
+    std::vector<std::string> out = music;
+    out.insert(out.end(), positive.begin(), positive.end());
+    out.insert(out.end(), negative.begin(), negative.end());
+    out.insert(out.end(), panel.begin(), panel.end());
+    for (const std::string* one : {&item, &button, &coin, &win, &lose}) out.push_back(*one);
+    return out;
+}
+
 GameObject* buildSoundManager(Scene& s, GameObject* parent, bool mainMenu) {
+    const SoundClips& clips = soundClips();
     GameObject* g = s.createObject("SoundManager", parent);
     auto* sm = g->addComponent<SoundManager>();
     sm->isMM = mainMenu;
-    for (int i = 0; i < 6; ++i) sm->GPMusic.push_back("music/track" + std::to_string(i));
-    sm->itemClickSound = "sfx/item_click";
-    sm->BtnClickSound = "sfx/button_click";
-    for (int i = 0; i < 5; ++i) sm->positiveVoiceOvers.push_back("voice/positive_" + std::to_string(i));
-    for (int i = 0; i < 3; ++i) sm->negativeVoiceOvers.push_back("voice/negative_" + std::to_string(i));
-    sm->coinAddingSound = "sfx/coin_loop";
-    sm->winSound = "voice/win";
-    sm->loseSound = "voice/lose";
-    sm->levelCompleteEmojiSound = "sfx/level_complete_1";
-    sm->levelCompleteBarSound = "sfx/level_complete_2";
-    sm->levelCompleteBarFillerSound = "sfx/level_complete_3";
-    sm->levelCompleteCoinGiftSound = "sfx/level_complete_4";
-    sm->levelCompleteDRBtnSound = "sfx/level_complete_5";
-    sm->levelCompleteNextBtnSound = "sfx/level_complete_6";
+    sm->GPMusic = clips.music;
+    sm->itemClickSound = clips.item;
+    sm->BtnClickSound = clips.button;
+    sm->positiveVoiceOvers = clips.positive;
+    sm->negativeVoiceOvers = clips.negative;
+    sm->coinAddingSound = clips.coin;
+    sm->winSound = clips.win;
+    sm->loseSound = clips.lose;
+    sm->levelCompleteEmojiSound = clips.panel[0];
+    sm->levelCompleteBarSound = clips.panel[1];
+    sm->levelCompleteBarFillerSound = clips.panel[2];
+    sm->levelCompleteCoinGiftSound = clips.panel[3];
+    sm->levelCompleteDRBtnSound = clips.panel[4];
+    sm->levelCompleteNextBtnSound = clips.panel[5];
     auto channel = [&](const char* name, float volume) {
         GameObject* c = s.createObject(name, g);
         auto* ch = c->addComponent<engine::AudioChannel>();

@@ -31,6 +31,15 @@ struct PuzzleContent {
 
 void buildPuzzleScene(engine::Scene& s, const PuzzleContent& c);
 
+// Every clip a scene's sound manager plays (checked at start-up).
+struct SoundClips {
+    std::vector<std::string> music, positive, negative, panel; // panel: the six win-panel sounds in order
+    std::string item = "sfx/item_click", button = "sfx/button_click", coin = "sfx/coin_loop", win = "voice/win",
+                lose = "voice/lose";
+    std::vector<std::string> all() const;
+};
+const SoundClips& soundClips();
+
 // The sound manager every scene carries (channels as children of its object).
 engine::GameObject* buildSoundManager(engine::Scene& s, engine::GameObject* parent, bool mainMenu);
 

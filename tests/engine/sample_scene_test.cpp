@@ -118,6 +118,11 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
     storetest::TempDir empty;
     storetest::TempDir noPictures;
     std::filesystem::create_directories(noPictures.path() / "assets" / "pictures");
+    // Pictures in place but no sounds: a copy of the installed pictures only.
+    storetest::TempDir noSounds;
+    std::filesystem::create_directories(noSounds.path() / "assets");
+    std::filesystem::copy(std::filesystem::path(PICTOLINK_SOURCE_DIR) / "assets" / "pictures",
+                          noSounds.path() / "assets" / "pictures", std::filesystem::copy_options::recursive);
 
     struct Case {
         std::string root;
@@ -125,6 +130,7 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
     } cases[] = {
         {(empty.path() / "missing").string(), "missing/assets"},
         {noPictures.path().string(), "assets/pictures/1f41d.svg"},
+        {noSounds.path().string(), "assets/audio/music/track0.ogg"},
     };
     for (const Case& c : cases) {
         engine::Engine engine;
