@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlAudio.h"
 
+#include "platform/sdl/SdlDraw.h"
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -15,15 +17,6 @@ namespace {
 
 constexpr int kOneShotGroup = 1;
 
-bool safeClipName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
-    if (name.find('\0') != std::string::npos) return false;
-    std::string part;
-    std::istringstream parts(name);
-    while (std::getline(parts, part, '/'))
-        if (part == ".." || part == ".") return false;
-    return true;
-}
 
 } // namespace
 
@@ -71,7 +64,7 @@ Mix_Chunk* SdlAudio::clip(const std::string& name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
     if (!open_ || missing_.count(name)) return nullptr;
     std::string path;
-    if (safeClipName(name)) {
+    if (safeAssetName(name)) {
         for (const char* ext : {".ogg", ".wav"}) {
             std::error_code ec;
             std::string candidate = root_ + "/assets/audio/" + name + ext;

@@ -26,17 +26,6 @@ bool fileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// Picture names come from content files; keep them inside the assets folder.
-bool safeAssetName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
-    if (name.find('\0') != std::string::npos) return false;
-    std::string part;
-    std::istringstream parts(name);
-    while (std::getline(parts, part, '/'))
-        if (part == ".." || part == ".") return false;
-    return true;
-}
-
 // Parses the numbers after "#shape:"; false when any is missing or malformed.
 bool parseShapeArgs(const std::string& args, std::vector<float>& out, std::size_t count) {
     std::istringstream in(args);
@@ -133,6 +122,17 @@ int widestWord(TTF_Font* font, const std::string& text) {
 }
 
 } // namespace
+
+bool safeAssetName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    if (name.find('\0') != std::string::npos) return false;
+    std::string part;
+    std::istringstream parts(name);
+    while (std::getline(parts, part, '/'))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
 
 bool locateFonts(const std::string& assetsRoot, FontFiles& out, std::string& error) {
     const std::string folders[] = {assetsRoot + "/assets/fonts/", "/usr/share/fonts/truetype/comfortaa/"};

@@ -89,6 +89,10 @@ SDL_Surface* rasteriseShape(const std::string& name, int width, int height);
 // and multiples of 8 above 64 px so growing animations reuse textures.
 int quantisedRasterSize(float px);
 
+// Picture and clip names come from content files; true only for names that stay
+// inside the assets folder (no absolute path, no "." or ".." part, no backslash).
+bool safeAssetName(const std::string& name);
+
 class SdlDraw {
 public:
     // The renderer must outlive this object. TTF_Init and IMG_Init must have run.
