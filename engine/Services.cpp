@@ -11,12 +11,14 @@ KeyValueStore* Services::store = nullptr;
 Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
+AdNetwork* Services::ads = nullptr;
 
 void Services::reset() {
     store = nullptr;
     analytics = nullptr;
     urls = nullptr;
     device = nullptr;
+    ads = nullptr;
 }
 
 namespace {

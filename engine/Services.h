@@ -41,6 +41,8 @@ public:
     virtual bool open(const std::string& url) = 0;
 };
 
+class AdNetwork;
+
 class DeviceInfo {
 public:
     virtual ~DeviceInfo() = default;
@@ -60,6 +62,7 @@ struct Services {
     static Analytics* analytics;
     static UrlOpener* urls;
     static DeviceInfo* device;
+    static AdNetwork* ads; // null: no ad network on this build (no ads at all)
     static void reset();
 };
 
