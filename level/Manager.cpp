@@ -343,7 +343,6 @@ engine::Routine Manager::addingScore(float t) {
     writeInt("Score", GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
-    engine::Log::line("addingScore");
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);
@@ -510,7 +509,6 @@ engine::Routine Manager::fillingGiftPanelBarMusic(float fillImg, int giftId) {
     }
     if (fillImg == 1.0f) {
         GameConstants::MusicToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockMusic(giftId);
         GameConstants::currentMusic = giftId;
         setActive(giftPanelMusic, true);
@@ -525,7 +523,6 @@ engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId)
     }
     if (fillImg == 1.0f) {
         GameConstants::wallPaperToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockWallpaper(giftId);
         GameConstants::currentWallPaper = giftId;
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
