@@ -226,8 +226,11 @@ void asPlayer(const fs::path& dir, Body body) {
         return;
     }
     EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    for (const auto& e : fs::directory_iterator(dir))
-        if (!fs::is_symlink(e.path())) EXPECT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (!fs::is_symlink(e.path())) {
+            EXPECT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
+        }
+    }
     EXPECT_EXIT(
         {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
