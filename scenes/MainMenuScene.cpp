@@ -519,7 +519,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
     buildLoadingScreen(s, canvas, c, *menu);
-    buildSoundManager(s, canvas, true);
+    buildSoundManager(s, canvas, true);    ui::saveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -483,7 +483,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     m->rewardedInterAdPanel = rip;
 
     // Sound for this scene.
-    buildSoundManager(s, canvasObj, false);
+    buildSoundManager(s, canvasObj, false);    ui::saveNotice(s, canvasObj);
 }
 
 } // namespace scenes
