@@ -8,6 +8,7 @@
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 engine::Ref<Manager> Manager::instance;
 
@@ -70,18 +71,18 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    if (!hasKey("levelNo")) writeInt("levelNo", 1);
-    if (!hasKey("Score")) writeInt("Score", 0);
-    writeInt("firstTimeAds", 1);
+    if (!hasKey(SaveKeys::LevelNo)) writeInt(SaveKeys::LevelNo, 1);
+    if (!hasKey(SaveKeys::Score)) writeInt(SaveKeys::Score, 0);
+    writeInt(SaveKeys::FirstTimeAds, 1);
     GameConstants::firstTimeAds = 1;
-    if (!hasKey("levelIntervels")) writeInt("levelIntervels", 5);
+    if (!hasKey(SaveKeys::LevelIntervals)) writeInt(SaveKeys::LevelIntervals, 5);
 
     lines.clear();
 
-    currentLevel = readInt("levelNo", 1);
-    GameConstants::currentLevel = readInt("levelNo", 1);
-    GameConstants::score = readInt("Score", 0);
-    levelIntervels = readInt("levelIntervels", 0);
+    currentLevel = readInt(SaveKeys::LevelNo, 1);
+    GameConstants::currentLevel = readInt(SaveKeys::LevelNo, 1);
+    GameConstants::score = readInt(SaveKeys::Score, 0);
+    levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
@@ -270,12 +271,12 @@ void Manager::WINORFAIL() {
     }
 
     if (is3by3) {
-        writeInt("Game3x3No", readInt("Game3x3No", 0) + 1);
-        GameConstants::Game3x3No = readInt("Game3x3No", 0);
+        writeInt(SaveKeys::Game3x3No, readInt(SaveKeys::Game3x3No, 0) + 1);
+        GameConstants::Game3x3No = readInt(SaveKeys::Game3x3No, 0);
     }
     if (is3by3by3) {
-        writeInt("Game3x3x3No", readInt("Game3x3x3No", 0) + 1);
-        GameConstants::Game3x3x3No = readInt("Game3x3x3No", 0);
+        writeInt(SaveKeys::Game3x3x3No, readInt(SaveKeys::Game3x3x3No, 0) + 1);
+        GameConstants::Game3x3x3No = readInt(SaveKeys::Game3x3x3No, 0);
     }
 
     // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
@@ -301,10 +302,10 @@ engine::Routine Manager::showWinPanel() {
     if (SoundManager* sm = sound()) sm->PlayWinPanelSound(1);
     startRoutine(addingScore(2));
     // Stored now, so the level counts as won even if the app closes during the count-up.
-    writeInt("levelNo", currentLevel + 1);
+    writeInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
+        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
     }
 }
 
@@ -331,7 +332,7 @@ engine::Routine Manager::addingScore(float t) {
     GameConstants::score += 1;
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
-    writeInt("Score", GameConstants::score);
+    writeInt(SaveKeys::Score, GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
     engine::Log::line("addingScore");
@@ -403,7 +404,7 @@ engine::Routine Manager::giftBarFiller(float t) {
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
         GameConstants::score += 40;
-        writeInt("Score", GameConstants::score);
+        writeInt(SaveKeys::Score, GameConstants::score);
         setLabel(winPanelTotalCoins, GameConstants::score);
         setLabel(score, GameConstants::score);
         if (barAnim) barAnim->setTrigger("btnNext");
@@ -541,10 +542,10 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    writeInt("levelNo", currentLevel + 1);
+    writeInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
+        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
     }
     loadActiveSceneAgain();
 }
@@ -572,8 +573,8 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    writeInt("Score", readInt("Score", 0) + reward);
-    GameConstants::score = readInt("Score", 0);
+    writeInt(SaveKeys::Score, readInt(SaveKeys::Score, 0) + reward);
+    GameConstants::score = readInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
     setLabel(winPanelScore, reward * 2);

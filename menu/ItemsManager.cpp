@@ -4,6 +4,7 @@
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, boo
     if (engine::GameObject* c = entry->child(child)) c->setActive(on);
 }
 
-int32_t stored(const std::string& key) {
-    return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0;
-}
+int32_t stored(const std::string& key) { return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0; }
 
 void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, const std::string& keyPrefix) {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -28,12 +27,11 @@ void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, c
     }
 }
 
-
 } // namespace
 
 void ItemsManager::awake() {
-    showUnlocked(wallPapers, "wallpaper_");
-    showUnlocked(musics, "music_");
+    showUnlocked(wallPapers, SaveKeys::WallpaperUnlockedPrefix);
+    showUnlocked(musics, SaveKeys::MusicUnlockedPrefix);
 }
 
 void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
@@ -41,7 +39,8 @@ void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
     click();
-    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite, btnUnclickedSprite);
+    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
+                               btnUnclickedSprite);
 }
 
 void ItemsManager::onWallpaperPanelBtnClicked() {
@@ -68,8 +67,8 @@ bool ItemsManager::pay(int32_t Amount) {
         }
         return false;
     }
-    if (engine::Services::store) engine::Services::store->setInt("Score", stored("Score") - Amount);
-    GameConstants::score = stored("Score");
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::Score, stored(SaveKeys::Score) - Amount);
+    GameConstants::score = stored(SaveKeys::Score);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
     return true;
 }
@@ -88,14 +87,14 @@ engine::Routine ItemsManager::OffNotEnoughCoinsText() {
 }
 
 void ItemsManager::selectWallpaper(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentwallpaper", val);
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentWallpaper, val);
     GameConstants::currentWallPaper = val;
     GameConstants::selectWallpaper(val);
 }
 
 // The menu keeps playing its own track; the choice is heard in the puzzle scene.
 void ItemsManager::selectMusic(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentMusic", val);
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentMusic, val);
     GameConstants::currentMusic = val;
     GameConstants::selectMusic(val);
 }

@@ -6,6 +6,7 @@
 #include "menu/ConsentScript.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 engine::Ref<MainMenuManager> MainMenuManager::instance;
 
@@ -112,7 +113,7 @@ void MainMenuManager::OnChallangesClick() {
 
 void MainMenuManager::refreshChallenges() {
     engine::KeyValueStore* kv = engine::Services::store;
-    setLabel(levelNoText, kv ? kv->getInt("levelNo", 1) : 1);
+    setLabel(levelNoText, kv ? kv->getInt(SaveKeys::LevelNo, 1) : 1);
     setLabel(twoColumnWonText, GameConstants::Game3x3No);
     setLabel(threeColumnWonText, GameConstants::Game3x3x3No);
     setLabel(challengeCoinsText, GameConstants::score);

@@ -17,6 +17,7 @@
 #include "scenes/PuzzleScene.h"
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace scenes {
 
@@ -254,7 +255,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnWallPaperBuy(price);
-            if (!unlockedInStore("wallpaper_", index)) return;
+            if (!unlockedInStore(SaveKeys::WallpaperUnlockedPrefix, index)) return;
             showAsUnlocked(bind->wallpapers[index].entry);
             select();
         });
@@ -294,7 +295,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnMusicBuy(price);
-            if (!unlockedInStore("music_", index)) return;
+            if (!unlockedInStore(SaveKeys::MusicUnlockedPrefix, index)) return;
             showAsUnlocked(bind->tracks[index].entry);
             select();
         });
