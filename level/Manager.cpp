@@ -38,8 +38,6 @@ void progression(const std::string& name) {
 // testing override), where the plain remainder would be negative.
 int mod5(int v) { return ((v % 5) + 5) % 5; }
 
-SoundManager* sound() { return SoundManager::instance.get(); }
-
 void setLabel(const engine::Ref<engine::Text>& label, int value) {
     if (label) label->text = std::to_string(value);
 }
@@ -248,7 +246,7 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
 }
 
 void Manager::WINORFAIL() {
-    if (SoundManager* sm = sound(); sm && sm->GPAudioChannel) sm->GPAudioChannel->pause();
+    SoundManager::play(&SoundManager::pauseBGMusic);
 
     if (GameConstants::interAdCounter <= 3) GameConstants::interAdCounter += 1;
     if (GameConstants::rewardedInterAdCounter <= 3) GameConstants::rewardedInterAdCounter += 1;
@@ -266,7 +264,7 @@ void Manager::WINORFAIL() {
         progression(" Level " + std::to_string(currentLevel) + " Failed");
         // The failed level's interstitial belongs here; this build has no ad manager.
         setActive(failedPanel, true);
-        if (SoundManager* sm = sound()) sm->PlayLoseVOSound();
+        SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
 
@@ -294,12 +292,12 @@ engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPane
 engine::Routine Manager::showWinPanel() {
     progression(" Level " + std::to_string(currentLevel) + " Complete");
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinVOSound();
+    SoundManager::play(&SoundManager::PlayWinVOSound);
     restoreGiftBar();
     startRoutine(musicGiftBarFiller());
     startRoutine(wallPaperGiftBarFiller());
     setActive(winPanel, true);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(1);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 1);
     startRoutine(addingScore(2));
     // Stored now, so the level counts as won even if the app closes during the count-up.
     writeInt(SaveKeys::LevelNo, currentLevel + 1);
@@ -319,7 +317,7 @@ engine::Routine Manager::addingScore(float t) {
         setLabel(winPanelTotalCoins, GameConstants::score);
         tempScore += 1;
         setLabel(winPanelScore, tempScore);
-        if (SoundManager* sm = sound(); sm && !playCoinsSoundOneTime) {
+        if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
             playCoinsSoundOneTime = true;
             sm->PlayCoinAddingSound();
         }
@@ -328,7 +326,7 @@ engine::Routine Manager::addingScore(float t) {
     }
 
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
-    if (SoundManager* sm = sound()) sm->StopCoinAddingSound();
+    SoundManager::play(&SoundManager::StopCoinAddingSound);
     GameConstants::score += 1;
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
@@ -341,7 +339,7 @@ engine::Routine Manager::addingScore(float t) {
     co_await wait(5);
     if (winPanelAnim) winPanelAnim->setTrigger("doubleRewardBtn");
     co_await wait(0.3);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(5);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 5);
     if (GameConstants::interAdCounter % 4 == 0) {
         GameConstants::interAdCounter = 0;
         // The level-end interstitial belongs here; this build has no ad manager.
@@ -349,7 +347,7 @@ engine::Routine Manager::addingScore(float t) {
     co_await wait(1.7);
     if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
     co_await wait(0.2);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(6);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 6);
 }
 
 // ---------------------------------------------------------------- coin gift bar
@@ -383,7 +381,7 @@ engine::Routine Manager::giftBarFiller(float t) {
         onceShowGiftCoinAnim = true;
         if (winPanelAnim) winPanelAnim->setTrigger("giftbarcoin");
         co_await wait(0.2);
-        if (SoundManager* sm = sound()) sm->PlayWinPanelSound(4);
+        SoundManager::play(&SoundManager::PlayWinPanelSound, 4);
         co_await wait(0.8);
     }
 
@@ -466,17 +464,17 @@ engine::Routine Manager::wallPaperGiftBarFiller() {
 engine::Routine Manager::fillWaitMusic(float fillImg, int giftId) {
     co_await wait(3.8);
     if (winPanelAnim) winPanelAnim->setTrigger("giftbar2&3");
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
     startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
 }
 
 engine::Routine Manager::fillWaitWallPaper(float fillImg, int giftId) {
     co_await wait(6.5);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
     startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
 }
 
@@ -527,9 +525,7 @@ engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId)
 
 // ---------------------------------------------------------------- buttons
 
-void Manager::playClick() {
-    if (SoundManager* sm = sound()) sm->playBtnClickedSound();
-}
+void Manager::playClick() { SoundManager::playClick(); }
 
 void Manager::restart() {
     playClick();
@@ -551,19 +547,15 @@ void Manager::skipLevel() {
 }
 
 void Manager::pause() {
-    if (SoundManager* sm = sound()) {
-        if (sm->GPAudioChannel) sm->GPAudioChannel->pause();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::pauseBGMusic);
+    SoundManager::playClick();
     // The pause interstitial belongs here; this build has no ad manager.
     setActive(pausePanel, true);
 }
 
 void Manager::resume() {
-    if (SoundManager* sm = sound()) {
-        sm->resumeBGMusic();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::resumeBGMusic);
+    SoundManager::playClick();
     setActive(pausePanel, false);
 }
 

@@ -8,10 +8,6 @@
 
 namespace {
 
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, bool on) {
     if (!entry) return;
     if (engine::GameObject* c = entry->child(child)) c->setActive(on);
@@ -38,7 +34,7 @@ void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
-    click();
+    SoundManager::playClick();
     MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
                                btnUnclickedSprite);
 }
@@ -53,7 +49,7 @@ void ItemsManager::onMusicPanelBtnClicked() { selectTab(musicPanelBtn, wallpaper
 
 void ItemsManager::OnCloseClick() {
     if (alreadyPlaying) stopSound();
-    click();
+    SoundManager::playClick();
     if (ItemsStore) ItemsStore->setActive(false);
 }
 
@@ -108,10 +104,8 @@ void ItemsManager::playSound(int32_t audioClipIndex) {
         setChildActive(musics[i], kPreviewChild, !previewing);
         setChildActive(musics[i], kStopPreviewChild, previewing);
     }
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        if (SoundManager::instance->GPAudioChannel) SoundManager::instance->GPAudioChannel->pause();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::pauseBGMusic);
     // Played as the channel's own clip rather than layered over it, so stopSound
     // and the next preview really silence it.
     if (audioClipIndex >= 0 && audioClipIndex < static_cast<int32_t>(musicClips.size()) && audioChannel) {
@@ -127,9 +121,7 @@ void ItemsManager::stopSound() {
         setChildActive(musics[static_cast<size_t>(currentClipPlaying)], kStopPreviewChild, false);
     }
     alreadyPlaying = false;
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        SoundManager::instance->BGSound();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::BGSound);
     if (audioChannel) audioChannel->stop();
 }

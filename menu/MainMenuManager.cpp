@@ -12,11 +12,6 @@ engine::Ref<MainMenuManager> MainMenuManager::instance;
 
 namespace {
 
-// A missing sound manager only silences the click.
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 void show(const engine::Ref<engine::GameObject>& panel) {
     if (panel) panel->setActive(true);
 }
@@ -74,7 +69,7 @@ void MainMenuManager::UpdateCoins() { setLabel(scoreText, GameConstants::score);
 void MainMenuManager::OnPlayBtnClick() {
     show(loadingScreen);
     startRoutine(loadingScene());
-    click();
+    SoundManager::playClick();
 }
 
 engine::Routine MainMenuManager::loadingScene() {
@@ -91,22 +86,22 @@ engine::Routine MainMenuManager::loadingScene() {
 }
 
 void MainMenuManager::OnStoreClicked() {
-    click();
+    SoundManager::playClick();
     show(store);
 }
 
 void MainMenuManager::OnItemsStoreClicked() {
-    click();
+    SoundManager::playClick();
     show(itemStore);
 }
 
 void MainMenuManager::OnSettingClicked() {
-    click();
+    SoundManager::playClick();
     show(setting);
 }
 
 void MainMenuManager::OnChallangesClick() {
-    click();
+    SoundManager::playClick();
     refreshChallenges();
     show(challangesPanel);
 }
@@ -120,12 +115,12 @@ void MainMenuManager::refreshChallenges() {
 }
 
 void MainMenuManager::OnMoreGamesClick() {
-    click();
+    SoundManager::playClick();
     ConsentScript::openWebAddress(moreGameLink);
 }
 
 void MainMenuManager::OnRateUsClick() {
-    click();
+    SoundManager::playClick();
     engine::DeviceInfo* device = engine::Services::device;
     if (!device) {
         engine::Log::line("rate us: no device facts, so no app identifier to open");

@@ -5,6 +5,8 @@
 
 engine::Ref<SoundManager> SoundManager::instance;
 
+void SoundManager::playClick() { play(&SoundManager::playBtnClickedSound); }
+
 namespace {
 
 bool soundIsOn() { return GameConstants::soundOn == 1; }

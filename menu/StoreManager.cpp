@@ -8,10 +8,6 @@
 
 namespace {
 
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 // Adds to the stored total, not the static one: on a fresh install "Hints" is
 // absent and the grant starts from 0.
 int32_t addToStored(const std::string& key, int32_t amount) {
@@ -27,7 +23,7 @@ void StoreManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
-    click();
+    SoundManager::playClick();
     MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
                                btnUnclickedSprite);
 }
@@ -41,7 +37,7 @@ void StoreManager::onPowerUpsBundleBtnClicked() {
 }
 
 void StoreManager::OnCloseClick() {
-    click();
+    SoundManager::playClick();
     if (store) store->setActive(false);
 }
 

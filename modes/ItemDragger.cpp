@@ -13,13 +13,9 @@ using engine::Vec3;
 
 namespace {
 
-void positiveVoice() {
-    if (SoundManager::instance) SoundManager::instance->playPositiveVoiceOver();
-}
+void positiveVoice() { SoundManager::play(&SoundManager::playPositiveVoiceOver); }
 
-void negativeVoice() {
-    if (SoundManager::instance) SoundManager::instance->playNegativeVoiceOver();
-}
+void negativeVoice() { SoundManager::play(&SoundManager::playNegativeVoiceOver); }
 
 void resetAnimation(GameObject& target) {
     if (auto* a = target.getComponent<engine::Animation>()) a->reset();
@@ -68,9 +64,7 @@ void ItemDragger::onEndDrag(engine::PointerEvent& ev) {
     }
 }
 
-void ItemDragger::onPointerClick(engine::PointerEvent&) {
-    if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
-}
+void ItemDragger::onPointerClick(engine::PointerEvent&) { SoundManager::play(&SoundManager::playItemClickedSound); }
 
 void ItemDragger::onTriggerStay2D(BoxCollider2D& other) {
     if (!isDropped) return;

@@ -40,10 +40,6 @@ const Color kGreyDark = Color::rgb255(130, 124, 150);
 
 Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
 
-void clickSound() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 // A tab button as the store and shop expect it: an image that takes the tab
 // picture and, as its first child, the label.
 GameObject* tab(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos,
@@ -401,7 +397,7 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
     GameObject* card = ui::modalCard(panel);
     Ref<GameObject> ref = panel;
     auto close = [ref] {
-        clickSound();
+        SoundManager::playClick();
         if (ref) ref->setActive(false);
     };
     closeButton(s, card, c, close);

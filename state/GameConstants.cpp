@@ -110,14 +110,14 @@ void GameConstants::UpdateMusic(int val) {
     ensureLoaded();
     write(SaveKeys::Music, val);
     musicOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    SoundManager::play(&SoundManager::BGSound);
 }
 
 void GameConstants::UpdateSound(int val) {
     ensureLoaded();
     write(SaveKeys::Sound, val);
     soundOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    SoundManager::play(&SoundManager::BGSound);
 }
 
 void GameConstants::UpdateVibration(int val) {
