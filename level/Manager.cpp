@@ -171,14 +171,14 @@ void Manager::chooseMode() {
 }
 
 engine::Routine Manager::scrollLevelBar() {
-    co_await wait(0.01);
-    if (!scrolling || !levels || levels->childCount() == 0) co_return;
-    const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
-    // The bar stops at 1, so a target beyond it would otherwise chain for ever.
-    if (scrolling->value() <= target && scrolling->value() < 1.0f) {
+    return chainLink(0.01f, [this] {
+        if (!scrolling || !levels || levels->childCount() == 0) return false;
+        const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
+        // The bar stops at 1, so a target beyond it would otherwise chain for ever.
+        if (scrolling->value() > target || scrolling->value() >= 1.0f) return false;
         scrolling->setValue(scrolling->value() + 0.01f);
-        startRoutine(scrollLevelBar());
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- reports and judging
@@ -309,22 +309,26 @@ engine::Routine Manager::showWinPanel() {
 
 engine::Routine Manager::addingScore(float t) {
     co_await wait(t);
-    enableLabelAnimation(winPanelScore, true);
-    enableLabelAnimation(winPanelTotalCoins, true);
+    runChain(
+        0.02f,
+        [this] {
+            enableLabelAnimation(winPanelScore, true);
+            enableLabelAnimation(winPanelTotalCoins, true);
+            if (tempScore >= points) return false;
+            GameConstants::score += 1;
+            setLabel(winPanelTotalCoins, GameConstants::score);
+            tempScore += 1;
+            setLabel(winPanelScore, tempScore);
+            if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
+                playCoinsSoundOneTime = true;
+                sm->PlayCoinAddingSound();
+            }
+            return true;
+        },
+        [this] { return scoreCounted(); });
+}
 
-    if (tempScore < points) {
-        GameConstants::score += 1;
-        setLabel(winPanelTotalCoins, GameConstants::score);
-        tempScore += 1;
-        setLabel(winPanelScore, tempScore);
-        if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
-            playCoinsSoundOneTime = true;
-            sm->PlayCoinAddingSound();
-        }
-        startRoutine(addingScore(0.02f));
-        co_return;
-    }
-
+engine::Routine Manager::scoreCounted() {
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
     SoundManager::play(&SoundManager::StopCoinAddingSound);
     GameConstants::score += 1;
@@ -385,12 +389,20 @@ engine::Routine Manager::giftBarFiller(float t) {
         co_await wait(0.8);
     }
 
+    runChain(
+        0.2f,
+        [this] {
+            if (index >= mod5(currentLevel)) return false;
+            reachGiftPoint(index + 1, true);
+            index += 1;
+            return true;
+        },
+        [this] { return giftBarFilled(); });
+}
+
+engine::Routine Manager::giftBarFilled() {
     const int a = mod5(currentLevel);
-    if (index < a) {
-        reachGiftPoint(index + 1, true);
-        index += 1;
-        startRoutine(giftBarFiller(0.2f));
-    } else if (a == 0) {
+    if (a == 0) {
         if (giftPointVal* p = giftPoint(index + 1))
             startRoutine(fillBar(0.05f, p->barVal));
         else
@@ -412,13 +424,27 @@ engine::Routine Manager::giftBarFiller(float t) {
 }
 
 engine::Routine Manager::fillBar(float t, float amount) {
-    co_await wait(t);
-    if (!giftFillerBar) co_return;
-    // A full bar cannot rise further, so a point set above 1 ends the chain too.
-    if (giftFillerBar->fillAmount() < amount && giftFillerBar->fillAmount() < 1.0f) {
+    return chainLink(t, [this, amount] {
+        if (!giftFillerBar) return false;
+        // A full bar cannot rise further, so a point set above 1 ends the chain too.
+        if (giftFillerBar->fillAmount() >= amount || giftFillerBar->fillAmount() >= 1.0f) return false;
         giftFillerBar->setFillAmount(giftFillerBar->fillAmount() + 0.01f);
-        startRoutine(fillBar(t, amount));
-    }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- chains
+
+void Manager::runChain(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    if (step())
+        startRoutine(chainLink(delay, std::move(step), std::move(then)));
+    else if (then)
+        startRoutine(then());
+}
+
+engine::Routine Manager::chainLink(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    co_await wait(delay);
+    runChain(delay, std::move(step), std::move(then));
 }
 
 // ---------------------------------------------------------------- milestone bars
@@ -469,13 +495,13 @@ engine::Routine Manager::fillWaitMusic(float fillImg, int giftId) {
     SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
     SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
-    startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
+    startRoutine(fillingGiftPanelBar(true, fillImg, giftId));
 }
 
 engine::Routine Manager::fillWaitWallPaper(float fillImg, int giftId) {
     co_await wait(6.5);
     SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
-    startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
+    startRoutine(fillingGiftPanelBar(false, fillImg, giftId));
 }
 
 // One step of a milestone bar's rise; true when the bar has reached its target
@@ -492,30 +518,27 @@ bool Manager::stepMilestoneBar(const engine::Ref<engine::Image>& bar, const engi
     return true;
 }
 
-engine::Routine Manager::fillingGiftPanelBarMusic(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
+// The milestone bar of the music or the wallpaper gift rises to fillImg; a
+// full bar grants the gift and shows its panel.
+engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int giftId) {
+    return chainLink(0.03f, [this, music, fillImg, giftId] {
+        const bool reached = music ? stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)
+                                   : stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg);
+        if (!reached) return true;
+        if (fillImg == 1.0f) grantMilestoneGift(music, giftId);
+        return false;
+    });
+}
+
+void Manager::grantMilestoneGift(bool music, int giftId) {
+    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+    if (music) {
         GameConstants::MusicToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockMusic(giftId);
         GameConstants::currentMusic = giftId;
         setActive(giftPanelMusic, true);
-    }
-}
-
-engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
+    } else {
         GameConstants::wallPaperToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockWallpaper(giftId);
         GameConstants::currentWallPaper = giftId;
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();

@@ -93,10 +93,7 @@ void ItemDragger::dropByTheme(GameObject& target) {
                 next->setEnabled(true);
         if (matchItemHandler) matchItemHandler->UpdateItems();
     } else if (target.tag != item.tag && target.tag.find("Theme") != std::string::npos) {
-        negativeVoice();
-        showCrossAt();
-        backToStart();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
@@ -121,10 +118,7 @@ void ItemDragger::dropSplit(GameObject& target) {
         if (matchItemHandler) matchItemHandler->UpdateItems();
         item.removeComponent(this); // nothing of this object may be touched after this line
     } else if (target.tag != item.tag && target.tag.find("Theme") != std::string::npos) {
-        showCrossAt();
-        backToStart();
-        negativeVoice();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
@@ -141,13 +135,18 @@ void ItemDragger::dropPlain(GameObject& target) {
         positiveVoice();
         if (matchItemHandler) matchItemHandler->UpdateItems();
     } else if (target.tag == "unmatchedItem" || item.tag == "unmatchedItem") {
-        showCrossAt();
-        negativeVoice();
-        backToStart();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
+}
+
+// A wrong drop: the cross shows where the item was let go, the item goes home.
+void ItemDragger::refuseDrop() {
+    showCrossAt();
+    backToStart();
+    negativeVoice();
+    if (cross) cross->setActive(true);
 }
 
 void ItemDragger::backToStart() { gameObject().setPosition(Vec3{startPos.x, startPos.y, 0}); }
