@@ -48,7 +48,7 @@ void HintsAndAutoFillManager::UpdateAutoFillText() {
 }
 
 void HintsAndAutoFillManager::GetPowerUpByCoins() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+    SoundManager::playClick();
     Manager* m = Manager::instance.get();
     if (!m) {
         // The flags that say what was asked for live on the level controller.
