@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "engine/Services.h"
-#include "level/PrimaryRewardedVideo.h"
 
 using engine::AdFormat;
 using engine::Log::line;
@@ -260,7 +259,7 @@ void AdsManager::payReward(const std::shared_ptr<RewardTicket>& ticket, const en
         return;
     }
     ticket->paid = true;
-    if (PrimaryRewardedVideo* d = ticket->dispatcher.get())
+    if (RewardedAdDispatcher* d = ticket->dispatcher.get())
         d->RewardAfterAd();
     else
         line(std::string("AdsManager: a ") + source +
@@ -294,7 +293,7 @@ void AdsManager::RequestRewardBasedVideo() {
     rewardedAd->loadAd(AdRequestBuild());
 }
 
-void AdsManager::ShowRewardedVideo(PrimaryRewardedVideo* dispatcher) {
+void AdsManager::ShowRewardedVideo(RewardedAdDispatcher* dispatcher) {
     primaryRewardedVideo = dispatcher;
     if (!canCAllAds) return;
     if (!rewardBasedVideoAvailable1) {
@@ -335,7 +334,7 @@ void AdsManager::loadRewardedInterAd() {
     if (canCAllAds) RequestRewardedInterstitial();
 }
 
-void AdsManager::ShowRewardedInterstitialAd(PrimaryRewardedVideo* dispatcher) {
+void AdsManager::ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher) {
     primaryRewardedVideo = dispatcher;
     if (!rewardedInterstitialAd) return;
     auto ticket = std::make_shared<RewardTicket>(RewardTicket{primaryRewardedVideo});

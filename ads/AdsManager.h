@@ -12,10 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "ads/RewardedAdDispatcher.h"
 #include "engine/Ads.h"
 #include "engine/Engine.h"
-
-class PrimaryRewardedVideo;
 
 class AdsManager : public engine::Behaviour {
 public:
@@ -40,16 +39,16 @@ public:
     std::shared_ptr<engine::RewardedAd> rewardedAd;
     bool rewardBasedVideoAvailable1 = false;
     std::shared_ptr<engine::RewardedInterstitialAd> rewardedInterstitialAd;
-    engine::Ref<PrimaryRewardedVideo> primaryRewardedVideo;
+    engine::Ref<RewardedAdDispatcher> primaryRewardedVideo;
 
     void awake() override;
     void start() override;
 
     // Used by the game.
     void ShowInterstitial();
-    void ShowRewardedVideo(PrimaryRewardedVideo* dispatcher);
+    void ShowRewardedVideo(RewardedAdDispatcher* dispatcher);
     bool isRewardedInterAdAvailable() const { return rewardedInterstitialAd != nullptr; }
-    void ShowRewardedInterstitialAd(PrimaryRewardedVideo* dispatcher);
+    void ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher);
     void loadRewardedInterAd();
 
     // Public actions.
@@ -95,7 +94,7 @@ public:
 
     // One rewarded show and what it may still pay.
     struct RewardTicket {
-        engine::Ref<PrimaryRewardedVideo> dispatcher;
+        engine::Ref<RewardedAdDispatcher> dispatcher;
         bool paid = false;
     };
 

@@ -40,9 +40,10 @@ void logEvents(engine::AdEvents& ad, const std::string& what) {
 void AdsManager_new::start() {
     if (!ins) ins = this;
     CheckIF_TestAds();
-    if (UsePrimary) guarded([] {
-        if (engine::AdNetwork* net = network()) net->initialize([] {});
-    });
+    if (UsePrimary)
+        guarded([] {
+            if (engine::AdNetwork* net = network()) net->initialize([] {});
+        });
     RequestSimpleBanner(engine::AdPosition::Top);
     RequestInterstitial();
     RequestRewardBasedVideo();

@@ -1,4 +1,4 @@
-#include "app/HouseAdCreatives.h"
+#include "HouseAdCreatives.h"
 
 #include "engine/Services.h"
 

@@ -3,8 +3,8 @@
 // unlocked, its power-up and coin bundles, and its side games.
 #include <vector>
 
+#include "loaders/MenuContent.h"
 #include "platform/services/LocalAdNetwork.h"
-#include "scenes/MenuContent.h"
 
 namespace app {
 

@@ -16,22 +16,22 @@
 #include <string_view>
 #include <vector>
 
+#include "HouseAdCreatives.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
+#include "loaders/AdsContent.h"
+#include "loaders/MenuContent.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
-#include "app/HouseAdCreatives.h"
 #include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
-#include "scenes/AdsContent.h"
 #include "scenes/BuildList.h"
-#include "scenes/MenuContent.h"
 
 namespace {
 

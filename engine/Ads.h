@@ -90,8 +90,7 @@ public:
 
     virtual ~AdNetwork() = default;
     virtual void initialize(std::function<void()> onComplete) = 0;
-    virtual std::shared_ptr<BannerView> createBanner(const std::string& adUnit, AdSize size,
-                                                     AdPosition position) = 0;
+    virtual std::shared_ptr<BannerView> createBanner(const std::string& adUnit, AdSize size, AdPosition position) = 0;
     virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& adUnit) = 0;
     virtual std::shared_ptr<RewardedAd> createRewarded(const std::string& adUnit) = 0;
     virtual void loadRewardedInterstitial(const std::string& adUnit, const AdRequest& request,

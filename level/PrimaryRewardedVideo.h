@@ -12,15 +12,15 @@
 //   6  marks the level's rewarded interstitial as paid and raises the level's pay to 200
 // Kinds 1, 2, 4, 5 and 6 need the puzzle scene's level controller; a reward that
 // finds none (it arrived elsewhere) grants nothing and says so in the log.
-#include "engine/Engine.h"
+#include "ads/RewardedAdDispatcher.h"
 
-class PrimaryRewardedVideo : public engine::Behaviour {
+class PrimaryRewardedVideo : public RewardedAdDispatcher {
 public:
     void setIndex(int index) { Index = index; } // scene data
     int index() const { return Index; }
 
-    void showVideoForReward(); // bound to the reward buttons
-    void RewardAfterAd();      // called by the ad manager
+    void showVideoForReward();     // bound to the reward buttons
+    void RewardAfterAd() override; // called by the ad manager
 
 private:
     void ShowRewardedVideo();

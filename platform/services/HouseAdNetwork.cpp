@@ -150,8 +150,8 @@ public:
         auto s = std::make_shared<HouseAdNetwork::Show>();
         s->format = kFormat;
         s->adUnit = unit_;
-        s->events = std::static_pointer_cast<engine::AdEvents>(
-            std::static_pointer_cast<Base>(this->shared_from_this()));
+        s->events =
+            std::static_pointer_cast<engine::AdEvents>(std::static_pointer_cast<Base>(this->shared_from_this()));
         if constexpr (kFormat == AdFormat::Rewarded) {
             std::weak_ptr<HouseFullScreen> weak = this->shared_from_this();
             s->onReward = [weak](const engine::Reward& r) {

@@ -266,7 +266,8 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
     }
     text(face, "Headline", c.headline, {0, -250}, {840, 100}, 66, kInk);
     text(face, "Body", c.body, {0, -350}, {820, 100}, 40, kGreyDark, false);
-    button(face, "Action", c.action, {0, -510}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
+    button(
+        face, "Action", c.action, {0, -510}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
     adBadge(face, {-400, 610}, 0.9f);
 
     if (rewarded) {
@@ -283,15 +284,15 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
         GameObject* box = pic(ask, "Card", "#round:10", {0, 0}, {860, 620}, kCardEdge, true);
         GameObject* boxFace = pic(box, "Face", "#round:10", {0, 8}, {860, 612}, kCard);
         text(boxFace, "Question", "Close the ad? You will not get the reward.", {0, 130}, {760, 220}, 54, kInk);
-        button(boxFace, "KeepWatching", "Keep watching", {0, -80}, {560, 120}, kGreen, kGreenDark,
-               [self] {
-                   if (self) self->keepWatching();
-               });
-        button(boxFace, "CloseAd", "Close ad", {0, -220}, {560, 110}, kGrey, kGreyDark,
-               [self] {
-                   if (self) self->finish();
-               },
-               44);
+        button(boxFace, "KeepWatching", "Keep watching", {0, -80}, {560, 120}, kGreen, kGreenDark, [self] {
+            if (self) self->keepWatching();
+        });
+        button(
+            boxFace, "CloseAd", "Close ad", {0, -220}, {560, 110}, kGrey, kGreyDark,
+            [self] {
+                if (self) self->finish();
+            },
+            44);
         ask->setActive(false);
         screen->confirm = ask;
     }
@@ -325,14 +326,18 @@ void LocalAdNetwork::bannersChanged() {
         if (tall) {
             if (!c.picture.empty()) pic(face, "Picture", c.picture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, kWhite);
             text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, kInk);
-            button(face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, kOrange, kOrangeDark, [] {}, 38);
+            button(
+                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, kOrange, kOrangeDark, [] {}, 38);
         } else {
-            if (!c.picture.empty()) pic(face, "Picture", c.picture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, kWhite);
-            text(face, "Headline", c.headline, {-size.x * 0.06f, h * 0.16f}, {size.x * 0.52f, h * 0.4f}, h * 0.26f, kInk);
+            if (!c.picture.empty())
+                pic(face, "Picture", c.picture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, kWhite);
+            text(face, "Headline", c.headline, {-size.x * 0.06f, h * 0.16f}, {size.x * 0.52f, h * 0.4f}, h * 0.26f,
+                 kInk);
             text(face, "Body", b.testAd ? "Test ad" : c.body, {-size.x * 0.06f, -h * 0.2f}, {size.x * 0.52f, h * 0.34f},
                  h * 0.17f, kGreyDark, false);
-            button(face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, kOrange,
-                   kOrangeDark, [] {}, h * 0.18f);
+            button(
+                face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, kOrange,
+                kOrangeDark, [] {}, h * 0.18f);
         }
         if (tall && b.testAd) text(face, "TestAd", "Test ad", {0, h / 2 - 90}, {300, 50}, 34, kGreyDark, false);
         adBadge(face, {-size.x / 2 + 44, h / 2 - 26}, 0.62f);

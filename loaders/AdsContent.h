@@ -24,8 +24,7 @@ struct AdsManagerSettings {
 struct AdsManagerNewSettings {
     bool UsePrimary = true, UseSecondary = false, testPrimary = false;
     std::string appID, bannerID_simple_android, bannerID_adoptive_android, bannerID_MedRec_android,
-        interstitialID_android, rewardedID_android, secondaryAppID_android, secondaryGameID,
-        secondaryRewardedPlacement;
+        interstitialID_android, rewardedID_android, secondaryAppID_android, secondaryGameID, secondaryRewardedPlacement;
 };
 
 struct AdsContent {

@@ -1,8 +1,8 @@
-#include "scenes/AdsContent.h"
+#include "loaders/AdsContent.h"
 
 #include <cmath>
 
-#include "scenes/ContentFile.h"
+#include "loaders/ContentFile.h"
 
 namespace content {
 
@@ -58,8 +58,7 @@ bool loadNetwork(AdsFile& f, const json& doc, AdNetworkSettings& n) {
     if (!f.number(*net, "fillRate", "network", 0, 1, n.fillRate, "a share from 0 to 1") ||
         !f.number(*net, "showFailureRate", "network", 0, 1, n.showFailureRate, "a share from 0 to 1") ||
         !f.number(*net, "adLength", "network", 1, 120, n.adLength, "seconds from 1 to 120") ||
-        !f.number(*net, "interstitialCloseDelay", "network", 0, 30, n.interstitialCloseDelay,
-                  "seconds from 0 to 30"))
+        !f.number(*net, "interstitialCloseDelay", "network", 0, 30, n.interstitialCloseDelay, "seconds from 0 to 30"))
         return false;
     const json* reward = f.object(*net, "reward", "network.reward");
     if (!reward || !f.text(*reward, "type", "network.reward", n.rewardType) ||
