@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p) { runSql(p, "CREATE TABLE kv(key TEXT, value INTEGER NOT NULL)"); }},
         DamageCase{"BadEventsTable",
                    [](const std::string& p) {
-                       runSql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                                 "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
+                       runSql(p,
+                              "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                              "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
                    }},
         DamageCase{"SomeoneElsesDatabase", [](const std::string& p) { runSql(p, "CREATE TABLE notes(body TEXT)"); }},
         DamageCase{"DamagedPage", damagedPage}),
@@ -166,8 +167,9 @@ TEST(DamagedSaveCompanions, ASecondDamagedSaveNeverOverwritesTheFirstBackup) {
 TEST(SqliteStoreOpen, OlderSaveWithoutEventsTableIsKept) {
     TempDir dir;
     std::string path = dir.file("save.db");
-    runSql(path, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                 "INSERT INTO kv VALUES('levelNo', 12)");
+    runSql(path,
+           "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+           "INSERT INTO kv VALUES('levelNo', 12)");
     std::string note;
     auto store = SqliteStore::open(path, &note);
     ASSERT_TRUE(store);
