@@ -20,6 +20,19 @@ protected:
     GameObject* hand() { return h.find("Canvas/Hand"); }
     bool panelOpen(const std::string& name) { return h.find("Canvas/" + name)->activeSelf(); }
     void clickIn(const std::string& path) { h.tap(h.find(path)); }
+    bool linked(GameObject* a, GameObject* b) {
+        ItemHandler& ha = *handler(a);
+        ItemHandler& hb = *handler(b);
+        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
+    }
+    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
+    // The left items in authored row order, as the hint and the auto-fill take them.
+    std::vector<GameObject*> authoredLeft() {
+        std::vector<GameObject*> out;
+        for (auto& o : hint().objects1)
+            if (o && o->activeSelf()) out.push_back(o.get());
+        return out;
+    }
     // Links every row of a two-column board correctly.
     void solveTwoColumns() {
         for (GameObject* left : items("Left")) h.drag(face(left), face(item("Right", left->name)));
@@ -30,34 +43,73 @@ TEST_F(PuzzlePowerUpsTest, TappingLeftThenRightConnectsAndTwoLeftTapsMoveTheSele
     h.store().setInt("levelNo", 3);
     startLevel();
     auto left = items("Left");
+    const int praise = h.countPlayed("voice/positive");
     tapItem(left[0]);
     tapItem(left[1]);
     EXPECT_FALSE(left[0]->getComponent<engine::Image>()->enabled()) << "the first selection's frame goes off";
     EXPECT_TRUE(left[1]->getComponent<engine::Image>()->enabled());
     EXPECT_TRUE(manager().lines.empty());
+    EXPECT_EQ(lineCount(), 0);
     tapItem(item("Right", left[1]->name));
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
     EXPECT_EQ(handler(left[1])->matchedItem.get(), item("Right", left[1]->name));
+    EXPECT_TRUE(linked(left[1], item("Right", left[1]->name)));
+    EXPECT_EQ(h.countPlayed("voice/positive"), praise + 1);
+    EXPECT_EQ(lineCount(), 1);
 }
 
 TEST_F(PuzzlePowerUpsTest, ThreeColumnTapsReportTheTripleOnceAfterTheThirdTap) {
     h.store().setInt("levelNo", 4);
     startLevel();
     GameObject* l = items("Left").front();
+    GameObject* m = item("Middle", l->name);
+    GameObject* r = item("Right", l->name);
+    const int praise = h.countPlayed("voice/positive");
     tapItem(l);
-    tapItem(item("Middle", l->name));
+    tapItem(m);
+    EXPECT_TRUE(linked(l, m));
     EXPECT_TRUE(manager().lines.empty());
-    tapItem(item("Right", l->name));
+    tapItem(r);
+    EXPECT_TRUE(linked(r, m));
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
+    EXPECT_EQ(h.countPlayed("voice/positive"), praise + 1);
+    EXPECT_FALSE(ItemHandler::clickedObject1);
+    EXPECT_FALSE(ItemHandler::clickedObject2);
+
+    // Tapping the middle item of a whole triple takes both links back.
+    h.advance(0.3); // past the double-press guard
+    tapItem(m);
+    EXPECT_FALSE(handler(m)->matchedItem);
+    EXPECT_FALSE(handler(m)->matchedItemRight);
+    EXPECT_FALSE(handler(l)->matchedItem);
+    EXPECT_FALSE(handler(r)->matchedItem);
+    EXPECT_FALSE(lit(l));
+    EXPECT_FALSE(lit(r));
+    EXPECT_EQ(lineCount(), 0);
 }
 
 TEST_F(PuzzlePowerUpsTest, AutoFillOnAThreeColumnBoardDrawsTwoLinesAndReportsOnce) {
     h.store().setInt("levelNo", 4);
     startLevel();
+    // The first authored row's middle item starts with a wrong left partner.
+    const std::vector<GameObject*> rows = authoredLeft();
+    ASSERT_GE(rows.size(), 2u);
+    GameObject* left = rows[0];
+    GameObject* wrongLeft = rows[1];
+    GameObject* middle = item("Middle", left->name);
+    GameObject* right = item("Right", left->name);
+    connect(wrongLeft, middle);
+    ASSERT_TRUE(linked(wrongLeft, middle));
     int praise = h.countPlayed("voice/positive");
+    const int blame = h.countPlayed("voice/negative");
     clickIn("Canvas/BottomBar/AutoFill");
+    EXPECT_TRUE(linked(left, middle));
+    EXPECT_TRUE(linked(right, middle));
+    EXPECT_FALSE(handler(wrongLeft)->matchedItem);
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_EQ(h.countPlayed("voice/negative"), blame) << "one voice-over for the one report";
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
     EXPECT_TRUE(manager().lines[0].line);
@@ -69,9 +121,16 @@ TEST_F(PuzzlePowerUpsTest, AutoFillOnAThreeColumnBoardDrawsTwoLinesAndReportsOnc
 TEST_F(PuzzlePowerUpsTest, FreeFirstHintComesThreeSecondsAfterTheFirstBoardAndNeverAgain) {
     h.store().setInt("levelNo", 1);
     h.load("Pictolink");
+    for (int i = 0; i < 300 && !activeSet(); ++i) h.step(); // until the board is switched on
+    ASSERT_NE(activeSet(), nullptr);
+    EXPECT_EQ(stored("firstTimeHint"), 1) << "marked as seen when the board starts";
     h.advance(1.0);
     EXPECT_FALSE(hand()->activeSelf());
-    h.advance(4.0);
+    h.advance(1.8);
+    EXPECT_FALSE(manager().hintShowing) << "not before 3 s";
+    h.advance(0.3);
+    EXPECT_TRUE(manager().hintShowing);
+    h.advance(2.0);
     EXPECT_TRUE(hand()->activeSelf()) << "the hand shows about 3 s after the board appears";
     EXPECT_EQ(stored("Hints", 1), 1) << "no hint is spent";
     EXPECT_EQ(stored("firstTimeHint"), 1);
@@ -109,6 +168,45 @@ TEST_F(PuzzlePowerUpsTest, HintHandTravelsToThePartnerOfTheFirstUnlinkedRow) {
     EXPECT_EQ(stored("Hints", -1), 0);
 }
 
+TEST_F(PuzzlePowerUpsTest, HintHandGoesFromTheFirstFreeRowToItsPartnerAgainAndAgain) {
+    h.store().setInt("levelNo", 3);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    const std::vector<GameObject*> rows = authoredLeft();
+    ASSERT_GE(rows.size(), 2u);
+    connect(rows[0], item("Right", rows[0]->name)); // the first authored row is taken
+    h.step();
+
+    clickIn("Canvas/BottomBar/Hint");
+    const engine::Vec3 startAt = rows[1]->position() + engine::Vec3{50, 50, 0};
+    EXPECT_EQ(hint().startHandPosition, startAt);
+    EXPECT_LE(engine::Vec3::distance(hand()->position(), startAt), 17.f) << "put there, then one step on its way";
+    EXPECT_TRUE(hand()->activeSelf());
+    EXPECT_TRUE(manager().hintShowing);
+
+    const engine::Vec3 target = item("Right", rows[1]->name)->position();
+    float closest = 1e9f;
+    bool restarted = false;
+    for (int i = 0; i < 120 && !restarted; ++i) {
+        h.step();
+        float d = engine::Vec3::distance(hand()->position(), target);
+        if (d < closest) closest = d;
+        // Back at the start, one step along, after having reached the partner.
+        restarted = closest <= 50 && engine::Vec3::distance(hand()->position(), startAt) <= 20;
+    }
+    EXPECT_LE(closest, 50.f);
+    EXPECT_GT(closest, 30.f) << "it stops once within reach";
+    EXPECT_TRUE(restarted) << "and starts again from the left item";
+
+    // Switching the board off parks the hand at its start.
+    h.advance(0.2);
+    GameObject* set = activeSet();
+    set->setActive(false);
+    h.advance(0.2);
+    EXPECT_EQ(hand()->position(), startAt);
+    EXPECT_TRUE(hand()->activeSelf());
+}
+
 TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
     for (int coins : {200, 199}) {
         SCOPED_TRACE(coins);
@@ -132,7 +230,32 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
             EXPECT_EQ(stored("Hints"), 0);
             EXPECT_TRUE(panelOpen("NotEnoughCoinsPanel"));
         }
+        EXPECT_FALSE(manager().hintClicked);
     }
+}
+
+TEST_F(PuzzlePowerUpsTest, BuyingAnAutoFillCostsTwoHundredAndClicksOnce) {
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("firstTimeHint", 1);
+    h.store().setInt("autoFill", 0);
+    h.store().setInt("Score", 450);
+    startLevel();
+    clickIn("Canvas/BottomBar/AutoFill");
+    ASSERT_TRUE(panelOpen("PowerUpPanel"));
+    EXPECT_TRUE(manager().autoFillClicked);
+    const int clicks = h.countPlayed("sfx/button_click");
+    clickIn("Canvas/PowerUpPanel/Card/Buy");
+    h.step();
+    EXPECT_EQ(h.countPlayed("sfx/button_click"), clicks + 1);
+    EXPECT_EQ(stored("Score"), 250);
+    EXPECT_EQ(GameConstants::score, 250);
+    EXPECT_EQ(stored("autoFill"), 1);
+    EXPECT_EQ(GameConstants::autoFill, 1);
+    EXPECT_EQ(GameConstants::hints, 1) << "only the asked kind is bought";
+    EXPECT_FALSE(manager().hintClicked);
+    EXPECT_FALSE(manager().autoFillClicked);
+    EXPECT_FALSE(panelOpen("PowerUpPanel"));
+    EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
 }
 
 TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
