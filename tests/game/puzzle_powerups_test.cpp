@@ -2,10 +2,15 @@
 // the real puzzle scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "connect/ItemHandler.h"
 #include "connect/hintAndAutoConnect.h"
+#include "level/giftPointVal.h"
+#include "menu/SoundManager.h"
+#include "menu/changeWallPapers.h"
 #include "tests/game/PuzzleFixture.h"
 
 using engine::GameObject;
@@ -32,6 +37,30 @@ protected:
         for (auto& o : hint().objects1)
             if (o && o->activeSelf()) out.push_back(o.get());
         return out;
+    }
+    static bool has(const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    const std::vector<std::string>& winTriggers() { return manager().winPanelAnim->triggersSet(); }
+    // The coin gift bar's block carries the bar's own animations.
+    const std::vector<std::string>& giftBarTriggers() {
+        return manager().giftLevelbar->parent()->getComponent<engine::Animator>()->triggersSet();
+    }
+    GameObject* giftPointObj(int j) { return manager().giftLevelbar->findChild("Point" + std::to_string(j)); }
+    bool pointDone(int j) { return giftPointObj(j)->child(2)->activeSelf(); }
+    float coinBarFill() { return manager().giftFillerBar->fillAmount(); }
+    int playedOnce(const std::string& clip) { return h.countPlayed(clip); }
+    SoundManager& sound() { return *SoundManager::instance; }
+    // Steps until pred holds (fails after `limit` seconds).
+    void advanceUntil(const std::function<bool()>& pred, double limit = 30) {
+        const double t0 = h.now();
+        while (!pred()) {
+            if (h.now() - t0 > limit) {
+                ADD_FAILURE() << "condition not reached within " << limit << " s";
+                return;
+            }
+            h.step();
+        }
     }
     // Links every row of a two-column board correctly.
     void solveTwoColumns() {
@@ -263,10 +292,36 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     h.store().setInt("firstTimeHint", 1);
     startLevel();
     manager().WINORFAIL();
-    h.advance(16);
+    h.advance(1.05);
+    EXPECT_EQ(stored("levelIntervels"), 11);
+    EXPECT_EQ(manager().levelIntervels, 11);
+    EXPECT_EQ(manager().giftBarIndex(), 4) << "the block's first four points are restored";
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_TRUE(pointDone(j)) << j;
+        EXPECT_TRUE(giftPointObj(j)->getComponent<giftPointVal>()->isComplete) << j;
+    }
+    EXPECT_NEAR(coinBarFill(), giftPointObj(4)->getComponent<giftPointVal>()->barVal, 1e-6);
+
+    advanceUntil([&] { return stored("Score") == 100; });
+    EXPECT_FALSE(panelOpen("GiftPanelCoins"));
+    h.advance(4.1); // 3 s wait and the first-time animation
+    EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
+    EXPECT_EQ(playedOnce(sound().levelCompleteCoinGiftSound), 1);
+    EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
+    h.advance(1.05);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 100);
+    h.advance(0.25);
     EXPECT_EQ(stored("Score"), 140);
+    EXPECT_EQ(GameConstants::score, 140);
+    EXPECT_EQ(manager().score->text, "140");
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "140");
+    EXPECT_TRUE(has(giftBarTriggers(), "btnNext"));
     EXPECT_FLOAT_EQ(manager().giftFillerBar->fillAmount(), 1.0f);
+    EXPECT_FALSE(pointDone(5)) << "point 5 gets no done mark";
+    h.advance(10);
+    EXPECT_TRUE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 140) << "paid once";
 }
 
 TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
@@ -289,6 +344,70 @@ TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
         EXPECT_TRUE(panelOpen(c.panel));
     }
 }
+
+struct MilestoneCase {
+    int level;
+    float before;
+    std::string beforeLabel;
+    float after;
+    std::string afterLabel;
+    bool granted;
+};
+
+class MilestoneBars : public PuzzlePowerUpsTest, public ::testing::WithParamInterface<MilestoneCase> {};
+
+// Both bars on one table of milestones every five levels: the music gifts at 5
+// and 10, the wallpaper gift at 10.
+TEST_P(MilestoneBars, ShowProgressAndGrantAtTheMilestone) {
+    const MilestoneCase c = GetParam();
+    content.puzzle.musicGifts = {Gifts{{}, 5, 5, 1, false}, Gifts{{}, 5, 10, 2, false}};
+    content.puzzle.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", 11);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    Manager& m = manager();
+    m.WINORFAIL();
+    h.advance(1.1);
+    EXPECT_NEAR(m.musicGiftFillerBar->fillAmount(), c.before, 1e-6);
+    EXPECT_EQ(m.progressionTextMusicGift->text, c.beforeLabel);
+    EXPECT_EQ(m.levelToUnlockTextMusicGift->text, "UNLOCK ON LEVEL: 10");
+    EXPECT_EQ(m.progressionTextWallPaperGift->text, c.beforeLabel);
+    EXPECT_EQ(m.levelToUnlockTextWallpaper->text, "UNLOCK ON LEVEL: 10");
+
+    const std::string barSound = sound().levelCompleteBarSound;
+    h.advance(3.75); // 4.85 s from the win
+    EXPECT_TRUE(has(winTriggers(), "giftbar2&3"));
+    EXPECT_EQ(playedOnce(barSound), 1);
+    h.advance(12);
+    EXPECT_NEAR(m.musicGiftFillerBar->fillAmount(), c.after, 1e-6);
+    EXPECT_EQ(m.progressionTextMusicGift->text, c.afterLabel);
+    EXPECT_NEAR(m.wallpaperGiftFillerBar->fillAmount(), c.after, 1e-6);
+    EXPECT_EQ(m.progressionTextWallPaperGift->text, c.afterLabel);
+    EXPECT_EQ(playedOnce(barSound), 2);
+
+    EXPECT_EQ(panelOpen("GiftPanelMusic"), c.granted);
+    EXPECT_EQ(panelOpen("GiftPanelWallpaper"), c.granted);
+    EXPECT_EQ(stored("music_2"), c.granted ? 1 : 0);
+    EXPECT_EQ(stored("wallpaper_3"), c.granted ? 1 : 0);
+    if (c.granted) {
+        EXPECT_EQ(stored("currentMusic"), 2);
+        EXPECT_EQ(GameConstants::currentMusic, 2);
+        EXPECT_EQ(GameConstants::MusicToUnlock, 2);
+        EXPECT_EQ(stored("currentwallpaper"), 3);
+        EXPECT_EQ(GameConstants::currentWallPaper, 3);
+        changeWallPapers& shown = *m.changeGiftPanelWallpaper;
+        ASSERT_GT(shown.wallpapers.size(), 3u);
+        EXPECT_EQ(shown.gameObject().getComponent<engine::Image>()->picture, shown.wallpapers[3]);
+    } else {
+        EXPECT_FALSE(h.store().hasKey("currentMusic"));
+        EXPECT_FALSE(h.store().hasKey("currentwallpaper"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NFiveAtTen, MilestoneBars,
+                         ::testing::Values(MilestoneCase{8, 0.4f, "40 %", 0.6f, "60 %", false},
+                                           MilestoneCase{10, 0.8f, "80 %", 1.0f, "100 %", true}));
 
 TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone) {
     h.store().setInt("levelNo", 500);
