@@ -147,10 +147,11 @@ GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std
                        std::move(onClick));
 }
 
-void shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
-                   const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset, Color shadowColor) {
+GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
+                          const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset,
+                          Color shadowColor) {
     label(s, parent, shadowName, text, pos + shadowOffset, size, fontSize, shadowColor);
-    label(s, parent, name, text, pos, size, fontSize, palette::white);
+    return label(s, parent, name, text, pos, size, fontSize, palette::white);
 }
 
 namespace {

@@ -72,9 +72,10 @@ void clickSound();
 // The red close button in a card's top-right corner.
 GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
                         float diameter = 120, float topInset = 40);
-// A big title over its own soft shadow: the shadow first, so the title is drawn over it.
-void shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
-                   const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset, Color shadowColor);
+// A big title over its own soft shadow: the shadow first, so the title is drawn over it. Returns the title.
+GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
+                          const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset,
+                          Color shadowColor);
 
 // Tabs of a panel with two pages (the store, the shop): an image that shows the
 // selected or unselected tab picture and, as its first child, the label.
