@@ -11,11 +11,13 @@
 #include "menu/MainMenuManager.h"
 #include "menu/PurchaseSheet.h"
 #include "menu/SettingManager.h"
+#include "menu/SoundManager.h"
 #include "menu/StoreManager.h"
 #include "menu/changeWallPapers.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace scenes {
 
@@ -253,7 +255,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnWallPaperBuy(price);
-            if (!unlockedInStore("wallpaper_", index)) return;
+            if (!unlockedInStore(SaveKeys::WallpaperUnlockedPrefix, index)) return;
             showAsUnlocked(bind->wallpapers[index].entry);
             select();
         });
@@ -293,7 +295,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnMusicBuy(price);
-            if (!unlockedInStore("music_", index)) return;
+            if (!unlockedInStore(SaveKeys::MusicUnlockedPrefix, index)) return;
             showAsUnlocked(bind->tracks[index].entry);
             select();
         });
@@ -428,7 +430,7 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
     GameObject* card = ui::modalCard(panel);
     Ref<GameObject> ref = panel;
     auto close = [ref] {
-        ui::clickSound();
+        SoundManager::playClick();
         if (ref) ref->setActive(false);
     };
     closeButton(s, card, c, close);

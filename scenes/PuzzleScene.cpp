@@ -380,7 +380,7 @@ void winPanel(const Build& b) {
         Ref<GameObject> dblRef(dbl), toastRef(toast);
         dbl->getComponent<engine::Button>()->addListener([dblRef, toastRef] {
             // Without an ad network the button is spent once, like a watched video, and says why nothing came.
-            ui::clickSound();
+            SoundManager::playClick();
             if (dblRef) dblRef->setActive(false);
             if (toastRef) toastRef->setActive(true);
         });
@@ -478,7 +478,7 @@ GameObject* modalPanel(const Build& b, const PanelSpec& p) {
         std::function<void()> onClick = pb.onClick;
         if (!onClick)
             onClick = [self] {
-                ui::clickSound();
+                SoundManager::playClick();
                 if (self) self->setActive(false);
             };
         ui::button(b.s, card, pb.name, pb.text, pb.pos, pb.size, pb.face, pb.lip, std::move(onClick),
@@ -495,80 +495,34 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
     };
     const PanelButton collect{"Collect", "GREAT!", {0, -250}, {480, 150}, pal::green, pal::greenDark, {}};
     const Vec2 giftSize{820, 900};
+    // clang-format off
     return {
-        {"PausePanel",
-         "PAUSED",
-         {820, 900},
-         pal::blue,
-         &Manager::pausePanel,
-         {},
-         {},
-         {},
+        {"PausePanel", "PAUSED", {820, 900}, pal::blue, &Manager::pausePanel, {}, {}, {},
          {{"Resume", "RESUME", {0, 170}, {560, 150}, pal::green, pal::greenDark, b.call(&Manager::resume), "play"},
-          {"Restart",
-           "RESTART",
-           {0, -10},
-           {560, 150},
-           pal::orange,
-           pal::orangeDark,
-           b.call(&Manager::restart),
+          {"Restart", "RESTART", {0, -10}, {560, 150}, pal::orange, pal::orangeDark, b.call(&Manager::restart),
            "restart"},
           {"Home", "HOME", {0, -190}, {560, 150}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick), "home"}}},
-        {"PowerUpPanel",
-         "POWER-UP",
-         {860, 900},
-         pal::purple,
-         &Manager::powerUpPanel,
+        {"PowerUpPanel", "POWER-UP", {860, 900}, pal::purple, &Manager::powerUpPanel,
          b.call(&Manager::OnClosePowerUpClicked),
          {{"HintIcon", "hint", {-110, 200}, 170}, {"AutoIcon", "autofill", {110, 200}, 170}},
          {"Out of stock!\nGet one more for 200 coins.", {0, -10}, {760, 160}},
          {{"Buy", "200", {0, -220}, {460, 150}, pal::orange, pal::orangeDark, buyPowerUp, "coin", 64}}},
-        {"NotEnoughCoinsPanel",
-         "NO COINS",
-         {860, 900},
-         pal::pink,
-         &Manager::notEnoughCoinsPanel,
-         b.call(&Manager::OnNoCoinsPanelClose),
-         {{"Coin", "coin", {0, 210}, 190}},
+        {"NotEnoughCoinsPanel", "NO COINS", {860, 900}, pal::pink, &Manager::notEnoughCoinsPanel,
+         b.call(&Manager::OnNoCoinsPanelClose), {{"Coin", "coin", {0, 210}, 190}},
          {"Not enough coins.\nTake a free gift of 200!", {0, -10}, {760, 160}},
-         {{"Gift",
-           "FREE 200",
-           {0, -220},
-           {520, 150},
-           pal::green,
-           pal::greenDark,
-           b.call(&Manager::coinsOnVideo),
-           "gift",
-           58}}},
-        {"GiftPanelCoins",
-         "GIFT!",
-         giftSize,
-         pal::gold,
-         &Manager::giftPanelCoins,
-         {},
+         {{"Gift", "FREE 200", {0, -220}, {520, 150}, pal::green, pal::greenDark, b.call(&Manager::coinsOnVideo),
+           "gift", 58}}},
+        {"GiftPanelCoins", "GIFT!", giftSize, pal::gold, &Manager::giftPanelCoins, {},
          {{"Icon", "gift", {0, 200}, 220, true}},
-         {"+40 coins for finishing\nfive levels!", {0, -30}, {740, 150}},
-         {collect}},
-        {"GiftPanelMusic",
-         "NEW MUSIC!",
-         giftSize,
-         pal::gold,
-         &Manager::giftPanelMusic,
-         {},
+         {"+40 coins for finishing\nfive levels!", {0, -30}, {740, 150}}, {collect}},
+        {"GiftPanelMusic", "NEW MUSIC!", giftSize, pal::gold, &Manager::giftPanelMusic, {},
          {{"Icon", "music", {0, 200}, 220, true}},
-         {"A new track is yours.\nIt plays in your next level!", {0, -30}, {740, 150}},
-         {collect}},
+         {"A new track is yours.\nIt plays in your next level!", {0, -30}, {740, 150}}, {collect}},
         // The wallpaper gift shows the new wallpaper itself (added below) instead of an icon.
-        {"GiftPanelWallpaper",
-         "NEW WALLPAPER!",
-         giftSize,
-         pal::gold,
-         &Manager::giftPanelWallpaper,
-         {},
-         {},
-         {"A new wallpaper is yours!", {0, -110}, {740, 80}},
-         {collect}},
+        {"GiftPanelWallpaper", "NEW WALLPAPER!", giftSize, pal::gold, &Manager::giftPanelWallpaper, {}, {},
+         {"A new wallpaper is yours!", {0, -110}, {740, 80}}, {collect}},
     };
+    // clang-format on
 }
 
 void wallpaperPreview(const Build& b) {

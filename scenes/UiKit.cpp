@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
-#include "menu/SoundManager.h"
 
 namespace ui {
 
@@ -135,10 +134,6 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
 GameObject* modalCard(GameObject* modalRoot) { return modalRoot ? modalRoot->findChild("Card") : nullptr; }
 
 Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
-
-void clickSound() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
 
 GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
                         float diameter, float topInset) {

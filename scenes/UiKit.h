@@ -67,8 +67,6 @@ GameObject* modalCard(GameObject* modalRoot);
 
 // The text of a label made by label() (null for null).
 engine::Text* textOf(GameObject* g);
-// The button click, when the scene has a sound manager.
-void clickSound();
 // The red close button in a card's top-right corner.
 GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
                         float diameter = 120, float topInset = 40);
