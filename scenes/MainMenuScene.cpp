@@ -562,6 +562,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
     buildLoadingScreen(s, canvas, c, *menu);
     buildSoundManager(s, canvas, true);
+    ui::saveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -561,6 +561,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     wallpaperPreview(b);
     rewardedInterAdPanel(b);
     buildSoundManager(s, canvas, false);
+    ui::saveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -1,5 +1,7 @@
 #include "scenes/UiKit.h"
 
+#include "menu/SaveNotice.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -273,4 +275,15 @@ void PanelCloseEffect::onDisable() {
     for (auto* a : ghost->getComponents<engine::Animation>()) ghost->removeComponent(a);
     ghost->addComponent<CloseGhost>();
 }
+GameObject* saveNotice(Scene& s, GameObject* canvas) {
+    GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});
+    GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
+    auto* notice = root->addComponent<SaveNotice>();
+    notice->strip = strip;
+    notice->message = text->getComponent<engine::Text>();
+    strip->setActive(false);
+    return root;
+}
+
 } // namespace ui

@@ -95,6 +95,10 @@ bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const
 // pictures lack (start-up has not checked them), is a programming error and throws.
 const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role);
 
+// The line that tells the player their progress cannot be saved right now.
+// Added last, so it is drawn over every panel; it takes no touches.
+GameObject* saveNotice(Scene& s, GameObject* canvas);
+
 // Clips
 engine::TweenClip popIn(float seconds = 0.28f);
 engine::TweenClip pulse(float amount = 0.12f, float seconds = 0.6f, bool loop = true);
