@@ -346,7 +346,6 @@ engine::Routine Manager::scoreCounted() {
     writeInt(SaveKeys::Score, GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
-    engine::Log::line("addingScore");
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);
