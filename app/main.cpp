@@ -27,7 +27,6 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
-#include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
@@ -165,7 +164,6 @@ int parseArgs(int argc, char** argv, Options& o) {
 // The services the game talks to, alive for the whole run.
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
-    std::unique_ptr<platform::MemoryStore> memoryStore;
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
@@ -175,17 +173,13 @@ struct AppServices {
     void open(const std::string& dataDir, const std::string& assets) {
         const std::string path = platform::savePath(dataDir);
         std::string note;
+        // Never null: a save that cannot be written right now plays on in memory and says so.
         save = platform::SqliteStore::open(path, &note);
-        if (!note.empty()) engine::Log::line(note);
-        if (save) {
-            engine::Services::store = save.get();
+        if (!note.empty()) engine::Log::failure(note);
+        engine::Services::store = save.get();
+        if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
         } else {
-            // Playing without saving beats not starting at all.
-            std::fprintf(stderr, "pictolink: cannot open the save %s; progress will not be kept this time\n",
-                         path.c_str());
-            memoryStore = std::make_unique<platform::MemoryStore>();
-            engine::Services::store = memoryStore.get();
             analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
         }
         engine::Services::analytics = analytics.get();
@@ -193,7 +187,7 @@ struct AppServices {
         engine::Services::device = device.get();
         desktop = std::make_unique<platform::DbusNotifier>();
         notifications = std::make_unique<platform::LocalNotifications>(
-            save ? save->database() : nullptr, *desktop, *engine::Services::clock,
+            save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }

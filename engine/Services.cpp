@@ -43,6 +43,29 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
 
 } // namespace
 
+StoreBatch& StoreBatch::set(const std::string& key, int32_t value) {
+    for (KeyValue& kv : values_) {
+        if (kv.key == key) {
+            kv.value = value;
+            return *this;
+        }
+    }
+    values_.push_back({key, value});
+    return *this;
+}
+
+int32_t StoreBatch::get(const std::string& key, int32_t defaultValue) const {
+    for (const KeyValue& kv : values_) {
+        if (kv.key == key) return kv.value;
+    }
+    return store_ ? store_->getInt(key, defaultValue) : defaultValue;
+}
+
+void StoreBatch::commit() {
+    if (store_ && !values_.empty()) store_->setInts(values_);
+    values_.clear();
+}
+
 bool isWebAddress(const std::string& url) {
     // Spaces and control characters let an address read differently to the
     // browser than to us, so we refuse them outright instead of escaping.
@@ -85,8 +108,7 @@ void setEnabled(bool on) { logEnabled.store(on); }
 
 bool enabled() { return logEnabled.load(); }
 
-void line(const std::string& text) {
-    if (!logEnabled.load()) return;
+static void write(const std::string& text) {
     std::shared_ptr<const Sink> sink;
     {
         std::lock_guard<std::mutex> lock(sinkMutex);
@@ -101,6 +123,12 @@ void line(const std::string& text) {
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
+
+void line(const std::string& text) {
+    if (logEnabled.load()) write(text);
+}
+
+void failure(const std::string& text) { write(text); }
 
 void setSink(Sink sink) {
     std::lock_guard<std::mutex> lock(sinkMutex);

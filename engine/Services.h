@@ -10,14 +10,46 @@
 
 namespace engine {
 
-// Integers under string keys. A write is durable when it returns.
+struct KeyValue {
+    std::string key;
+    int32_t value = 0;
+};
+using KeyValues = std::vector<KeyValue>;
+
+// Integers under string keys. A write is durable when it returns, or, when the
+// save cannot be written right now, kept in memory, retried with every later
+// write and reported through saveProblem() until a write succeeds again.
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
     virtual int32_t getInt(const std::string& key, int32_t defaultValue) = 0;
     int32_t getInt(const std::string& key) { return getInt(key, 0); }
     virtual void setInt(const std::string& key, int32_t value) = 0;
+    // Writes every pair in one step: after a crash either all of them are
+    // stored or none. A key given twice keeps its last value.
+    virtual void setInts(const KeyValues& values) = 0;
     virtual bool hasKey(const std::string& key) = 0;
+    // Empty while writes reach the save; otherwise one line for the player,
+    // such as "Your progress can't be saved right now: the disk is full".
+    virtual std::string saveProblem() const { return {}; }
+};
+
+// Several writes that belong to one player action, stored together by
+// commit(). Reads see the batch's own values first, so a step can build on
+// what it has already set.
+class StoreBatch {
+public:
+    explicit StoreBatch(KeyValueStore* store) : store_(store) {}
+    StoreBatch& set(const std::string& key, int32_t value);
+    int32_t get(const std::string& key, int32_t defaultValue) const;
+    bool empty() const { return values_.empty(); }
+    const KeyValues& values() const { return values_; }
+    // Writes everything in one step (nothing without a store) and empties the batch.
+    void commit();
+
+private:
+    KeyValueStore* store_;
+    KeyValues values_;
 };
 
 struct ProgressionEvent {
@@ -113,6 +145,9 @@ bool enabled();
 void line(const std::string& text);
 using Sink = std::function<void(const std::string&)>;
 void setSink(Sink sink); // empty sink restores stderr
+// A failure that may lose the player's data: written whatever the switch says,
+// since the switch silences diagnostics, not lost progress.
+void failure(const std::string& text);
 } // namespace Log
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "scenes/UiKit.h"
 
+#include "menu/SaveNotice.h"
+
 #include <algorithm>
 
 #include "engine/Engine.h"
@@ -121,8 +123,8 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
     auto* pop = c->addComponent<engine::Animation>();
     pop->clip = popIn();
     if (!title.empty()) {
-        GameObject* ribbon = picture(s, c, "Ribbon", "#round:50", {0, cardSize.y / 2 - 10}, {cardSize.x * 0.78f, 130},
-                                     titleColor);
+        GameObject* ribbon =
+            picture(s, c, "Ribbon", "#round:50", {0, cardSize.y / 2 - 10}, {cardSize.x * 0.78f, 130}, titleColor);
         label(s, ribbon, "Title", title, {0, 4}, {cardSize.x * 0.74f, 110}, 64, palette::white);
     }
     root->addComponent<PanelCloseEffect>();
@@ -148,7 +150,8 @@ TweenClip pulse(float amount, float seconds, bool loop) {
     t.property = TweenTrack::Property::Scale;
     t.ease = engine::Ease::InOutQuad;
     float big = 1 + amount;
-    t.keys = {TweenKey{0, Vec3{1, 1, 1}}, TweenKey{seconds * 0.5f, Vec3{big, big, 1}}, TweenKey{seconds, Vec3{1, 1, 1}}};
+    t.keys = {TweenKey{0, Vec3{1, 1, 1}}, TweenKey{seconds * 0.5f, Vec3{big, big, 1}},
+              TweenKey{seconds, Vec3{1, 1, 1}}};
     c.tracks.push_back(t);
     c.loop = loop;
     return c;
@@ -210,4 +213,15 @@ void PanelCloseEffect::onDisable() {
     for (auto* a : ghost->getComponents<engine::Animation>()) ghost->removeComponent(a);
     ghost->addComponent<CloseGhost>();
 }
+GameObject* saveNotice(Scene& s, GameObject* canvas) {
+    GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});
+    GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
+    auto* notice = root->addComponent<SaveNotice>();
+    notice->strip = strip;
+    notice->message = text->getComponent<engine::Text>();
+    strip->setActive(false);
+    return root;
+}
+
 } // namespace ui

@@ -63,6 +63,10 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
                   Color titleColor = palette::orange);
 GameObject* modalCard(GameObject* modalRoot);
 
+// The line that tells the player their progress cannot be saved right now.
+// Added last, so it is drawn over every panel; it takes no touches.
+GameObject* saveNotice(Scene& s, GameObject* canvas);
+
 // Clips
 engine::TweenClip popIn(float seconds = 0.28f);
 engine::TweenClip pulse(float amount = 0.12f, float seconds = 0.6f, bool loop = true);

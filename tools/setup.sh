@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libdbus-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa xvfb xauth
+  python3 clang-format
   dbus-daemon dbus-bin xdotool twm
 )
 # Node may come from elsewhere than Debian; any npm on PATH will do.
