@@ -11,12 +11,21 @@ KeyValueStore* Services::store = nullptr;
 Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
+NotificationService* Services::notifications = nullptr;
+
+namespace {
+SystemClock systemClock;
+} // namespace
+
+WallClock* Services::clock = &systemClock;
 
 void Services::reset() {
     store = nullptr;
     analytics = nullptr;
     urls = nullptr;
     device = nullptr;
+    notifications = nullptr;
+    clock = &systemClock;
 }
 
 namespace {
