@@ -12,6 +12,13 @@ Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
 AdNetwork* Services::ads = nullptr;
+NotificationService* Services::notifications = nullptr;
+
+namespace {
+SystemClock systemClock;
+} // namespace
+
+WallClock* Services::clock = &systemClock;
 
 void Services::reset() {
     store = nullptr;
@@ -19,6 +26,8 @@ void Services::reset() {
     urls = nullptr;
     device = nullptr;
     ads = nullptr;
+    notifications = nullptr;
+    clock = &systemClock;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
+
 namespace engine {
 
 struct KeyValue {
@@ -85,6 +87,45 @@ public:
     virtual std::string productName() const = 0;
 };
 
+// A notification channel, as a phone groups notifications for the player to
+// silence or keep. The service stores it; a desktop shows only the importance.
+enum class NotificationImportance { None, Min, Low, Default, High };
+enum class LockScreenVisibility { Secret = -1, Private = 0, Public = 1 };
+
+struct NotificationChannel {
+    std::string id;
+    std::string name;
+    std::string description;
+    NotificationImportance importance = NotificationImportance::Default;
+    bool canShowBadge = false;
+    bool enableLights = false;
+    bool enableVibration = false;
+    bool canBypassDnd = false;
+    LockScreenVisibility lockScreenVisibility = LockScreenVisibility::Private;
+};
+
+struct Notification {
+    std::string title;
+    std::string text;
+    std::string largeIcon;        // name of a notification icon shipped with the game
+    int64_t fireTimeUtcMs = 0;    // an instant: the service shows it when this has passed
+    int64_t repeatIntervalMs = 0; // 0 for a one-time notification
+};
+
+// The device's local notification service: it keeps the schedule and shows
+// each notification at its time, also while the game is closed.
+class NotificationService {
+public:
+    virtual ~NotificationService() = default;
+    // Registering an id again replaces that channel's settings.
+    virtual void registerChannel(const NotificationChannel& channel) = 0;
+    // Schedules the notification and returns its id; -1 when it was refused
+    // (no such channel, or the schedule could not be written).
+    virtual int32_t sendNotification(const Notification& notification, const std::string& channelId) = 0;
+    // Removes every scheduled notification of the game; channels stay.
+    virtual void cancelAllNotifications() = 0;
+};
+
 // True for addresses we are willing to hand to a browser.
 bool isWebAddress(const std::string& url);
 
@@ -95,6 +136,8 @@ struct Services {
     static UrlOpener* urls;
     static DeviceInfo* device;
     static AdNetwork* ads; // null: no ad network on this build (no ads at all)
+    static NotificationService* notifications;
+    static WallClock* clock; // never null: the system clock unless a test pins one
     static void reset();
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "connect/hintAndAutoConnect.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"

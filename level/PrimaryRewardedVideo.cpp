@@ -3,10 +3,10 @@
 #include <climits>
 
 #include "ads/AdsManager.h"
-#include "connect/HintsAndAutoFillManager.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
 #include "level/Manager.h"
+#include "level/PowerUpDisplay.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
 
@@ -65,7 +65,7 @@ void PrimaryRewardedVideo::RewardAfterAd() {
         if (Manager* m = levelController(4)) {
             if (m->hintClicked) GameConstants::UpdateHint(1);
             if (m->autoFillClicked) GameConstants::UpdateAutoFill(1);
-            if (HintsAndAutoFillManager* h = HintsAndAutoFillManager::instance.get()) h->GetPowerUpByWatchinVideo();
+            if (PowerUpDisplay* d = PowerUpDisplay::current.get()) d->GetPowerUpByWatchinVideo();
         }
     } else if (Index == 5) {
         if (Manager* m = Manager::instance.get()) m->skipLevel();
