@@ -212,10 +212,15 @@ TEST_F(EngineTest, RoutinesFollowGameTimeAndEndWithDeactivationDestructionAndUnl
     GameObject* k = scene().createObject("k");
     auto* kc = k->addComponent<Counter>();
     kc->startRoutine(kc->count(0.1));
+    int unloadFrames = 0;
+    kc->startRoutine(kc->frames(&unloadFrames));
+    h.step();
+    ASSERT_EQ(unloadFrames, 1);
     h.engine().addScene("Next", [](Scene&) {});
     h.load("Next");
+    const int atUnload = unloadFrames;
     h.advance(0.5); // would crash or tick on a freed owner if the unload left it running
-    SUCCEED();
+    EXPECT_EQ(unloadFrames, atUnload) << "unloading the scene ends its routines";
 }
 
 TEST_F(EngineTest, UnloadingASceneEndsEachRootInOrderAndKeepsPersistentOnes) {
