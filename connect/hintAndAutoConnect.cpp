@@ -4,6 +4,7 @@
 #include "engine/Services.h"
 #include "level/Manager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 // The drop boards' items take hints too; their behaviour lives with the drop modes.
 #if __has_include("modes/ItemDragger.h")
@@ -40,7 +41,7 @@ void hintAndAutoConnect::awake() {
 void hintAndAutoConnect::onEnable() {
     if (GameConstants::firstTimeHint != 0) return;
     // Marked as shown before it runs: the free hint comes once per installation.
-    if (engine::Services::store) engine::Services::store->setInt("firstTimeHint", 1);
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::FirstTimeHint, 1);
     GameConstants::firstTimeHint = 1;
     startRoutine(firstTimeHint());
 }

@@ -8,8 +8,18 @@
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
+#include "state/StateListeners.h"
 
 engine::Ref<Manager> Manager::instance;
+
+namespace {
+// The level controller in charge shows the coins whenever they change.
+const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
+    Manager* m = Manager::instance.get();
+    if (change == StateChange::Coins && m && m->score) m->score->text = std::to_string(int32_t(GameConstants::score));
+});
+} // namespace
 
 namespace {
 
@@ -36,8 +46,6 @@ void progression(const std::string& name) {
 // Position in a block of five that also holds for a level of 0 or below (a
 // testing override), where the plain remainder would be negative.
 int mod5(int v) { return ((v % 5) + 5) % 5; }
-
-SoundManager* sound() { return SoundManager::instance.get(); }
 
 void setLabel(const engine::Ref<engine::Text>& label, int value) {
     if (label) label->text = std::to_string(value);
@@ -70,18 +78,18 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    if (!hasKey("levelNo")) writeInt("levelNo", 1);
-    if (!hasKey("Score")) writeInt("Score", 0);
-    writeInt("firstTimeAds", 1);
+    if (!hasKey(SaveKeys::LevelNo)) writeInt(SaveKeys::LevelNo, 1);
+    if (!hasKey(SaveKeys::Score)) writeInt(SaveKeys::Score, 0);
+    writeInt(SaveKeys::FirstTimeAds, 1);
     GameConstants::firstTimeAds = 1;
-    if (!hasKey("levelIntervels")) writeInt("levelIntervels", 5);
+    if (!hasKey(SaveKeys::LevelIntervals)) writeInt(SaveKeys::LevelIntervals, 5);
 
     lines.clear();
 
-    currentLevel = readInt("levelNo", 1);
-    GameConstants::currentLevel = readInt("levelNo", 1);
-    GameConstants::score = readInt("Score", 0);
-    levelIntervels = readInt("levelIntervels", 0);
+    currentLevel = readInt(SaveKeys::LevelNo, 1);
+    GameConstants::currentLevel = readInt(SaveKeys::LevelNo, 1);
+    GameConstants::score = readInt(SaveKeys::Score, 0);
+    levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
@@ -172,14 +180,14 @@ void Manager::chooseMode() {
 }
 
 engine::Routine Manager::scrollLevelBar() {
-    co_await wait(0.01);
-    if (!scrolling || !levels || levels->childCount() == 0) co_return;
-    const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
-    // The bar stops at 1, so a target beyond it would otherwise chain for ever.
-    if (scrolling->value() <= target && scrolling->value() < 1.0f) {
+    return chainLink(0.01f, [this] {
+        if (!scrolling || !levels || levels->childCount() == 0) return false;
+        const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
+        // The bar stops at 1, so a target beyond it would otherwise chain for ever.
+        if (scrolling->value() > target || scrolling->value() >= 1.0f) return false;
         scrolling->setValue(scrolling->value() + 0.01f);
-        startRoutine(scrollLevelBar());
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- reports and judging
@@ -247,7 +255,7 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
 }
 
 void Manager::WINORFAIL() {
-    if (SoundManager* sm = sound(); sm && sm->GPAudioChannel) sm->GPAudioChannel->pause();
+    SoundManager::play(&SoundManager::pauseBGMusic);
 
     if (GameConstants::interAdCounter <= 3) GameConstants::interAdCounter += 1;
     if (GameConstants::rewardedInterAdCounter <= 3) GameConstants::rewardedInterAdCounter += 1;
@@ -265,17 +273,17 @@ void Manager::WINORFAIL() {
         progression(" Level " + std::to_string(currentLevel) + " Failed");
         // The failed level's interstitial belongs here; this build has no ad manager.
         setActive(failedPanel, true);
-        if (SoundManager* sm = sound()) sm->PlayLoseVOSound();
+        SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
 
     if (is3by3) {
-        writeInt("Game3x3No", readInt("Game3x3No", 0) + 1);
-        GameConstants::Game3x3No = readInt("Game3x3No", 0);
+        writeInt(SaveKeys::Game3x3No, readInt(SaveKeys::Game3x3No, 0) + 1);
+        GameConstants::Game3x3No = readInt(SaveKeys::Game3x3No, 0);
     }
     if (is3by3by3) {
-        writeInt("Game3x3x3No", readInt("Game3x3x3No", 0) + 1);
-        GameConstants::Game3x3x3No = readInt("Game3x3x3No", 0);
+        writeInt(SaveKeys::Game3x3x3No, readInt(SaveKeys::Game3x3x3No, 0) + 1);
+        GameConstants::Game3x3x3No = readInt(SaveKeys::Game3x3x3No, 0);
     }
 
     // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
@@ -293,45 +301,49 @@ engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPane
 engine::Routine Manager::showWinPanel() {
     progression(" Level " + std::to_string(currentLevel) + " Complete");
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinVOSound();
+    SoundManager::play(&SoundManager::PlayWinVOSound);
     restoreGiftBar();
     startRoutine(musicGiftBarFiller());
     startRoutine(wallPaperGiftBarFiller());
     setActive(winPanel, true);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(1);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 1);
     startRoutine(addingScore(2));
     // Stored now, so the level counts as won even if the app closes during the count-up.
-    writeInt("levelNo", currentLevel + 1);
+    writeInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
+        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
     }
 }
 
 engine::Routine Manager::addingScore(float t) {
     co_await wait(t);
-    enableLabelAnimation(winPanelScore, true);
-    enableLabelAnimation(winPanelTotalCoins, true);
+    runChain(
+        0.02f,
+        [this] {
+            enableLabelAnimation(winPanelScore, true);
+            enableLabelAnimation(winPanelTotalCoins, true);
+            if (tempScore >= points) return false;
+            GameConstants::score += 1;
+            setLabel(winPanelTotalCoins, GameConstants::score);
+            tempScore += 1;
+            setLabel(winPanelScore, tempScore);
+            if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
+                playCoinsSoundOneTime = true;
+                sm->PlayCoinAddingSound();
+            }
+            return true;
+        },
+        [this] { return scoreCounted(); });
+}
 
-    if (tempScore < points) {
-        GameConstants::score += 1;
-        setLabel(winPanelTotalCoins, GameConstants::score);
-        tempScore += 1;
-        setLabel(winPanelScore, tempScore);
-        if (SoundManager* sm = sound(); sm && !playCoinsSoundOneTime) {
-            playCoinsSoundOneTime = true;
-            sm->PlayCoinAddingSound();
-        }
-        startRoutine(addingScore(0.02f));
-        co_return;
-    }
-
+engine::Routine Manager::scoreCounted() {
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
-    if (SoundManager* sm = sound()) sm->StopCoinAddingSound();
+    SoundManager::play(&SoundManager::StopCoinAddingSound);
     GameConstants::score += 1;
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
-    writeInt("Score", GameConstants::score);
+    writeInt(SaveKeys::Score, GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
     engine::Log::line("addingScore");
@@ -340,7 +352,7 @@ engine::Routine Manager::addingScore(float t) {
     co_await wait(5);
     if (winPanelAnim) winPanelAnim->setTrigger("doubleRewardBtn");
     co_await wait(0.3);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(5);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 5);
     if (GameConstants::interAdCounter % 4 == 0) {
         GameConstants::interAdCounter = 0;
         // The level-end interstitial belongs here; this build has no ad manager.
@@ -348,7 +360,7 @@ engine::Routine Manager::addingScore(float t) {
     co_await wait(1.7);
     if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
     co_await wait(0.2);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(6);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 6);
 }
 
 // ---------------------------------------------------------------- coin gift bar
@@ -382,16 +394,24 @@ engine::Routine Manager::giftBarFiller(float t) {
         onceShowGiftCoinAnim = true;
         if (winPanelAnim) winPanelAnim->setTrigger("giftbarcoin");
         co_await wait(0.2);
-        if (SoundManager* sm = sound()) sm->PlayWinPanelSound(4);
+        SoundManager::play(&SoundManager::PlayWinPanelSound, 4);
         co_await wait(0.8);
     }
 
+    runChain(
+        0.2f,
+        [this] {
+            if (index >= mod5(currentLevel)) return false;
+            reachGiftPoint(index + 1, true);
+            index += 1;
+            return true;
+        },
+        [this] { return giftBarFilled(); });
+}
+
+engine::Routine Manager::giftBarFilled() {
     const int a = mod5(currentLevel);
-    if (index < a) {
-        reachGiftPoint(index + 1, true);
-        index += 1;
-        startRoutine(giftBarFiller(0.2f));
-    } else if (a == 0) {
+    if (a == 0) {
         if (giftPointVal* p = giftPoint(index + 1))
             startRoutine(fillBar(0.05f, p->barVal));
         else
@@ -403,7 +423,7 @@ engine::Routine Manager::giftBarFiller(float t) {
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
         GameConstants::score += 40;
-        writeInt("Score", GameConstants::score);
+        writeInt(SaveKeys::Score, GameConstants::score);
         setLabel(winPanelTotalCoins, GameConstants::score);
         setLabel(score, GameConstants::score);
         if (barAnim) barAnim->setTrigger("btnNext");
@@ -413,13 +433,27 @@ engine::Routine Manager::giftBarFiller(float t) {
 }
 
 engine::Routine Manager::fillBar(float t, float amount) {
-    co_await wait(t);
-    if (!giftFillerBar) co_return;
-    // A full bar cannot rise further, so a point set above 1 ends the chain too.
-    if (giftFillerBar->fillAmount() < amount && giftFillerBar->fillAmount() < 1.0f) {
+    return chainLink(t, [this, amount] {
+        if (!giftFillerBar) return false;
+        // A full bar cannot rise further, so a point set above 1 ends the chain too.
+        if (giftFillerBar->fillAmount() >= amount || giftFillerBar->fillAmount() >= 1.0f) return false;
         giftFillerBar->setFillAmount(giftFillerBar->fillAmount() + 0.01f);
-        startRoutine(fillBar(t, amount));
-    }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- chains
+
+void Manager::runChain(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    if (step())
+        startRoutine(chainLink(delay, std::move(step), std::move(then)));
+    else if (then)
+        startRoutine(then());
+}
+
+engine::Routine Manager::chainLink(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    co_await wait(delay);
+    runChain(delay, std::move(step), std::move(then));
 }
 
 // ---------------------------------------------------------------- milestone bars
@@ -465,18 +499,18 @@ engine::Routine Manager::wallPaperGiftBarFiller() {
 engine::Routine Manager::fillWaitMusic(float fillImg, int giftId) {
     co_await wait(3.8);
     if (winPanelAnim) winPanelAnim->setTrigger("giftbar2&3");
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
-    startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
+    startRoutine(fillingGiftPanelBar(true, fillImg, giftId));
 }
 
 engine::Routine Manager::fillWaitWallPaper(float fillImg, int giftId) {
     co_await wait(6.5);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
-    startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
+    startRoutine(fillingGiftPanelBar(false, fillImg, giftId));
 }
 
 // One step of a milestone bar's rise; true when the bar has reached its target
@@ -493,30 +527,27 @@ bool Manager::stepMilestoneBar(const engine::Ref<engine::Image>& bar, const engi
     return true;
 }
 
-engine::Routine Manager::fillingGiftPanelBarMusic(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
+// The milestone bar of the music or the wallpaper gift rises to fillImg; a
+// full bar grants the gift and shows its panel.
+engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int giftId) {
+    return chainLink(0.03f, [this, music, fillImg, giftId] {
+        const bool reached = music ? stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)
+                                   : stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg);
+        if (!reached) return true;
+        if (fillImg == 1.0f) grantMilestoneGift(music, giftId);
+        return false;
+    });
+}
+
+void Manager::grantMilestoneGift(bool music, int giftId) {
+    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+    if (music) {
         GameConstants::MusicToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockMusic(giftId);
         GameConstants::currentMusic = giftId;
         setActive(giftPanelMusic, true);
-    }
-}
-
-engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
+    } else {
         GameConstants::wallPaperToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
         GameConstants::unlockWallpaper(giftId);
         GameConstants::currentWallPaper = giftId;
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
@@ -526,9 +557,7 @@ engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId)
 
 // ---------------------------------------------------------------- buttons
 
-void Manager::playClick() {
-    if (SoundManager* sm = sound()) sm->playBtnClickedSound();
-}
+void Manager::playClick() { SoundManager::playClick(); }
 
 void Manager::restart() {
     playClick();
@@ -541,28 +570,24 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    writeInt("levelNo", currentLevel + 1);
+    writeInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
+        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
     }
     loadActiveSceneAgain();
 }
 
 void Manager::pause() {
-    if (SoundManager* sm = sound()) {
-        if (sm->GPAudioChannel) sm->GPAudioChannel->pause();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::pauseBGMusic);
+    SoundManager::playClick();
     // The pause interstitial belongs here; this build has no ad manager.
     setActive(pausePanel, true);
 }
 
 void Manager::resume() {
-    if (SoundManager* sm = sound()) {
-        sm->resumeBGMusic();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::resumeBGMusic);
+    SoundManager::playClick();
     setActive(pausePanel, false);
 }
 
@@ -572,8 +597,8 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    writeInt("Score", readInt("Score", 0) + reward);
-    GameConstants::score = readInt("Score", 0);
+    writeInt(SaveKeys::Score, readInt(SaveKeys::Score, 0) + reward);
+    GameConstants::score = readInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
     setLabel(winPanelScore, reward * 2);

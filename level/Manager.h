@@ -2,6 +2,7 @@
 // The level controller of the puzzle scene: start-up, level bar, mode choice,
 // connection reports, judging, the win panel with its count-up and gift bars,
 // and the in-level buttons.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,14 +131,22 @@ private:
     engine::Routine scrollLevelBar();
     engine::Routine showWinPanel();
     engine::Routine addingScore(float t);
+    engine::Routine scoreCounted();
     engine::Routine giftBarFiller(float t);
+    engine::Routine giftBarFilled();
     engine::Routine fillBar(float t, float amount);
     engine::Routine musicGiftBarFiller();
     engine::Routine wallPaperGiftBarFiller();
     engine::Routine fillWaitMusic(float fillImg, int giftId);
     engine::Routine fillWaitWallPaper(float fillImg, int giftId);
-    engine::Routine fillingGiftPanelBarMusic(float fillImg, int giftId);
-    engine::Routine fillingGiftPanelBarWallPaper(float fillImg, int giftId);
+    engine::Routine fillingGiftPanelBar(bool music, float fillImg, int giftId);
+    void grantMilestoneGift(bool music, int giftId);
+    // The rises and count-ups of the win panel are chains of short routines,
+    // each started by the one before it. runChain runs `step` now; while it asks
+    // for more, the next link follows after `delay`; when it ends, `then` (if
+    // any) starts at once. chainLink is one such link, `delay` from now.
+    void runChain(float delay, std::function<bool()> step, std::function<engine::Routine()> then = {});
+    engine::Routine chainLink(float delay, std::function<bool()> step, std::function<engine::Routine()> then = {});
     void restoreGiftBar();
     giftPointVal* giftPoint(int j) const; // point j (1..5) of the coin gift bar, or nullptr
     void reachGiftPoint(int j, bool fill);

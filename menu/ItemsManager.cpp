@@ -4,21 +4,16 @@
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace {
-
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
 
 void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, bool on) {
     if (!entry) return;
     if (engine::GameObject* c = entry->child(child)) c->setActive(on);
 }
 
-int32_t stored(const std::string& key) {
-    return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0;
-}
+int32_t stored(const std::string& key) { return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0; }
 
 void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, const std::string& keyPrefix) {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -28,20 +23,20 @@ void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, c
     }
 }
 
-
 } // namespace
 
 void ItemsManager::awake() {
-    showUnlocked(wallPapers, "wallpaper_");
-    showUnlocked(musics, "music_");
+    showUnlocked(wallPapers, SaveKeys::WallpaperUnlockedPrefix);
+    showUnlocked(musics, SaveKeys::MusicUnlockedPrefix);
 }
 
 void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
-    click();
-    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite, btnUnclickedSprite);
+    SoundManager::playClick();
+    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
+                               btnUnclickedSprite);
 }
 
 void ItemsManager::onWallpaperPanelBtnClicked() {
@@ -54,7 +49,7 @@ void ItemsManager::onMusicPanelBtnClicked() { selectTab(musicPanelBtn, wallpaper
 
 void ItemsManager::OnCloseClick() {
     if (alreadyPlaying) stopSound();
-    click();
+    SoundManager::playClick();
     if (ItemsStore) ItemsStore->setActive(false);
 }
 
@@ -68,8 +63,8 @@ bool ItemsManager::pay(int32_t Amount) {
         }
         return false;
     }
-    if (engine::Services::store) engine::Services::store->setInt("Score", stored("Score") - Amount);
-    GameConstants::score = stored("Score");
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::Score, stored(SaveKeys::Score) - Amount);
+    GameConstants::score = stored(SaveKeys::Score);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
     return true;
 }
@@ -88,14 +83,14 @@ engine::Routine ItemsManager::OffNotEnoughCoinsText() {
 }
 
 void ItemsManager::selectWallpaper(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentwallpaper", val);
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentWallpaper, val);
     GameConstants::currentWallPaper = val;
     GameConstants::selectWallpaper(val);
 }
 
 // The menu keeps playing its own track; the choice is heard in the puzzle scene.
 void ItemsManager::selectMusic(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentMusic", val);
+    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentMusic, val);
     GameConstants::currentMusic = val;
     GameConstants::selectMusic(val);
 }
@@ -109,10 +104,8 @@ void ItemsManager::playSound(int32_t audioClipIndex) {
         setChildActive(musics[i], kPreviewChild, !previewing);
         setChildActive(musics[i], kStopPreviewChild, previewing);
     }
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        if (SoundManager::instance->GPAudioChannel) SoundManager::instance->GPAudioChannel->pause();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::pauseBGMusic);
     // Played as the channel's own clip rather than layered over it, so stopSound
     // and the next preview really silence it.
     if (audioClipIndex >= 0 && audioClipIndex < static_cast<int32_t>(musicClips.size()) && audioChannel) {
@@ -128,9 +121,7 @@ void ItemsManager::stopSound() {
         setChildActive(musics[static_cast<size_t>(currentClipPlaying)], kStopPreviewChild, false);
     }
     alreadyPlaying = false;
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        SoundManager::instance->BGSound();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::BGSound);
     if (audioChannel) audioChannel->stop();
 }

@@ -2,8 +2,18 @@
 
 #include "engine/Services.h"
 #include "state/GameConstants.h"
+#include "state/StateListeners.h"
 
 engine::Ref<SoundManager> SoundManager::instance;
+
+void SoundManager::playClick() { play(&SoundManager::playBtnClickedSound); }
+
+namespace {
+// The music follows the music and sound switches.
+const StateListeners::Subscription g_switches = StateListeners::subscribe([](StateChange change) {
+    if (change == StateChange::Music || change == StateChange::Sound) SoundManager::play(&SoundManager::BGSound);
+});
+} // namespace
 
 namespace {
 

@@ -41,6 +41,7 @@ private:
     void dropByTheme(engine::GameObject& target);
     void dropSplit(engine::GameObject& target);
     void dropPlain(engine::GameObject& target);
+    void refuseDrop();
     void backToStart();
     void showCrossAt();
     void hideSelf();

@@ -4,10 +4,10 @@
 #include <memory>
 #include <system_error>
 
+#include "loaders/MenuContent.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/MenuContent.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/SampleScene.h"
 

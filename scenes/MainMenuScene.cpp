@@ -17,6 +17,7 @@
 #include "scenes/PuzzleScene.h"
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace scenes {
 
@@ -38,10 +39,6 @@ const Color kGrey = Color::rgb255(170, 164, 190);
 const Color kGreyDark = Color::rgb255(130, 124, 150);
 
 Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
-
-void clickSound() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
 
 // A tab button as the store and shop expect it: an image that takes the tab
 // picture and, as its first child, the label.
@@ -254,7 +251,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnWallPaperBuy(price);
-            if (!unlockedInStore("wallpaper_", index)) return;
+            if (!unlockedInStore(SaveKeys::WallpaperUnlockedPrefix, index)) return;
             showAsUnlocked(bind->wallpapers[index].entry);
             select();
         });
@@ -294,7 +291,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnMusicBuy(price);
-            if (!unlockedInStore("music_", index)) return;
+            if (!unlockedInStore(SaveKeys::MusicUnlockedPrefix, index)) return;
             showAsUnlocked(bind->tracks[index].entry);
             select();
         });
@@ -400,7 +397,7 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
     GameObject* card = ui::modalCard(panel);
     Ref<GameObject> ref = panel;
     auto close = [ref] {
-        clickSound();
+        SoundManager::playClick();
         if (ref) ref->setActive(false);
     };
     closeButton(s, card, c, close);

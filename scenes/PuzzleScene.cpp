@@ -92,10 +92,6 @@ GameObject* closeButton(Scene& s, GameObject* cardObj, Vec2 cardSize, const std:
                            Color::rgb255(180, 40, 40), std::move(onClick));
 }
 
-void closePanelSound() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 } // namespace
 
 const SoundClips& soundClips() {
@@ -360,7 +356,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
         Ref<GameObject> dblRef(dbl), toastRef(toast);
         dbl->getComponent<engine::Button>()->addListener([dblRef, toastRef] {
             // Without an ad network the button is spent once, like a watched video, and says why nothing came.
-            closePanelSound();
+            SoundManager::playClick();
             if (dblRef) dblRef->setActive(false);
             if (toastRef) toastRef->setActive(true);
         });
@@ -458,7 +454,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
         ui::label(s, gc, "Message", message, {0, -30}, {740, 150}, 44, pal::ink);
         Ref<GameObject> self(g);
         ui::button(s, gc, "Collect", "GREAT!", {0, -250}, {480, 150}, pal::green, pal::greenDark, [self] {
-            closePanelSound();
+            SoundManager::playClick();
             if (self) self->setActive(false);
         });
         return g;

@@ -1,9 +1,8 @@
 #include "state/GameConstants.h"
 
-#include "connect/HintsAndAutoFillManager.h"
 #include "engine/Services.h"
-#include "level/Manager.h"
-#include "menu/SoundManager.h"
+#include "state/SaveKeys.h"
+#include "state/StateListeners.h"
 
 // Constant-initialised, so they hold their values before any dynamic
 // initialiser of another file can touch them.
@@ -63,24 +62,24 @@ void GameConstants::ensureLoaded() {
     if (g_loaded) return;
     // Marked first and filled through raw(): nothing below may re-enter the load.
     g_loaded = true;
-    score.raw() = read("Score", 0);
-    hints.raw() = read("Hints", 1);
-    autoFill.raw() = read("autoFill", 1);
-    musicOn.raw() = read("music", 1);
-    soundOn.raw() = read("sound", 1);
-    vibrationOn.raw() = read("vibration", 1);
-    firstTimeAds.raw() = read("firstTimeAds", 0);
-    firstTimeHint.raw() = read("firstTimeHint", 0);
+    score.raw() = read(SaveKeys::Score, 0);
+    hints.raw() = read(SaveKeys::Hints, 1);
+    autoFill.raw() = read(SaveKeys::AutoFill, 1);
+    musicOn.raw() = read(SaveKeys::Music, 1);
+    soundOn.raw() = read(SaveKeys::Sound, 1);
+    vibrationOn.raw() = read(SaveKeys::Vibration, 1);
+    firstTimeAds.raw() = read(SaveKeys::FirstTimeAds, 0);
+    firstTimeHint.raw() = read(SaveKeys::FirstTimeHint, 0);
     currentLevel.raw() = 0;
-    currentWallPaper.raw() = read("currentwallpaper", 0);
-    currentMusic.raw() = read("currentMusic", 0);
+    currentWallPaper.raw() = read(SaveKeys::CurrentWallpaper, 0);
+    currentMusic.raw() = read(SaveKeys::CurrentMusic, 0);
     wallPaperToUnlock.raw() = 1;
     MusicToUnlock.raw() = 1;
     interAdCounter.raw() = 2;
     rewardedInterAdCounter.raw() = 0;
     rewardedInterCalled.raw() = false;
-    Game3x3No.raw() = read("Game3x3No", 0);
-    Game3x3x3No.raw() = read("Game3x3x3No", 0);
+    Game3x3No.raw() = read(SaveKeys::Game3x3No, 0);
+    Game3x3x3No.raw() = read(SaveKeys::Game3x3x3No, 0);
 }
 
 // Calling an operation touches the state, so each one loads it before its first
@@ -88,63 +87,62 @@ void GameConstants::ensureLoaded() {
 // would then change currentWallPaper in the same run).
 
 void GameConstants::UpdateCoins() {
-    const int32_t coins = score;
-    write("Score", coins);
-    if (Manager::instance && Manager::instance->score) Manager::instance->score->text = std::to_string(coins);
+    write(SaveKeys::Score, score);
+    StateListeners::publish(StateChange::Coins);
 }
 
 void GameConstants::UpdateHint(int val) {
     hints += val;
-    write("Hints", hints);
-    if (HintsAndAutoFillManager::instance) HintsAndAutoFillManager::instance->UpdateHintText();
+    write(SaveKeys::Hints, hints);
+    StateListeners::publish(StateChange::Hints);
 }
 
 void GameConstants::UpdateAutoFill(int val) {
     autoFill += val;
-    write("autoFill", autoFill);
-    if (HintsAndAutoFillManager::instance) HintsAndAutoFillManager::instance->UpdateAutoFillText();
+    write(SaveKeys::AutoFill, autoFill);
+    StateListeners::publish(StateChange::AutoFill);
 }
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();
-    write("music", val);
+    write(SaveKeys::Music, val);
     musicOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    StateListeners::publish(StateChange::Music);
 }
 
 void GameConstants::UpdateSound(int val) {
     ensureLoaded();
-    write("sound", val);
+    write(SaveKeys::Sound, val);
     soundOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    StateListeners::publish(StateChange::Sound);
 }
 
 void GameConstants::UpdateVibration(int val) {
     ensureLoaded();
-    write("vibration", val);
+    write(SaveKeys::Vibration, val);
     vibrationOn = val;
 }
 
 void GameConstants::unlockWallpaper(int index) {
     ensureLoaded();
-    write("wallpaper_" + std::to_string(index), 1);
-    write("currentwallpaper", index);
+    write(SaveKeys::wallpaperUnlocked(index), 1);
+    write(SaveKeys::CurrentWallpaper, index);
 }
 
 void GameConstants::unlockMusic(int index) {
     ensureLoaded();
-    write("music_" + std::to_string(index), 1);
-    write("currentMusic", index);
+    write(SaveKeys::musicUnlocked(index), 1);
+    write(SaveKeys::CurrentMusic, index);
 }
 
 void GameConstants::selectWallpaper(int val) {
     ensureLoaded();
-    write("currentwallpaper", val);
+    write(SaveKeys::CurrentWallpaper, val);
     currentWallPaper = val;
 }
 
 void GameConstants::selectMusic(int val) {
     ensureLoaded();
-    write("currentMusic", val);
+    write(SaveKeys::CurrentMusic, val);
     currentMusic = val;
 }
