@@ -25,7 +25,6 @@
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
-#include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
@@ -155,7 +154,6 @@ int parseArgs(int argc, char** argv, Options& o) {
 // The services the game talks to, alive for the whole run.
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
-    std::unique_ptr<platform::MemoryStore> memoryStore;
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
@@ -169,11 +167,11 @@ struct AppServices {
             engine::Services::store = save.get();
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
         } else {
-            // Playing without saving beats not starting at all.
+            // Playing without saving beats not starting at all: the store slot's
+            // in-memory store keeps this run's progress until it ends.
             std::fprintf(stderr, "pictolink: cannot open the save %s; progress will not be kept this time\n",
                          path.c_str());
-            memoryStore = std::make_unique<platform::MemoryStore>();
-            engine::Services::store = memoryStore.get();
+            engine::Services::store = nullptr;
             analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
         }
         engine::Services::analytics = analytics.get();
