@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "connect/hintAndAutoConnect.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
@@ -332,7 +331,6 @@ engine::Routine Manager::scoreCounted() {
     Services::store->setInt(SaveKeys::Score, GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
-    engine::Log::line("addingScore");
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);

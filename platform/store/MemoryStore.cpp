@@ -7,7 +7,15 @@ int32_t MemoryStore::getInt(const std::string& key, int32_t defaultValue) {
     return it == values_.end() ? defaultValue : it->second;
 }
 
-void MemoryStore::setInt(const std::string& key, int32_t value) { values_[key] = value; }
+void MemoryStore::setInt(const std::string& key, int32_t value) {
+    values_[key] = value;
+    ++writeSteps_;
+}
+
+void MemoryStore::setInts(const engine::KeyValues& values) {
+    for (const engine::KeyValue& kv : values) values_[kv.key] = kv.value;
+    ++writeSteps_;
+}
 
 bool MemoryStore::hasKey(const std::string& key) { return values_.count(key) != 0; }
 

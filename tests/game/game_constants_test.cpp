@@ -254,7 +254,7 @@ TEST_F(StateLabelsTest, CoinsAreStoredWhenTheControllerOrItsLabelIsAbsent) {
 }
 
 TEST_F(GameConstantsTest, WithoutASaveTheRunStartsOnDefaultsAndKeepsItsProgressInMemoryOnly) {
-    engine::Services::store = nullptr; // what the app does when no save can be opened
+    engine::Services::store = nullptr; // the in-memory store of a run without a save
     EXPECT_EQ(GameConstants::hints, 1);
     GameConstants::UpdateHint(1);
     GameConstants::unlockWallpaper(2);

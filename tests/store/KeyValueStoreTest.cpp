@@ -84,6 +84,31 @@ TYPED_TEST(KeyValueStoreContract, KeepsThirtyTwoBitExtremesAndOddKeys) {
     EXPECT_FALSE(store.hasKey("nul")) << "a key must not be cut at a zero byte";
 }
 
+TYPED_TEST(KeyValueStoreContract, BatchStoresEveryPairAndTheLastValueOfARepeatedKey) {
+    auto& store = *this->store;
+    store.setInt("Score", 1);
+    store.setInts({{"levelNo", 6}, {"Score", 300}, {"levelNo", 7}, {"music_2", 1}});
+    EXPECT_EQ(store.getInt("levelNo", 0), 7);
+    EXPECT_EQ(store.getInt("Score", 0), 300);
+    EXPECT_EQ(store.getInt("music_2", 0), 1);
+    store.setInts({});
+    EXPECT_EQ(store.getInt("Score", 0), 300);
+    EXPECT_EQ(store.saveProblem(), "");
+}
+
+TYPED_TEST(KeyValueStoreContract, StoreBatchReadsItsOwnWritesAndStoresNothingBeforeCommit) {
+    auto& store = *this->store;
+    store.setInt("Score", 100);
+    engine::StoreBatch batch(&store);
+    batch.set("Score", batch.get("Score", 0) + 40);
+    batch.set("Score", batch.get("Score", 0) + 60);
+    EXPECT_EQ(batch.get("Hints", 1), 1);
+    EXPECT_EQ(store.getInt("Score", 0), 100);
+    batch.commit();
+    EXPECT_EQ(store.getInt("Score", 0), 200);
+    EXPECT_TRUE(batch.empty());
+}
+
 TEST(SqliteStore, ReopenKeepsEveryValue) {
     TempDir dir;
     std::string path = dir.file("nested/deeper/save.db");
