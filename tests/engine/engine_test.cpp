@@ -210,11 +210,15 @@ TEST_F(EngineTest, RoutinesFollowGameTimeAndEndWithDeactivationDestructionAndUnl
 
     GameObject* k = scene().createObject("k");
     auto* kc = k->addComponent<Counter>();
+    Ref<Counter> kept(kc);
+    int firedAfterUnload = 0;
     kc->startRoutine(kc->count(0.1));
+    kc->startRoutine(kc->once(0.2, &firedAfterUnload));
     h.engine().addScene("Next", [](Scene&) {});
     h.load("Next");
     h.advance(0.5); // would crash or tick on a freed owner if the unload left it running
-    SUCCEED();
+    EXPECT_FALSE(kept) << "the unload ends the scene's behaviours";
+    EXPECT_EQ(firedAfterUnload, 0) << "and their routines with them";
 }
 
 TEST_F(EngineTest, StartingARoutineOnAnInactiveObjectIsRefused) {
