@@ -1,5 +1,7 @@
 #include "state/GameConstants.h"
 
+#include <algorithm>
+
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
 #include "state/StateListeners.h"
@@ -70,14 +72,15 @@ void GameConstants::UpdateCoins() {
     StateListeners::publish(StateChange::Coins);
 }
 
+// A power-up count never goes below zero, whatever a caller spends.
 void GameConstants::UpdateHint(int val) {
-    hints += val;
+    hints = std::max(0, hints + val);
     Services::store->setInt(SaveKeys::Hints, hints);
     StateListeners::publish(StateChange::Hints);
 }
 
 void GameConstants::UpdateAutoFill(int val) {
-    autoFill += val;
+    autoFill = std::max(0, autoFill + val);
     Services::store->setInt(SaveKeys::AutoFill, autoFill);
     StateListeners::publish(StateChange::AutoFill);
 }

@@ -211,16 +211,15 @@ TEST_F(EngineTest, RoutinesFollowGameTimeAndEndWithDeactivationDestructionAndUnl
 
     GameObject* k = scene().createObject("k");
     auto* kc = k->addComponent<Counter>();
+    Ref<Counter> kept(kc);
+    int firedAfterUnload = 0;
     kc->startRoutine(kc->count(0.1));
-    int unloadFrames = 0;
-    kc->startRoutine(kc->frames(&unloadFrames));
-    h.step();
-    ASSERT_EQ(unloadFrames, 1);
+    kc->startRoutine(kc->once(0.2, &firedAfterUnload));
     h.engine().addScene("Next", [](Scene&) {});
     h.load("Next");
-    const int atUnload = unloadFrames;
     h.advance(0.5); // would crash or tick on a freed owner if the unload left it running
-    EXPECT_EQ(unloadFrames, atUnload) << "unloading the scene ends its routines";
+    EXPECT_FALSE(kept) << "the unload ends the scene's behaviours";
+    EXPECT_EQ(firedAfterUnload, 0) << "and their routines with them";
 }
 
 TEST_F(EngineTest, UnloadingASceneEndsEachRootInOrderAndKeepsPersistentOnes) {

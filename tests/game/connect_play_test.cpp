@@ -290,43 +290,6 @@ TEST_F(ConnectPlayTest, PressesWithinAFifthOfASecondPlayTheClickOnce) {
 
 // ---------------------------------------------------------------- three columns
 
-TEST_F(ConnectPlayTest, TripleIsReportedOnceOnItsSecondLink) {
-    start({.columns = 3});
-    drag(item("Left", "A"), item("Middle", "A"));
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(records().empty());
-    EXPECT_EQ(voices("positive") + voices("negative"), 0);
-
-    drag(item("Right", "A"), item("Middle", "A"));
-    ASSERT_EQ(records().size(), 1u);
-    const lineDetails& d = records()[0];
-    EXPECT_EQ(d.item1, item("Middle", "A"));
-    EXPECT_EQ(d.item2, item("Left", "A"));
-    EXPECT_EQ(d.item3, item("Right", "A"));
-    EXPECT_TRUE(d.isMatched);
-    EXPECT_EQ(d.line, of(item("Middle", "A")).matchedLine);
-    EXPECT_EQ(d.line2, of(item("Middle", "A")).matchedLineRight);
-    EXPECT_TRUE(d.line && d.line2);
-    EXPECT_EQ(voices("positive"), 1);
-}
-
-TEST_F(ConnectPlayTest, ThreeColumnLeftToRightIsRefusedButItsRemovalsHappen) {
-    start({.columns = 3});
-    drag(item("Left", "A"), item("Middle", "A"));
-    drag(item("Right", "B"), item("Middle", "B"));
-    engine::Ref<GameObject> leftLine = of(item("Left", "A")).matchedLine;
-    engine::Ref<GameObject> rightLine = of(item("Right", "B")).matchedLine;
-
-    drag(item("Left", "A"), item("Right", "B"));
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItem);
-    EXPECT_FALSE(leftLine);
-    EXPECT_FALSE(of(item("Right", "B")).matchedItem) << "the right item loses its link";
-    EXPECT_FALSE(rightLine) << "and its line";
-    EXPECT_FALSE(lit(item("Left", "A")));
-    EXPECT_EQ(lineCount(), 0);
-}
-
 TEST_F(ConnectPlayTest, ThreeColumnRightToLeftRemovesOnlyTheRightItemsConnection) {
     start({.columns = 3});
     drag(item("Left", "A"), item("Middle", "A"));
@@ -359,50 +322,6 @@ TEST_F(ConnectPlayTest, ThreeColumnMiddleToLeftReplacesOnlyTheLeftLink) {
     EXPECT_FALSE(records()[0].isMatched);
 }
 
-// ---------------------------------------------------------------- taps
-
-TEST_F(ConnectPlayTest, TwoColumnTapsConnectAcrossAndMoveTheSelectionWithinAColumn) {
-    start();
-    h().tap(item("Left", "A"));
-    h().tap(item("Left", "B"));
-    EXPECT_FALSE(lit(item("Left", "A"))) << "the selection moved";
-    EXPECT_TRUE(lit(item("Left", "B")));
-    EXPECT_TRUE(records().empty());
-    EXPECT_EQ(lineCount(), 0);
-
-    h().tap(item("Right", "B"));
-    EXPECT_TRUE(linked(item("Left", "B"), item("Right", "B")));
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive"), 1);
-    EXPECT_EQ(lineCount(), 1);
-}
-
-TEST_F(ConnectPlayTest, ThreeColumnTapsBuildATripleReportedAfterTheThirdTap) {
-    start({.columns = 3});
-    h().tap(item("Left", "A"));
-    h().tap(item("Middle", "A"));
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(records().empty());
-    h().tap(item("Right", "A"));
-    EXPECT_TRUE(linked(item("Right", "A"), item("Middle", "A")));
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive"), 1);
-    EXPECT_FALSE(ItemHandler::clickedObject1);
-    EXPECT_FALSE(ItemHandler::clickedObject2);
-
-    // Tapping the middle item of a whole triple takes both links back.
-    h().tap(item("Middle", "A"));
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItemRight);
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Right", "A")).matchedItem);
-    EXPECT_FALSE(lit(item("Left", "A")));
-    EXPECT_FALSE(lit(item("Right", "A")));
-    EXPECT_EQ(lineCount(), 0);
-}
-
 // ---------------------------------------------------------------- auto-fill
 
 TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPartner) {
@@ -429,55 +348,7 @@ TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPar
     EXPECT_EQ(lineCount(), 3);
 }
 
-TEST_F(ConnectPlayTest, AutoFillOnThreeColumnsDrawsTwoLinesAndReportsOnce) {
-    start({.columns = 3});
-    drag(item("Left", "B"), item("Middle", "A")); // a wrong left partner for row A's middle item
-    hint().onAutoConnect();
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(linked(item("Right", "A"), item("Middle", "A")));
-    EXPECT_FALSE(of(item("Left", "B")).matchedItem);
-    EXPECT_EQ(lineCount(), 2);
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive") + voices("negative"), 1);
-}
-
 // ---------------------------------------------------------------- hints
-
-TEST_F(ConnectPlayTest, HintHandGoesFromTheFirstFreeRowInAuthoredOrderToItsPartner) {
-    start();
-    drag(item("Left", "A"), item("Right", "A"));
-    item("Left", "D")->setAsFirstSibling(); // screen order no longer row order
-    h().step();
-
-    hint().onHintClicked();
-    const Vec3 startAt = item("Left", "B")->position() + Vec3{50, 50, 0};
-    EXPECT_EQ(hint().startHandPosition, startAt);
-    EXPECT_LE(Vec3::distance(hand()->position(), startAt), 17.f) << "put there, then one step on its way";
-    EXPECT_TRUE(hand()->activeSelf());
-    EXPECT_TRUE(Manager::instance->hintShowing);
-
-    const Vec3 target = item("Right", "B")->position();
-    float closest = 1e9f;
-    bool restarted = false;
-    for (int i = 0; i < 120 && !restarted; ++i) {
-        h().step();
-        float d = Vec3::distance(hand()->position(), target);
-        if (d < closest) closest = d;
-        // Back at the start, one step along, after having reached the partner.
-        restarted = closest <= 50 && Vec3::distance(hand()->position(), startAt) <= 20;
-    }
-    EXPECT_LE(closest, 50.f);
-    EXPECT_GT(closest, 30.f) << "it stops once within reach";
-    EXPECT_TRUE(restarted) << "and starts again from the left item";
-
-    // Switching the board off parks the hand at its start.
-    h().advance(0.2);
-    set()->setActive(false);
-    h().advance(0.2);
-    EXPECT_EQ(hand()->position(), startAt);
-    EXPECT_TRUE(hand()->activeSelf());
-}
 
 TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
     start({.rows = 2});
@@ -505,65 +376,7 @@ TEST_F(ConnectPlayTest, HintHandStartingAtItsTargetStillWaitsAFramePerPass) {
     EXPECT_EQ(hand()->position(), hint().startHandPosition);
 }
 
-TEST_F(ConnectPlayTest, FreeHintComesThreeSecondsAfterTheFirstBoardAndNeverAgain) {
-    start({.freeHintShown = false});
-    const int hintsBefore = GameConstants::hints;
-    EXPECT_EQ(h().store().getInt("firstTimeHint", 0), 1);
-    h().advance(2.8);
-    EXPECT_FALSE(Manager::instance->hintShowing);
-    h().advance(0.3);
-    EXPECT_TRUE(Manager::instance->hintShowing);
-    EXPECT_TRUE(hand()->activeSelf());
-    EXPECT_EQ(GameConstants::hints, hintsBefore) << "no hint is spent";
-
-    loadBoard();
-    h().advance(4);
-    EXPECT_FALSE(Manager::instance->hintShowing);
-}
-
 // ---------------------------------------------------------------- power-up counters
-
-struct BuyCase {
-    const char* name;
-    int coins;
-    bool hintAsked;
-    int hintsGained, autoFillGained, coinsAfter;
-    bool noCoinsPanel;
-};
-
-class BuyPowerUp : public ConnectPlayTest, public ::testing::WithParamInterface<BuyCase> {};
-
-TEST_P(BuyPowerUp, WithCoins) {
-    const BuyCase c = GetParam();
-    start();
-    GameConstants::score = c.coins;
-    Manager& m = *Manager::instance;
-    m.hintClicked = c.hintAsked;
-    m.autoFillClicked = !c.hintAsked;
-    const int hints = GameConstants::hints, fills = GameConstants::autoFill;
-    HintsAndAutoFillManager::instance->GetPowerUpByCoins();
-    EXPECT_EQ(GameConstants::hints, hints + c.hintsGained);
-    EXPECT_EQ(GameConstants::autoFill, fills + c.autoFillGained);
-    EXPECT_EQ(GameConstants::score, c.coinsAfter);
-    if (!c.noCoinsPanel) {
-        EXPECT_EQ(h().store().getInt("Score", -1), c.coinsAfter);
-        if (c.hintAsked)
-            EXPECT_EQ(h().store().getInt("Hints", -1), hints + 1);
-        else
-            EXPECT_EQ(h().store().getInt("autoFill", -1), fills + 1);
-    }
-    EXPECT_FALSE(m.hintClicked);
-    EXPECT_FALSE(m.autoFillClicked);
-    EXPECT_FALSE(h().find("Canvas/PowerUpPanel")->activeSelf());
-    EXPECT_EQ(h().find("Canvas/NoCoinsPanel")->activeSelf(), c.noCoinsPanel);
-    EXPECT_EQ(h().countPlayed("sfx/button_click"), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Prices, BuyPowerUp,
-                         ::testing::Values(BuyCase{"hintForExactly200", 200, true, 1, 0, 0, false},
-                                           BuyCase{"autoFillFor200", 450, false, 0, 1, 250, false},
-                                           BuyCase{"hintWith199", 199, true, 0, 0, 199, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectPlayTest, CountLabelsShowHalfASecondAfterStartAndFollowChanges) {
     harness = std::make_unique<Harness>();

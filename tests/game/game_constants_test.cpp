@@ -111,12 +111,14 @@ TEST_P(PowerUpCounters, GainsAddUpInFieldAndStore) {
     EXPECT_EQ(h.store().getInt(c.key, -99), 2);
 }
 
-TEST_P(PowerUpCounters, NothingTestsTheCountSoItMayGoNegative) {
+TEST_P(PowerUpCounters, ACountNeverGoesBelowZero) {
     const CounterCase& c = GetParam();
     c.update(-1);
     c.update(-1);
-    EXPECT_EQ(c.field(), -1);
-    EXPECT_EQ(h.store().getInt(c.key, 0), -1);
+    EXPECT_EQ(c.field(), 0);
+    EXPECT_EQ(h.store().getInt(c.key, -99), 0);
+    c.update(1);
+    EXPECT_EQ(c.field(), 1) << "a spend beyond zero is not owed back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
