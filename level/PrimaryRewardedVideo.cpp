@@ -28,7 +28,7 @@ Manager* levelController(int kind) {
 } // namespace
 
 void PrimaryRewardedVideo::showVideoForReward() {
-    if (SoundManager* sm = SoundManager::instance.get()) sm->playBtnClickedSound();
+    SoundManager::playClick();
     ShowRewardedVideo();
 }
 

@@ -28,7 +28,7 @@ engine::Routine rewardedInterHandler::startCounter() {
 
 void rewardedInterHandler::onNoClick() {
     GameConstants::rewardedInterAdCounter = 0;
-    if (SoundManager* sm = SoundManager::instance.get()) sm->playBtnClickedSound();
+    SoundManager::playClick();
     if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
     if (Manager* m = Manager::instance.get()) m->startWinPanel();
     gameObject().setActive(false);

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "loaders/MenuContent.h"
+#include "loaders/AdsContent.h"
+#include "scenes/AdsObjects.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
@@ -59,10 +61,23 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     if (!content::loadMenuContent(options.assetsRoot, *menu, error)) return false;
 
     // Consent first, the main menu at index 1, then the puzzle scene.
-    engine.addScene(kConsentSceneName, [menu](engine::Scene& s) { buildConsentScene(s, *menu); });
-    engine.addScene(kMainMenuSceneName, [menu](engine::Scene& s) { buildMainMenuScene(s, *menu); });
+    auto ads = std::make_shared<content::AdsContent>();
+    if (!content::loadAdsContent(options.assetsRoot + "/content/ads.json", *ads, error)) return false;
+
+    // Each scene that can come first brings the ad manager; the first one made stays for the run.
+    engine.addScene(kConsentSceneName, [menu, ads](engine::Scene& s) {
+        buildConsentScene(s, *menu);
+        buildAdsManager(s, ads->manager);
+    });
+    engine.addScene(kMainMenuSceneName, [menu, ads](engine::Scene& s) {
+        buildMainMenuScene(s, *menu);
+        buildAdsManager(s, ads->manager);
+    });
     engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
-    engine.addScene(kSampleSceneName, buildSampleScene);
+    engine.addScene(kSampleSceneName, [ads](engine::Scene& s) {
+        buildSampleScene(s);
+        buildAlternativeAds(s, s.find("Canvas"), ads->alternative);
+    });
     return true;
 }
 
