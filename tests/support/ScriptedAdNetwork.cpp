@@ -1,5 +1,6 @@
 #include "ScriptedAdNetwork.h"
 
+#include "engine/Engine.h"
 #include "engine/MainThread.h"
 
 namespace testing_support {
@@ -31,8 +32,16 @@ std::string ScriptedAdNetwork::testUnit(AdFormat format) const {
     return "";
 }
 
-void ScriptedAdNetwork::planLoad(AdFormat format, const std::string&,
+std::vector<double> ScriptedAdNetwork::loadTimes(AdFormat format, const std::string& adUnit) const {
+    std::vector<double> out;
+    for (auto& l : loadLog_)
+        if (l.format == format && (adUnit.empty() || l.adUnit == adUnit)) out.push_back(l.at);
+    return out;
+}
+
+void ScriptedAdNetwork::planLoad(AdFormat format, const std::string& adUnit,
                                  std::function<void(const engine::AdError*)> done) {
+    loadLog_.push_back({format, adUnit, engine::Time::time});
     Load load = defaults_.count(format) ? defaults_[format] : Load{};
     auto& queue = scripted_[format];
     if (!queue.empty()) {

@@ -41,6 +41,15 @@ public:
 
     std::string testUnit(engine::AdFormat format) const override;
 
+    // Every load asked for, with the game time it was asked at.
+    struct LoadAsked {
+        engine::AdFormat format;
+        std::string adUnit;
+        double at;
+    };
+    const std::vector<LoadAsked>& loadLog() const { return loadLog_; }
+    std::vector<double> loadTimes(engine::AdFormat format, const std::string& adUnit = "") const;
+
 protected:
     void planLoad(engine::AdFormat format, const std::string& adUnit,
                   std::function<void(const engine::AdError*)> done) override;
@@ -51,6 +60,7 @@ private:
     std::map<engine::AdFormat, Load> defaults_;
     std::map<engine::AdFormat, int> failNext_;
     std::vector<std::shared_ptr<Show>> shows_;
+    std::vector<LoadAsked> loadLog_;
 };
 
 } // namespace testing_support
