@@ -4,8 +4,8 @@
 #include <memory>
 #include <system_error>
 
-#include "loaders/MenuContent.h"
 #include "loaders/AdsContent.h"
+#include "loaders/MenuContent.h"
 #include "scenes/AdsObjects.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"

@@ -112,7 +112,7 @@ TEST_F(ScriptedNetworkTest, AnAdShowsOnceAndOneShowAtATime) {
     h.step();
     h.step();
     first->show();
-    first->show(); // no longer loaded
+    first->show();  // no longer loaded
     second->show(); // another ad is on screen
     h.step();
     EXPECT_EQ(opened, 1);

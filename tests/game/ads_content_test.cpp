@@ -61,12 +61,15 @@ TEST_P(BadAdsContent, IsOneLineNamingFileAndField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadAdsContent,
-    ::testing::Values(Bad{"", "{ \"network\": ", "invalid JSON at line 1, column 14: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    ::testing::Values(Bad{"", "{ \"network\": ",
+                          "invalid JSON at line 1, column 14: syntax error while parsing value - unexpected end of "
+                          "input; expected '[', '{', or a literal"},
                       Bad{"", "[]", "expected an object at the top"},
                       Bad{"/network/fillRate", "1.5", "network.fillRate: expected a share from 0 to 1"},
                       Bad{"/network/adLength", "DELETE", "network.adLength: missing"},
                       Bad{"/network/loadLatency/max", "0.1", "network.loadLatency.max: must not be below min"},
-                      Bad{"/network/testUnits/rewarded", "\"\"", "network.testUnits.rewarded: expected a non-empty string"},
+                      Bad{"/network/testUnits/rewarded", "\"\"",
+                          "network.testUnits.rewarded: expected a non-empty string"},
                       Bad{"/AdsManager/TestMode", "\"yes\"", "AdsManager.TestMode: expected true or false"},
                       Bad{"/AdsManager_new", "DELETE", "AdsManager_new: missing"}));
 
