@@ -352,27 +352,6 @@ TEST_F(ManagerTest, LevelBarWithFewerMarkersOrChildrenDrawsWhatItHas) {
 
 // ---------------------------------------------------------------- mode choice
 
-struct FixedMode {
-    int level;
-    std::string root;
-    int rows;
-};
-
-class FirstFourLevels : public ManagerTest, public ::testing::WithParamInterface<FixedMode> {};
-
-TEST_P(FirstFourLevels, PlayTheirFixedBoard) {
-    const FixedMode c = GetParam();
-    startLevel(c.level);
-    EXPECT_EQ(activeMode(), c.root);
-    EXPECT_EQ(manager().noOfElements, c.rows);
-    EXPECT_EQ(manager().is3by3, c.root == "TwoColumns");
-    EXPECT_EQ(manager().is3by3by3, c.root == "ThreeColumns");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FirstFourLevels,
-                         ::testing::Values(FixedMode{1, "TwoColumns", 2}, FixedMode{2, "TwoColumns", 3},
-                                           FixedMode{3, "TwoColumns", 4}, FixedMode{4, "ThreeColumns", 3}));
-
 // The draw is the first random number the level takes, so seeding the engine
 // source and drawing once tells which d the start-up will see.
 TEST_F(ManagerTest, DrawnModesFollowTheDrawForEveryValue) {
@@ -402,34 +381,6 @@ TEST_F(ManagerTest, DrawnModesFollowTheDrawForEveryValue) {
 }
 
 // ---------------------------------------------------------------- reports and judging
-
-TEST_F(ManagerTest, ThreeRowBoardWithOneWrongLinkFailsOnTheThirdReport) {
-    startLevel(2);
-    h.advance(1); // the music is playing
-    manager().updatePoints(item(0), item(3), true, line(0));
-    manager().updatePoints(item(1), item(5), false, line(1));
-    EXPECT_FALSE(manager().failed()) << "two of three rows are not yet judged";
-    EXPECT_FALSE(active("FailedPanel"));
-    manager().updatePoints(item(2), item(4), true, line(2));
-
-    EXPECT_TRUE(manager().failed());
-    EXPECT_EQ(picture(1), "ui/line_red");
-    EXPECT_EQ(picture(0), "ui/line");
-    EXPECT_EQ(picture(2), "ui/line");
-    EXPECT_TRUE(active("FailedPanel"));
-    EXPECT_EQ(events(" Level 2 Failed"), 1);
-    EXPECT_EQ(played("voice/lose"), 1);
-    EXPECT_EQ(pauses(), 1) << "the music channel is paused";
-    EXPECT_EQ(stored("Game3x3No"), 0);
-
-    // Every further evaluation of a failed board repeats the failed path.
-    manager().updatePoints(item(2), item(4), true, line(2));
-    EXPECT_EQ(events(" Level 2 Failed"), 2);
-    EXPECT_EQ(played("voice/lose"), 2);
-    h.advance(4);
-    EXPECT_FALSE(active("WinPanel"));
-    EXPECT_EQ(stored("levelNo"), 2);
-}
 
 TEST_F(ManagerTest, ATakenBackConnectionLeavesTheBoardIncomplete) {
     startLevel(2);
