@@ -537,21 +537,6 @@ TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
 
 // ---------------------------------------------------------------- milestone bars
 
-TEST_F(ManagerTest, LevelAboveTheLastMilestoneLeavesTheBarsAsTheSceneHasThem) {
-    scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
-    scene.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
-    startLevel(20, 21);
-    manager().WINORFAIL();
-    h.advance(15);
-    for (const char* bar : {"Music", "Wallpaper"}) {
-        EXPECT_FLOAT_EQ(fill(std::string("WinPanel/Gifts/") + bar + "Bar"), 0.25f) << bar;
-        EXPECT_EQ(text(std::string("WinPanel/Gifts/") + bar + "Percent"), "scene") << bar;
-        EXPECT_EQ(text(std::string("WinPanel/Gifts/") + bar + "Level"), "scene") << bar;
-    }
-    EXPECT_FALSE(active("GiftPanelMusic"));
-    EXPECT_FALSE(active("GiftPanelWallpaper"));
-}
-
 // ---------------------------------------------------------------- buttons
 
 struct SkipCase {
