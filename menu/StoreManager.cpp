@@ -12,8 +12,8 @@ namespace {
 // absent and the grant starts from 0.
 int32_t addToStored(const std::string& key, int32_t amount) {
     engine::KeyValueStore* kv = engine::Services::store;
-    if (!kv) return amount;
-    kv->setInt(key, kv->getInt(key, 0) + amount);
+    if (!kv) return amount; // nowhere to keep it: the grant is all there is
+    kv->setInt(key, saturatingAdd(kv->getInt(key, 0), amount));
     return kv->getInt(key, 0);
 }
 

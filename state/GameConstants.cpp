@@ -86,6 +86,12 @@ void GameConstants::ensureLoaded() {
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
+void GameConstants::commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed) {
+    store(); // says once when there is nowhere to keep it
+    step.commit();
+    for (StateChange c : changed) StateListeners::publish(c);
+}
+
 void GameConstants::UpdateCoins() {
     write(SaveKeys::Score, score);
     StateListeners::publish(StateChange::Coins);

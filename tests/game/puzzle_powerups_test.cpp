@@ -120,12 +120,14 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         startLevel();
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
+        h.store().recordSteps(true);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
         if (coins == 200) {
             EXPECT_EQ(stored("Score"), 0);
             EXPECT_EQ(stored("Hints"), 1);
+            EXPECT_EQ(h.store().stepOf("Hints"), (std::set<std::string>{"Hints", "Score"})) << "bought in one step";
             EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
         } else {
             EXPECT_EQ(stored("Score"), 199);
@@ -190,9 +192,12 @@ TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
         bool hint = h.find("Canvas/BottomBar/Hint")->activeSelf();
         bool autoFill = h.find("Canvas/BottomBar/AutoFill")->activeSelf();
         std::string kind;
-        if (m.is3by3by3 || m.EmojiConnection->activeSelf()) kind = "connect";
-        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf()) kind = "picture";
-        else kind = "drop";
+        if (m.is3by3by3 || m.EmojiConnection->activeSelf())
+            kind = "connect";
+        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf())
+            kind = "picture";
+        else
+            kind = "drop";
         seen.insert(kind);
         SCOPED_TRACE(kind);
         EXPECT_EQ(hint, kind != "picture");
