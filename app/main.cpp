@@ -22,7 +22,9 @@
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "platform/services/DbusNotifier.h"
 #include "platform/services/LocalDeviceInfo.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
 #include "platform/store/SqliteAnalytics.h"
@@ -45,6 +47,8 @@ constexpr const char* kUsage =
     "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
+    "  --notifications      print the scheduled notifications and exit\n"
+    "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
@@ -65,6 +69,8 @@ struct Options {
     int level = 0;
     bool fullscreen = false;
     std::optional<std::pair<int, int>> size;
+    bool listNotifications = false;
+    bool deliverNotifications = false;
 };
 
 bool parseSeconds(std::string_view text, double& out) {
@@ -112,6 +118,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             return -1;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--notifications") {
+            o.listNotifications = true;
+        } else if (arg == "--deliver-notifications") {
+            o.deliverNotifications = true;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else if (arg == "--screenshot") {
@@ -158,8 +168,10 @@ struct AppServices {
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
+    std::unique_ptr<platform::DbusNotifier> desktop;
+    std::unique_ptr<platform::LocalNotifications> notifications;
 
-    void open(const std::string& dataDir) {
+    void open(const std::string& dataDir, const std::string& assets) {
         const std::string path = platform::savePath(dataDir);
         std::string note;
         // Never null: a save that cannot be written right now plays on in memory and says so.
@@ -176,6 +188,11 @@ struct AppServices {
         engine::Services::analytics = analytics.get();
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
         engine::Services::device = device.get();
+        desktop = std::make_unique<platform::DbusNotifier>();
+        notifications = std::make_unique<platform::LocalNotifications>(
+            save->database(), *desktop, *engine::Services::clock,
+            platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
+        engine::Services::notifications = notifications.get();
     }
     ~AppServices() { engine::Services::reset(); }
 };
@@ -248,7 +265,7 @@ void idleUntilEvent(Uint32 ms) {
     }
 }
 
-int runWindow(engine::Engine& engine, const Options& o) {
+int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
     platform::SdlOptions so;
     if (o.size) {
         so.width = o.size->first;
@@ -285,6 +302,8 @@ int runWindow(engine::Engine& engine, const Options& o) {
         const double dt = std::min(realDt, kMaxDt);
         engine.frame(dt, realDt, events);
         gameTime += dt;
+        // Also while minimised: the loop keeps turning at the idle pace.
+        notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();
 
@@ -326,7 +345,17 @@ int main(int argc, char** argv) {
     }
 
     AppServices services;
-    services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir);
+    services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
+    if (options.listNotifications) {
+        std::fputs(services.notifications->describe().c_str(), stdout);
+        return 0;
+    }
+    if (options.deliverNotifications) {
+        // Whatever the desktop says, the schedule stays as it should: a failure is a log line.
+        int shown = services.notifications->deliverDue();
+        std::printf("pictolink: %d notification%s shown\n", shown, shown == 1 ? "" : "s");
+        return 0;
+    }
 
     engine::Engine engine;
     std::string error;
@@ -349,5 +378,5 @@ int main(int argc, char** argv) {
         engine::Services::urls = services.headlessUrls.get();
         return runHeadless(engine, options);
     }
-    return runWindow(engine, options);
+    return runWindow(engine, options, *services.notifications);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
+
 namespace engine {
 
 struct KeyValue {
@@ -88,16 +90,78 @@ public:
     virtual std::string productName() const = 0;
 };
 
+// A notification channel, as a phone groups notifications for the player to
+// silence or keep. The service stores it; a desktop shows only the importance.
+enum class NotificationImportance { None, Min, Low, Default, High };
+enum class LockScreenVisibility { Secret = -1, Private = 0, Public = 1 };
+
+struct NotificationChannel {
+    std::string id;
+    std::string name;
+    std::string description;
+    NotificationImportance importance = NotificationImportance::Default;
+    bool canShowBadge = false;
+    bool enableLights = false;
+    bool enableVibration = false;
+    bool canBypassDnd = false;
+    LockScreenVisibility lockScreenVisibility = LockScreenVisibility::Private;
+};
+
+struct Notification {
+    std::string title;
+    std::string text;
+    std::string largeIcon;        // name of a notification icon shipped with the game
+    int64_t fireTimeUtcMs = 0;    // an instant: the service shows it when this has passed
+    int64_t repeatIntervalMs = 0; // 0 for a one-time notification
+};
+
+// The device's local notification service: it keeps the schedule and shows
+// each notification at its time, also while the game is closed.
+class NotificationService {
+public:
+    virtual ~NotificationService() = default;
+    // Registering an id again replaces that channel's settings.
+    virtual void registerChannel(const NotificationChannel& channel) = 0;
+    // Schedules the notification and returns its id; -1 when it was refused
+    // (no such channel, or the schedule could not be written).
+    virtual int32_t sendNotification(const Notification& notification, const std::string& channelId) = 0;
+    // Removes every scheduled notification of the game; channels stay.
+    virtual void cancelAllNotifications() = 0;
+};
+
 // True for addresses we are willing to hand to a browser.
 bool isWebAddress(const std::string& url);
 
-// Where the game finds its services. Set up by the app or the test harness.
+// The save store slot. It always names a store: until one is installed, and
+// after reset() or assigning nullptr, an in-memory one that keeps nothing past
+// the run. So the game reads and writes without asking whether there is one.
+class StoreSlot {
+public:
+    StoreSlot& operator=(KeyValueStore* s) {
+        installed_ = s;
+        return *this;
+    }
+    KeyValueStore& operator*() const { return get(); }
+    KeyValueStore* operator->() const { return &get(); }
+    operator KeyValueStore*() const { return &get(); } // never null
+    KeyValueStore& get() const;
+    // True while no store of the app's (or a test's) is installed.
+    bool inMemory() const { return installed_ == nullptr; }
+
+private:
+    KeyValueStore* installed_ = nullptr;
+};
+
+// Where the game finds its services. Set up by the app or the test harness;
+// every slot but the store may be empty.
 struct Services {
-    static KeyValueStore* store;
+    static StoreSlot store;
     static Analytics* analytics;
     static UrlOpener* urls;
     static DeviceInfo* device;
-    static void reset();
+    static NotificationService* notifications;
+    static WallClock* clock; // never null: the system clock unless a test pins one
+    static void reset(); // empties the slots; the store goes back to a fresh in-memory one
 };
 
 // The engine's log switch. Lines go to the sink (stderr by default) while enabled.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "connect/hintAndAutoConnect.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
@@ -10,6 +9,8 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "state/StateListeners.h"
+
+using engine::Services;
 
 engine::Ref<Manager> Manager::instance;
 
@@ -22,22 +23,6 @@ const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](St
 } // namespace
 
 namespace {
-
-// The app and the harness always install a store; without one the level still
-// plays on defaults and keeps nothing.
-int32_t readInt(const std::string& key, int32_t def) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s ? s->getInt(key, def) : def;
-}
-
-void writeInt(const std::string& key, int32_t value) {
-    if (engine::KeyValueStore* s = engine::Services::store) s->setInt(key, value);
-}
-
-bool hasKey(const std::string& key) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s && s->hasKey(key);
-}
 
 void progression(const std::string& name) {
     if (engine::Services::analytics) engine::Services::analytics->progressionEvent("start", name);
@@ -79,19 +64,19 @@ void Manager::start() {
     instance = this;
 
     engine::StoreBatch first = GameConstants::step();
-    if (!hasKey(SaveKeys::LevelNo)) first.set(SaveKeys::LevelNo, 1);
-    if (!hasKey(SaveKeys::Score)) first.set(SaveKeys::Score, 0);
+    if (!Services::store->hasKey(SaveKeys::LevelNo)) first.set(SaveKeys::LevelNo, 1);
+    if (!Services::store->hasKey(SaveKeys::Score)) first.set(SaveKeys::Score, 0);
     first.set(SaveKeys::FirstTimeAds, 1);
-    if (!hasKey(SaveKeys::LevelIntervals)) first.set(SaveKeys::LevelIntervals, 5);
+    if (!Services::store->hasKey(SaveKeys::LevelIntervals)) first.set(SaveKeys::LevelIntervals, 5);
     GameConstants::commit(first);
     GameConstants::firstTimeAds = 1;
 
     lines.clear();
 
-    currentLevel = readInt(SaveKeys::LevelNo, 1);
-    GameConstants::currentLevel = readInt(SaveKeys::LevelNo, 1);
-    GameConstants::score = readInt(SaveKeys::Score, 0);
-    levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
+    currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
+    levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
@@ -286,8 +271,8 @@ void Manager::WINORFAIL() {
     if (is3by3by3) step.set(SaveKeys::Game3x3x3No, saturatingAdd(step.get(SaveKeys::Game3x3x3No, 0), 1));
     if (!once && !winStored_) storeWin(step);
     GameConstants::commit(step);
-    if (is3by3) GameConstants::Game3x3No = readInt(SaveKeys::Game3x3No, 0);
-    if (is3by3by3) GameConstants::Game3x3x3No = readInt(SaveKeys::Game3x3x3No, 0);
+    if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
+    if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
     // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
     // which this build does not have, so a won level always goes to the win panel.
@@ -401,7 +386,6 @@ engine::Routine Manager::scoreCounted() {
     setLabel(winPanelTotalCoins, shownCoins());
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
-    engine::Log::line("addingScore");
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);
@@ -623,7 +607,7 @@ void Manager::skipLevel() {
     step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
     if (currentLevel % 5 == 0) step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
     GameConstants::commit(step);
-    if (currentLevel % 5 == 0) levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
+    if (currentLevel % 5 == 0) levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
     loadActiveSceneAgain();
 }
 
@@ -646,8 +630,8 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    writeInt(SaveKeys::Score, saturatingAdd(readInt(SaveKeys::Score, 0), reward));
-    GameConstants::score = readInt(SaveKeys::Score, 0);
+    Services::store->setInt(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), reward));
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
     setLabel(winPanelScore, reward * 2);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "connect/lineDetails.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
 #include "level/Gifts.h"
+#include "level/HintDriver.h"
+#include "level/lineDetails.h"
 
-class hintAndAutoConnect;
 class changeWallPapers;
 class giftPointVal;
 
@@ -83,7 +83,7 @@ public:
     bool rewardedInterCalled = false;
     GameObjectRef Hand;
     float hintHandSpeed = 1500;
-    Ref<::hintAndAutoConnect> hintAndAutoConnect;
+    Ref<HintDriver> hintAndAutoConnect;
     bool hintShowing = false;
 
 private:

@@ -59,7 +59,6 @@ void ItemDragger::onDrag(engine::PointerEvent& ev) {
 void ItemDragger::onEndDrag(engine::PointerEvent& ev) {
     GameObject* hit = ev.currentHit.get();
     if (hit && !isDropped) {
-        engine::Log::line("Dropped on " + hit->name);
         isDropped = true;
     }
 }

@@ -3,6 +3,7 @@
 #include "menu/SaveNotice.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Engine.h"
 
@@ -133,6 +134,67 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
 }
 
 GameObject* modalCard(GameObject* modalRoot) { return modalRoot ? modalRoot->findChild("Card") : nullptr; }
+
+Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
+
+GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
+                        float diameter, float topInset) {
+    const Vec2 corner{card->size.x / 2 - 40, card->size.y / 2 - topInset};
+    return roundButton(s, card, "Close", icon, corner, diameter, palette::red, Color::rgb255(180, 40, 40),
+                       std::move(onClick));
+}
+
+GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
+                          const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset,
+                          Color shadowColor) {
+    label(s, parent, shadowName, text, pos + shadowOffset, size, fontSize, shadowColor);
+    return label(s, parent, name, text, pos, size, fontSize, palette::white);
+}
+
+namespace {
+GameObject* tab(Scene& s, GameObject* parent, const Tab& t, Vec2 pos, bool selected, Color color) {
+    GameObject* g = node(s, parent, t.name, pos, {400, 110});
+    Image* img = g->addComponent<Image>();
+    img->picture = selected ? kTabSelected : kTabUnselected;
+    img->color = color;
+    label(s, g, "Label", t.text, {0, 2}, {370, 90}, 50, selected ? Color::white() : Color::black());
+    g->addComponent<engine::Button>()->addListener(t.onClick);
+    return g;
+}
+} // namespace
+
+std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y, Color color, Tab first, Tab second) {
+    GameObject* a = tab(s, card, first, {-215, y}, true, color);
+    GameObject* b = tab(s, card, second, {215, y}, false, color);
+    return {a, b};
+}
+
+const std::vector<std::string>& pictureRoles() {
+    static const std::vector<std::string> roles = {
+        "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",     "lock",
+        "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings", "shop",
+        "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
+    return roles;
+}
+
+bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const std::string& file,
+                       std::string& error) {
+    for (const std::string& role : pictureRoles())
+        if (!pictures.count(role)) {
+            error = file + ": pictures." + role + ": missing (the screens draw it)";
+            return false;
+        }
+    return true;
+}
+
+const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role) {
+    const auto& roles = pictureRoles();
+    if (std::find(roles.begin(), roles.end(), role) == roles.end())
+        throw std::logic_error("UI picture role \"" + role + "\" is not in the list start-up checks");
+    const auto it = pictures.find(role);
+    if (it == pictures.end()) throw std::logic_error("UI picture role \"" + role + "\" is missing from the pictures");
+    return it->second;
+}
 
 TweenClip popIn(float seconds) {
     TweenClip c;

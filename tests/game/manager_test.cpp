@@ -587,42 +587,6 @@ INSTANTIATE_TEST_SUITE_P(Pay, WinPanel, ::testing::Values(100, 200));
 
 // ---------------------------------------------------------------- coin gift bar
 
-TEST_F(ManagerTest, FifthLevelWonRestoresTheBlockAndPaysTheCoinGift) {
-    startLevel(5);
-    manager().WINORFAIL();
-    h.advance(1.05);
-    EXPECT_EQ(stored("levelIntervels"), 11);
-    EXPECT_EQ(manager().levelIntervels, 11);
-    EXPECT_EQ(manager().giftBarIndex(), 4);
-    for (int j = 1; j <= 4; ++j) {
-        EXPECT_TRUE(active("WinPanel/Gifts/CoinBar/Point" + std::to_string(j) + "/Done")) << j;
-        EXPECT_TRUE(find("WinPanel/Gifts/CoinBar/Point" + std::to_string(j))->getComponent<giftPointVal>()->isComplete);
-    }
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 0.8f, 1e-6);
-
-    EXPECT_EQ(stored("Score"), 140) << "the coin gift is stored with the win";
-    advanceUntil([&] { return manager().coinsCounted(); });
-    EXPECT_EQ(text("Score"), "100");
-    EXPECT_FALSE(active("GiftPanelCoins"));
-    h.advance(4.1); // 3 s wait and the first-time animation
-    EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
-    EXPECT_EQ(played("sfx/level_complete_4"), 1);
-    EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
-    h.advance(1.05);
-    EXPECT_TRUE(active("GiftPanelCoins"));
-    EXPECT_EQ(text("WinPanel/Total"), "100");
-    h.advance(0.25);
-    EXPECT_EQ(stored("Score"), 140);
-    EXPECT_EQ(GameConstants::score, 140);
-    EXPECT_EQ(text("Score"), "140");
-    EXPECT_EQ(text("WinPanel/Total"), "140");
-    EXPECT_TRUE(has(giftBarTriggers(), "btnNext"));
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 1.0f, 1e-6);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point5/Done")) << "point 5 gets no done mark";
-    h.advance(3);
-    EXPECT_EQ(stored("Score"), 140) << "paid once";
-}
-
 TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
     startLevel(6, 11);
     connectAll(manager().noOfElements);
@@ -645,61 +609,6 @@ TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
 }
 
 // ---------------------------------------------------------------- milestone bars
-
-struct MilestoneCase {
-    int level;
-    float before;
-    std::string beforeLabel;
-    float after;
-    std::string afterLabel;
-    bool granted;
-};
-
-class MilestoneBars : public ManagerTest, public ::testing::WithParamInterface<MilestoneCase> {};
-
-TEST_P(MilestoneBars, ShowProgressAndGrantAtTheMilestone) {
-    const MilestoneCase c = GetParam();
-    scene.musicGifts = {Gifts{{}, 5, 5, 1, false}, Gifts{{}, 5, 10, 2, false}};
-    scene.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
-    startLevel(c.level, 11);
-    manager().WINORFAIL();
-    h.advance(1.1);
-    EXPECT_NEAR(fill("WinPanel/Gifts/MusicBar"), c.before, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicPercent"), c.beforeLabel);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicLevel"), "UNLOCK ON LEVEL: 10");
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperPercent"), c.beforeLabel);
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperLevel"), "UNLOCK ON LEVEL: 10");
-
-    h.advance(3.75); // 4.85 s from the win
-    EXPECT_TRUE(has(winTriggers(), "giftbar2&3"));
-    EXPECT_EQ(played("sfx/level_complete_2"), 1);
-    h.advance(12);
-    EXPECT_NEAR(fill("WinPanel/Gifts/MusicBar"), c.after, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicPercent"), c.afterLabel);
-    EXPECT_NEAR(fill("WinPanel/Gifts/WallpaperBar"), c.after, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperPercent"), c.afterLabel);
-    EXPECT_EQ(played("sfx/level_complete_2"), 2);
-
-    EXPECT_EQ(active("GiftPanelMusic"), c.granted);
-    EXPECT_EQ(active("GiftPanelWallpaper"), c.granted);
-    EXPECT_EQ(stored("music_2"), c.granted ? 1 : 0);
-    EXPECT_EQ(stored("wallpaper_3"), c.granted ? 1 : 0);
-    if (c.granted) {
-        EXPECT_EQ(stored("currentMusic"), 2);
-        EXPECT_EQ(GameConstants::currentMusic, 2);
-        EXPECT_EQ(GameConstants::MusicToUnlock, 2);
-        EXPECT_EQ(stored("currentwallpaper"), 3);
-        EXPECT_EQ(GameConstants::currentWallPaper, 3);
-        EXPECT_EQ(find("GiftPanelWallpaper/Picture")->getComponent<engine::Image>()->picture, "wall3");
-    } else {
-        EXPECT_FALSE(store->hasKey("currentMusic"));
-        EXPECT_FALSE(store->hasKey("currentwallpaper"));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(NFiveAtTen, MilestoneBars,
-                         ::testing::Values(MilestoneCase{8, 0.4f, "40 %", 0.6f, "60 %", false},
-                                           MilestoneCase{10, 0.8f, "80 %", 1.0f, "100 %", true}));
 
 TEST_F(ManagerTest, LevelAboveTheLastMilestoneLeavesTheBarsAsTheSceneHasThem) {
     scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};

@@ -21,6 +21,11 @@ protected:
         return t ? t->text : "";
     }
     ItemHandler* handler(GameObject* item) { return item ? item->getComponent<ItemHandler>() : nullptr; }
+    bool linked(GameObject* a, GameObject* b) {
+        ItemHandler& ha = *handler(a);
+        ItemHandler& hb = *handler(b);
+        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
+    }
 };
 
 struct RowsCase {
@@ -97,13 +102,22 @@ TEST_F(PuzzleSceneTest, ThreeColumnTripleIsReportedOnceWhenItsSecondLinkIsDrawn)
     GameObject* middle = item("Middle", left->name);
     GameObject* right = item("Right", left->name);
     int praiseBefore = h.countPlayed("voice/positive");
+    const int blameBefore = h.countPlayed("voice/negative");
     connect(left, middle);
+    EXPECT_TRUE(linked(left, middle));
     EXPECT_TRUE(manager().lines.empty());
     EXPECT_EQ(h.countPlayed("voice/positive"), praiseBefore) << "no voice-over until the triple is whole";
-    connect(middle, right);
+    EXPECT_EQ(h.countPlayed("voice/negative"), blameBefore);
+    connect(right, middle);
     ASSERT_EQ(manager().lines.size(), 1u);
-    EXPECT_TRUE(manager().lines[0].isMatched);
-    EXPECT_EQ(manager().lines[0].item1.get(), middle);
+    const lineDetails& d = manager().lines[0];
+    EXPECT_TRUE(d.isMatched);
+    EXPECT_EQ(d.item1.get(), middle);
+    EXPECT_EQ(d.item2.get(), left);
+    EXPECT_EQ(d.item3.get(), right);
+    EXPECT_EQ(d.line, handler(middle)->matchedLine);
+    EXPECT_EQ(d.line2, handler(middle)->matchedLineRight);
+    EXPECT_TRUE(d.line && d.line2);
     EXPECT_EQ(h.countPlayed("voice/positive"), praiseBefore + 1);
 }
 
@@ -112,16 +126,26 @@ TEST_F(PuzzleSceneTest, ThreeColumnLeftToRightIsRefusedButStillRemovesTheLeftLin
     startLevel();
     GameObject* left = items("Left").front();
     GameObject* middle = item("Middle", left->name);
-    GameObject* right = items("Right").back();
+    GameObject* right = nullptr; // a right item of another row
+    for (GameObject* r : items("Right"))
+        if (r->name != left->name) right = r;
+    ASSERT_NE(right, nullptr);
     connect(left, middle);
+    connect(right, item("Middle", right->name));
     ASSERT_TRUE(handler(left)->matchedItem);
     engine::Ref<GameObject> line = handler(left)->matchedLine;
+    engine::Ref<GameObject> rightLine = handler(right)->matchedLine;
     ASSERT_TRUE(line);
+    ASSERT_TRUE(rightLine);
+    ASSERT_EQ(lineCount(), 2);
     connect(left, right);
     EXPECT_FALSE(handler(left)->matchedItem);
     EXPECT_FALSE(handler(middle)->matchedItem);
     EXPECT_FALSE(line) << "the removed connection's line is gone";
-    EXPECT_FALSE(handler(right)->matchedItem) << "left to right never connects";
+    EXPECT_FALSE(handler(right)->matchedItem) << "left to right never connects, and the right item loses its link";
+    EXPECT_FALSE(rightLine) << "and its line";
+    EXPECT_FALSE(lit(left));
+    EXPECT_EQ(lineCount(), 0) << "the dragged line is gone too";
 }
 
 TEST_F(PuzzleSceneTest, ReconnectingAnItemReplacesItsOldConnection) {
