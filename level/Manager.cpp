@@ -10,6 +10,8 @@
 #include "state/SaveKeys.h"
 #include "state/StateListeners.h"
 
+using engine::Services;
+
 engine::Ref<Manager> Manager::instance;
 
 namespace {
@@ -21,22 +23,6 @@ const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](St
 } // namespace
 
 namespace {
-
-// The app and the harness always install a store; without one the level still
-// plays on defaults and keeps nothing.
-int32_t readInt(const std::string& key, int32_t def) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s ? s->getInt(key, def) : def;
-}
-
-void writeInt(const std::string& key, int32_t value) {
-    if (engine::KeyValueStore* s = engine::Services::store) s->setInt(key, value);
-}
-
-bool hasKey(const std::string& key) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s && s->hasKey(key);
-}
 
 void progression(const std::string& name) {
     if (engine::Services::analytics) engine::Services::analytics->progressionEvent("start", name);
@@ -77,18 +63,18 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    if (!hasKey(SaveKeys::LevelNo)) writeInt(SaveKeys::LevelNo, 1);
-    if (!hasKey(SaveKeys::Score)) writeInt(SaveKeys::Score, 0);
-    writeInt(SaveKeys::FirstTimeAds, 1);
+    if (!Services::store->hasKey(SaveKeys::LevelNo)) Services::store->setInt(SaveKeys::LevelNo, 1);
+    if (!Services::store->hasKey(SaveKeys::Score)) Services::store->setInt(SaveKeys::Score, 0);
+    Services::store->setInt(SaveKeys::FirstTimeAds, 1);
     GameConstants::firstTimeAds = 1;
-    if (!hasKey(SaveKeys::LevelIntervals)) writeInt(SaveKeys::LevelIntervals, 5);
+    if (!Services::store->hasKey(SaveKeys::LevelIntervals)) Services::store->setInt(SaveKeys::LevelIntervals, 5);
 
     lines.clear();
 
-    currentLevel = readInt(SaveKeys::LevelNo, 1);
-    GameConstants::currentLevel = readInt(SaveKeys::LevelNo, 1);
-    GameConstants::score = readInt(SaveKeys::Score, 0);
-    levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
+    currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
+    levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
@@ -277,12 +263,12 @@ void Manager::WINORFAIL() {
     }
 
     if (is3by3) {
-        writeInt(SaveKeys::Game3x3No, readInt(SaveKeys::Game3x3No, 0) + 1);
-        GameConstants::Game3x3No = readInt(SaveKeys::Game3x3No, 0);
+        Services::store->setInt(SaveKeys::Game3x3No, Services::store->getInt(SaveKeys::Game3x3No, 0) + 1);
+        GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
     }
     if (is3by3by3) {
-        writeInt(SaveKeys::Game3x3x3No, readInt(SaveKeys::Game3x3x3No, 0) + 1);
-        GameConstants::Game3x3x3No = readInt(SaveKeys::Game3x3x3No, 0);
+        Services::store->setInt(SaveKeys::Game3x3x3No, Services::store->getInt(SaveKeys::Game3x3x3No, 0) + 1);
+        GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
     }
 
     // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
@@ -308,10 +294,10 @@ engine::Routine Manager::showWinPanel() {
     SoundManager::play(&SoundManager::PlayWinPanelSound, 1);
     startRoutine(addingScore(2));
     // Stored now, so the level counts as won even if the app closes during the count-up.
-    writeInt(SaveKeys::LevelNo, currentLevel + 1);
+    Services::store->setInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
-        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
+        Services::store->setInt(SaveKeys::LevelIntervals, Services::store->getInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
     }
 }
 
@@ -342,7 +328,7 @@ engine::Routine Manager::scoreCounted() {
     GameConstants::score += 1;
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
-    writeInt(SaveKeys::Score, GameConstants::score);
+    Services::store->setInt(SaveKeys::Score, GameConstants::score);
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
     startRoutine(giftBarFiller(3));
@@ -421,7 +407,7 @@ engine::Routine Manager::giftBarFilled() {
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
         GameConstants::score += 40;
-        writeInt(SaveKeys::Score, GameConstants::score);
+        Services::store->setInt(SaveKeys::Score, GameConstants::score);
         setLabel(winPanelTotalCoins, GameConstants::score);
         setLabel(score, GameConstants::score);
         if (barAnim) barAnim->setTrigger("btnNext");
@@ -568,10 +554,10 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    writeInt(SaveKeys::LevelNo, currentLevel + 1);
+    Services::store->setInt(SaveKeys::LevelNo, currentLevel + 1);
     if (currentLevel % 5 == 0) {
-        writeInt(SaveKeys::LevelIntervals, readInt(SaveKeys::LevelNo, 0) + 5);
-        levelIntervels = readInt(SaveKeys::LevelIntervals, 0);
+        Services::store->setInt(SaveKeys::LevelIntervals, Services::store->getInt(SaveKeys::LevelNo, 0) + 5);
+        levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
     }
     loadActiveSceneAgain();
 }
@@ -595,8 +581,8 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    writeInt(SaveKeys::Score, readInt(SaveKeys::Score, 0) + reward);
-    GameConstants::score = readInt(SaveKeys::Score, 0);
+    Services::store->setInt(SaveKeys::Score, Services::store->getInt(SaveKeys::Score, 0) + reward);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
     setLabel(winPanelScore, reward * 2);

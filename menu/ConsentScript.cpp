@@ -10,8 +10,7 @@ using engine::Services;
 void ConsentScript::start() {
     if (Services::analytics) Services::analytics->initialize();
     dialog = gameObject().child(0);
-    const int accepted = Services::store ? Services::store->getInt(SaveKeys::IsFirstTime, 0) : 0;
-    if (accepted != 0) {
+    if (Services::store->getInt(SaveKeys::IsFirstTime, 0) != 0) {
         No();
     } else if (dialog) {
         dialog->setActive(true);
@@ -21,7 +20,7 @@ void ConsentScript::start() {
 }
 
 void ConsentScript::Yes() {
-    if (Services::store) Services::store->setInt(SaveKeys::IsFirstTime, 1);
+    Services::store->setInt(SaveKeys::IsFirstTime, 1);
     beginLoading();
 }
 

@@ -255,22 +255,20 @@ TEST_F(StateLabelsTest, CoinsAreStoredWhenTheControllerOrItsLabelIsAbsent) {
     EXPECT_EQ(h.store().getInt("Score", 0), 40);
 }
 
-TEST_F(GameConstantsTest, WithoutAStoreTheRunUsesDefaultsAndSaysSoOnce) {
-    engine::Services::store = nullptr;
-    std::vector<std::string> logged;
-    engine::Log::setSink([&](const std::string& l) {
-        if (l.find("GameConstants") != std::string::npos) logged.push_back(l);
-    });
+TEST_F(GameConstantsTest, WithoutASaveTheRunStartsOnDefaultsAndKeepsItsProgressInMemoryOnly) {
+    engine::Services::store = nullptr; // the in-memory store of a run without a save
     EXPECT_EQ(GameConstants::hints, 1);
     GameConstants::UpdateHint(1);
     GameConstants::unlockWallpaper(2);
     GameConstants::selectMusic(1);
-    engine::Log::setSink({});
+    EXPECT_EQ(engine::Services::store->getInt("Hints", 0), 2);
+    EXPECT_EQ(engine::Services::store->getInt("wallpaper_2", 0), 1);
     engine::Services::store = &h.store();
     EXPECT_EQ(GameConstants::hints, 2);
     EXPECT_EQ(GameConstants::currentMusic, 1);
-    EXPECT_EQ(logged.size(), 1u);
     EXPECT_TRUE(saved().empty());
+    restart();
+    EXPECT_EQ(GameConstants::hints, 1) << "the next run keeps nothing of it";
 }
 
 // ---- changeWallPapers ----

@@ -102,11 +102,27 @@ TEST(ServicesRegistry, StartsEmptyAndResetClearsEverySlot) {
     engine::Services::store = &store;
     engine::Services::analytics = &analytics;
     engine::Services::device = &device;
+    EXPECT_EQ(&engine::Services::store.get(), &store);
     engine::Services::reset();
-    EXPECT_EQ(engine::Services::store, nullptr);
+    EXPECT_TRUE(engine::Services::store.inMemory());
+    EXPECT_NE(&engine::Services::store.get(), &store);
     EXPECT_EQ(engine::Services::analytics, nullptr);
     EXPECT_EQ(engine::Services::urls, nullptr);
     EXPECT_EQ(engine::Services::device, nullptr);
+}
+
+TEST(ServicesRegistry, TheStoreIsNeverAbsentAndItsInMemoryOneStartsEmptyAfterReset) {
+    engine::Services::reset();
+    engine::Services::store->setInt("Score", 12);
+    EXPECT_EQ(engine::Services::store->getInt("Score", 0), 12) << "kept for the rest of the run";
+    platform::MemoryStore save;
+    engine::Services::store = &save;
+    EXPECT_FALSE(save.hasKey("Score")) << "nothing of the in-memory store reaches an installed one";
+    engine::Services::store = nullptr;
+    EXPECT_TRUE(engine::Services::store.inMemory());
+    EXPECT_EQ(engine::Services::store->getInt("Score", 0), 12);
+    engine::Services::reset();
+    EXPECT_FALSE(engine::Services::store->hasKey("Score")) << "a new run starts from an empty store";
 }
 
 TEST(LocalDeviceInfo, MemTotalParsing) {
