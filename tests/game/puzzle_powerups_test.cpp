@@ -247,12 +247,14 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         startLevel();
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
+        h.store().recordSteps(true);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
         if (coins == 200) {
             EXPECT_EQ(stored("Score"), 0);
             EXPECT_EQ(stored("Hints"), 1);
+            EXPECT_EQ(h.store().stepOf("Hints"), (std::set<std::string>{"Hints", "Score"})) << "bought in one step";
             EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
         } else {
             EXPECT_EQ(stored("Score"), 199);
@@ -302,7 +304,9 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     }
     EXPECT_NEAR(coinBarFill(), giftPointObj(4)->getComponent<giftPointVal>()->barVal, 1e-6);
 
-    advanceUntil([&] { return stored("Score") == 100; });
+    EXPECT_EQ(stored("Score"), 140) << "the coin gift is stored with the win";
+    advanceUntil([&] { return manager().coinsCounted(); });
+    EXPECT_EQ(manager().score->text, "100") << "and shown when its panel opens";
     EXPECT_FALSE(panelOpen("GiftPanelCoins"));
     h.advance(4.1); // 3 s wait and the first-time animation
     EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
@@ -310,7 +314,7 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
     h.advance(1.05);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
-    EXPECT_EQ(stored("Score"), 100);
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "100");
     h.advance(0.25);
     EXPECT_EQ(stored("Score"), 140);
     EXPECT_EQ(GameConstants::score, 140);
@@ -466,9 +470,12 @@ TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
         bool hint = h.find("Canvas/BottomBar/Hint")->activeSelf();
         bool autoFill = h.find("Canvas/BottomBar/AutoFill")->activeSelf();
         std::string kind;
-        if (m.is3by3by3 || m.EmojiConnection->activeSelf()) kind = "connect";
-        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf()) kind = "picture";
-        else kind = "drop";
+        if (m.is3by3by3 || m.EmojiConnection->activeSelf())
+            kind = "connect";
+        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf())
+            kind = "picture";
+        else
+            kind = "drop";
         seen.insert(kind);
         SCOPED_TRACE(kind);
         EXPECT_EQ(hint, kind != "picture");

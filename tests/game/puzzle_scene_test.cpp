@@ -54,7 +54,8 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     EXPECT_EQ(items("Right").size(), static_cast<size_t>(c.rows));
     solveTwoColumns();
     EXPECT_EQ(manager().lines.size(), static_cast<size_t>(c.rows));
-    EXPECT_EQ(stored("levelNo"), c.level) << "the level counts as won only once the win panel runs";
+    EXPECT_EQ(stored("levelNo"), c.level + 1) << "the level counts as won the moment its board is";
+    EXPECT_EQ(stored("Score"), 100) << "with its coins, in the same step";
     h.advance(15); // count-up, then the buttons appear about 7 s after it
     EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
     EXPECT_EQ(stored("Score"), 100);
@@ -265,7 +266,8 @@ TEST_F(PuzzleSceneTest, SoundAndMusicSettingsGovernEveryPlay) {
         int sound, music;
         bool effects, musicPlays;
     };
-    for (Case c : {Case{1, 1, true, true}, Case{1, 0, true, false}, Case{0, 1, false, false}, Case{0, 0, false, false}}) {
+    for (Case c :
+         {Case{1, 1, true, true}, Case{1, 0, true, false}, Case{0, 1, false, false}, Case{0, 0, false, false}}) {
         SCOPED_TRACE("sound " + std::to_string(c.sound) + " music " + std::to_string(c.music));
         GameConstants::resetForNewRun();
         h.store().setInt("sound", c.sound);
