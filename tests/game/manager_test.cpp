@@ -538,27 +538,6 @@ INSTANTIATE_TEST_SUITE_P(Pay, WinPanel, ::testing::Values(100, 200));
 
 // ---------------------------------------------------------------- coin gift bar
 
-TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
-    startLevel(6, 11);
-    connectAll(manager().noOfElements);
-    h.advance(1.05);
-    EXPECT_EQ(manager().giftBarIndex(), 0);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    EXPECT_FLOAT_EQ(fill("WinPanel/Gifts/CoinBar/Fill"), 0.0f);
-
-    advanceUntil([&] { return manager().coinsCounted(); });
-    h.advance(3.9);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    h.advance(0.2);
-    EXPECT_TRUE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 0.2f, 1e-6);
-    EXPECT_EQ(manager().giftBarIndex(), 1);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point2/Done"));
-    h.advance(3);
-    EXPECT_FALSE(active("GiftPanelCoins"));
-    EXPECT_EQ(stored("Score"), 100);
-}
-
 // ---------------------------------------------------------------- milestone bars
 
 // ---------------------------------------------------------------- one step per win
@@ -650,35 +629,6 @@ TEST_F(ManagerTest, CoinsStopAtTheThirtyTwoBitLimit) {
 }
 
 // ---------------------------------------------------------------- buttons
-
-struct SkipCase {
-    int level;
-    int intervalsBefore;
-    int intervalsAfter;
-};
-
-class Skip : public ManagerTest, public ::testing::WithParamInterface<SkipCase> {};
-
-TEST_P(Skip, StoresTheNextLevelAndReloads) {
-    const SkipCase c = GetParam();
-    startLevel(c.level, c.intervalsBefore);
-    manager().skipLevel();
-    h.step();
-    h.step();
-    EXPECT_EQ(stored("levelNo"), c.level + 1);
-    EXPECT_EQ(stored("levelIntervels"), c.intervalsAfter);
-    EXPECT_EQ(played("sfx/button_click"), 0) << "no click sound";
-    // The reloaded scene plays the next level.
-    ASSERT_TRUE(Manager::instance);
-    EXPECT_EQ(manager().currentLevel, c.level + 1);
-    EXPECT_EQ(text("LevelNo"), "LEVEL " + std::to_string(c.level + 1));
-    if (c.level == 5) {
-        EXPECT_EQ(text("LevelBar/Marker0/Label"), "6");
-        EXPECT_EQ(text("LevelBar/Marker4/Label"), "10");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Skip, ::testing::Values(SkipCase{5, 5, 11}, SkipCase{7, 11, 11}));
 
 TEST_F(ManagerTest, PowerUpsWithoutADriverAreNotSpent) {
     startLevel(3);

@@ -328,6 +328,30 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     EXPECT_EQ(stored("Score"), 140) << "paid once";
 }
 
+TEST_F(PuzzlePowerUpsTest, WinningLevelSixReachesPointOneAboutFourSecondsAfterTheCount) {
+    h.store().setInt("levelNo", 6);
+    h.store().setInt("levelIntervels", 11);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    manager().WINORFAIL();
+    h.advance(1.05);
+    EXPECT_EQ(manager().giftBarIndex(), 0);
+    EXPECT_FALSE(pointDone(1));
+    EXPECT_FLOAT_EQ(coinBarFill(), 0.0f);
+
+    advanceUntil([&] { return manager().coinsCounted(); });
+    h.advance(3.9);
+    EXPECT_FALSE(pointDone(1));
+    h.advance(0.2);
+    EXPECT_TRUE(pointDone(1));
+    EXPECT_NEAR(coinBarFill(), giftPointObj(1)->getComponent<giftPointVal>()->barVal, 1e-6);
+    EXPECT_EQ(manager().giftBarIndex(), 1);
+    EXPECT_FALSE(pointDone(2));
+    h.advance(3);
+    EXPECT_FALSE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 100);
+}
+
 TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
     // The shipped tables: the first wallpaper at level 7, the first track at level 9.
     struct Case {

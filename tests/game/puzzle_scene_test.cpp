@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "connect/ItemHandler.h"
+#include "menu/SoundManager.h"
 #include "tests/game/PuzzleFixture.h"
 
 using engine::GameObject;
@@ -235,17 +236,39 @@ TEST_F(PuzzleSceneTest, LevelFiveWonStartsTheNextBlockOfTheLevelBar) {
     EXPECT_TRUE(levels->child(0)->child(0)->activeSelf()) << "level 6 is the first of its block";
 }
 
-TEST_F(PuzzleSceneTest, SkippingLevelFiveAlsoStartsTheNextBlock) {
-    h.store().setInt("levelNo", 5);
+struct SkipCase {
+    int level;
+    int intervalsBefore;
+    int intervalsAfter;
+};
+
+class Skip : public PuzzleSceneTest, public ::testing::WithParamInterface<SkipCase> {};
+
+// Skipping level five also starts the next block of the level bar.
+TEST_P(Skip, StoresTheNextLevelAndReloads) {
+    const SkipCase c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", c.intervalsBefore);
     startLevel();
+    const std::string click = SoundManager::instance->BtnClickSound;
+    const int clicks = h.countPlayed(click);
     manager().skipLevel();
     h.step();
-    EXPECT_EQ(stored("levelNo"), 6);
-    EXPECT_EQ(stored("levelIntervels"), 11);
+    EXPECT_EQ(stored("levelNo"), c.level + 1);
+    EXPECT_EQ(stored("levelIntervels"), c.intervalsAfter);
     h.advance(1.5);
-    EXPECT_EQ(manager().currentLevel, 6);
-    EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(4)), "10");
+    EXPECT_EQ(h.countPlayed(click), clicks) << "no click sound";
+    // The reloaded scene plays the next level.
+    EXPECT_EQ(manager().currentLevel, c.level + 1);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL " + std::to_string(c.level + 1));
+    if (c.level == 5) {
+        EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(0)), "6");
+        EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(4)), "10");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Skip, ::testing::Values(SkipCase{5, 5, 11}, SkipCase{7, 11, 11}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(PuzzleSceneTest, BoardsAreShownInAuthoredOrderOfWonBoards) {
     h.store().setInt("levelNo", 7);
