@@ -236,6 +236,7 @@ TEST_F(ReminderTest, WeekendRemindersTakeTheUtcWeekdayAndTheLocalDate) {
         }
         EXPECT_EQ(service.on("Friday")->notification.fireTimeUtcMs < c.nowUtc, c.fridayPast) << c.zone;
     }
+    engine::Services::clock = &clock;
     if (old != nullptr) {
         setenv("TZ", saved.c_str(), 1);
     } else {
