@@ -426,6 +426,40 @@ TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone
     EXPECT_FALSE(panelOpen("GiftPanelMusic"));
 }
 
+TEST_F(PuzzlePowerUpsTest, ALevelAboveTheLastMilestoneOrOnAZeroStretchLeavesBothBarsAsBuilt) {
+    content.puzzle.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    content.puzzle.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
+    h.store().setInt("levelNo", 20);
+    h.store().setInt("levelIntervels", 21);
+    h.store().setInt("firstTimeHint", 1);
+    h.load("Pictolink"); // the bars as the scene builds them, before the level starts
+    Manager& m = *h.find("Canvas/Level")->getComponent<Manager>();
+    struct Bar {
+        engine::Image* fill;
+        engine::Text *percent, *level;
+        float before;
+        std::string percentBefore, levelBefore;
+    };
+    std::vector<Bar> bars = {
+        {m.musicGiftFillerBar.get(), m.progressionTextMusicGift.get(), m.levelToUnlockTextMusicGift.get()},
+        {m.wallpaperGiftFillerBar.get(), m.progressionTextWallPaperGift.get(), m.levelToUnlockTextWallpaper.get()}};
+    for (Bar& b : bars) {
+        b.before = b.fill->fillAmount();
+        b.percentBefore = b.percent->text;
+        b.levelBefore = b.level->text;
+    }
+    h.advance(1.5);
+    m.WINORFAIL();
+    h.advance(15);
+    for (const Bar& b : bars) {
+        EXPECT_FLOAT_EQ(b.fill->fillAmount(), b.before);
+        EXPECT_EQ(b.percent->text, b.percentBefore);
+        EXPECT_EQ(b.level->text, b.levelBefore);
+    }
+    EXPECT_FALSE(panelOpen("GiftPanelMusic"));
+    EXPECT_FALSE(panelOpen("GiftPanelWallpaper"));
+}
+
 TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
     h.store().setInt("firstTimeHint", 1);
     std::set<std::string> seen;

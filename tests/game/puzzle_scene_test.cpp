@@ -21,6 +21,16 @@ protected:
         return t ? t->text : "";
     }
     ItemHandler* handler(GameObject* item) { return item ? item->getComponent<ItemHandler>() : nullptr; }
+    int pauses() {
+        int n = 0;
+        for (auto& c : h.audio().calls()) n += c.op == "pause";
+        return n;
+    }
+    int failedEvents(int level) {
+        int n = 0;
+        for (auto& e : h.analytics().events()) n += e.name == " Level " + std::to_string(level) + " Failed";
+        return n;
+    }
     bool linked(GameObject* a, GameObject* b) {
         ItemHandler& ha = *handler(a);
         ItemHandler& hb = *handler(b);
@@ -60,6 +70,33 @@ INSTANTIATE_TEST_SUITE_P(TwoThreeFourRows, FirstLevels,
                          ::testing::Values(RowsCase{1, 2}, RowsCase{2, 3}, RowsCase{3, 4}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
+struct FixedMode {
+    int level;
+    bool threeColumns;
+    int rows;
+};
+
+class FirstFourLevels : public PuzzleSceneTest, public ::testing::WithParamInterface<FixedMode> {};
+
+TEST_P(FirstFourLevels, PlayTheirFixedBoard) {
+    const FixedMode c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    startLevel();
+    Manager& m = manager();
+    EXPECT_EQ(m.game3x3->activeSelf(), !c.threeColumns);
+    EXPECT_EQ(m.game3x3x3->activeSelf(), c.threeColumns);
+    for (auto* side : {&m.colorGame, &m.dropTheEmoji, &m.dropByTheme, &m.EmojiConnection, &m.placeEmoji, &m.memoryGame})
+        EXPECT_FALSE((*side)->activeSelf()) << "only the fixed board is switched on";
+    EXPECT_EQ(m.noOfElements, c.rows);
+    EXPECT_EQ(m.is3by3, !c.threeColumns);
+    EXPECT_EQ(m.is3by3by3, c.threeColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstFourLevels,
+                         ::testing::Values(FixedMode{1, false, 2}, FixedMode{2, false, 3}, FixedMode{3, false, 4},
+                                           FixedMode{4, true, 3}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
 TEST_F(PuzzleSceneTest, AWrongLinkFailsTheLevelWithItsLineRed) {
     h.store().setInt("levelNo", 2);
     startLevel();
@@ -79,17 +116,35 @@ TEST_F(PuzzleSceneTest, AWrongLinkFailsTheLevelWithItsLineRed) {
         if (handler(partner)->matchedItem) continue; // already taken by the wrong link
         connect(left[i], partner);
     }
+    ASSERT_EQ(manager().lines.size(), 2u);
+    EXPECT_FALSE(manager().failed()) << "two of three rows are not yet judged";
+    EXPECT_FALSE(h.find("Canvas/FailedPanel")->activeSelf());
+    const int pausesBefore = pauses();
     // Link the remaining free left item to the remaining free right item.
     for (GameObject* l : left)
         if (!handler(l)->matchedItem)
             for (GameObject* r : right)
                 if (!handler(r)->matchedItem) connect(l, r);
     ASSERT_EQ(manager().lines.size(), 3u);
+    EXPECT_TRUE(manager().failed());
     EXPECT_TRUE(h.find("Canvas/FailedPanel")->activeSelf());
     EXPECT_EQ(wrongLine->getComponent<engine::Image>()->picture, "ui/line_red");
+    for (const lineDetails& d : manager().lines)
+        if (d.isMatched) {
+            EXPECT_NE(d.line->getComponent<engine::Image>()->picture, "ui/line_red") << "only wrong links turn red";
+        }
     EXPECT_EQ(h.countPlayed("voice/lose"), 1);
     EXPECT_TRUE(hasEvent(" Level 2 Failed"));
+    EXPECT_EQ(pauses(), pausesBefore + 1) << "the music channel is paused";
+    EXPECT_EQ(stored("Game3x3No"), 0);
+
+    // Every further evaluation of a failed board repeats the failed path.
+    const lineDetails last = manager().lines.back();
+    manager().updatePoints(last.item1.get(), last.item2.get(), last.isMatched, last.line.get());
+    EXPECT_EQ(failedEvents(2), 2);
+    EXPECT_EQ(h.countPlayed("voice/lose"), 2);
     h.advance(10);
+    EXPECT_FALSE(h.find("Canvas/WinPanel")->activeSelf());
     EXPECT_EQ(stored("levelNo"), 2) << "a failed level is played again";
     EXPECT_EQ(stored("Score"), 0);
 }
