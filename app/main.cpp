@@ -34,6 +34,7 @@
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
+#include "state/SaveKeys.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ struct AppServices {
         } else {
             analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
         }
+        // Nothing is recorded for a player who has not said yes; the consent scene asks.
+        analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
         engine::Services::analytics = analytics.get();
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
         engine::Services::device = device.get();

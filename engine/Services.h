@@ -63,8 +63,13 @@ public:
     virtual ~Analytics() = default;
     virtual void initialize() = 0;
     virtual bool initialized() const = 0;
+    // Records the event only while the player has consented; otherwise drops it.
     virtual void progressionEvent(const std::string& status, const std::string& name) = 0;
     virtual std::vector<ProgressionEvent> events() const = 0;
+    // The player's answer to the consent dialog. Withheld consent also drops
+    // every event kept so far: nothing about a player who declined is kept.
+    virtual void setConsent(bool granted) = 0;
+    virtual bool consented() const = 0;
 };
 
 // Opens web pages in the user's browser. Only http and https are accepted;

@@ -72,7 +72,7 @@ void PrimaryRewardedVideo::RewardAfterAd() {
     } else if (Index == 6) {
         if (Manager* m = levelController(6)) {
             m->rewardedInterCalled = true;
-            m->points = 200;
+            m->raisePay(200); // its own atomic write when the win is already stored
         }
     }
 }
