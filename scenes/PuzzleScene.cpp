@@ -404,7 +404,7 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1130}, pal::red);
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1190}, pal::red);
     GameObject* fc = ui::modalCard(fail);
     addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
     ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
@@ -413,7 +413,7 @@ void failedPanel(const Build& b) {
     ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
                b.pic("home"), 50);
     // Or watch a video and go on to the next level.
-    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -480}, {560, 120}, pal::purple, pal::purpleDark, {},
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -505}, {560, 120}, pal::purple, pal::purpleDark, {},
                             b.pic("video"), 48),
                  5);
     b.m.failedPanel = fail;
