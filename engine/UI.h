@@ -105,6 +105,7 @@ public:
     void reset();
     void update() override;
     void onEnable() override;
+    double nextUpdateIn() const override { return playing_ ? 0 : kNoUpdateNeeded; }
     bool playing() const { return playing_; }
 
 private:
@@ -118,6 +119,7 @@ public:
     std::map<std::string, TweenClip> clips;
     void setTrigger(const std::string& name);
     void update() override;
+    double nextUpdateIn() const override { return active_.empty() ? kNoUpdateNeeded : 0; }
     const std::vector<std::string>& triggersSet() const { return history_; }
     bool playing() const { return !active_.empty(); }
 

@@ -249,6 +249,7 @@ class CloseGhost : public engine::Behaviour {
 public:
     float t = 0;
     static constexpr float kDuration = 0.18f;
+    double nextUpdateIn() const override { return 0; }
     void update() override {
         float dt = static_cast<float>(engine::Time::deltaTime);
         float before = 1 - t / kDuration;
