@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -52,9 +53,7 @@ constexpr const char* kUsage =
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr double kMaxDt = 0.1;      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;     // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50; // frame interval of a still screen
-constexpr Uint32 kIdleSliceMs = 5;  // how often a still screen looks for new events
+constexpr int kStillFrames = 6;     // unchanged frames before the loop sleeps
 
 struct Options {
     bool headless = false;
@@ -252,14 +251,15 @@ int runHeadless(engine::Engine& engine, const Options& o) {
     return 0;
 }
 
-// Sleeps up to ms but returns as soon as an event waits, so a still screen
-// costs next to nothing and still answers a touch at once.
-void idleUntilEvent(Uint32 ms) {
-    for (Uint32 slept = 0; slept < ms; slept += kIdleSliceMs) {
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-        SDL_Delay(kIdleSliceMs);
+// Sleeps until an event arrives or the seconds have passed (infinity: until an
+// event). The event stays queued for the next frame.
+void sleepUntilEventOr(double seconds) {
+    if (seconds == std::numeric_limits<double>::infinity()) {
+        SDL_WaitEvent(nullptr);
+        return;
     }
+    const double ms = std::ceil(std::clamp(seconds, 0.0, 86400.0) * 1000.0);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
@@ -286,8 +286,9 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     if (!startScene(engine, o.scene)) return 1;
     const double end = endTime(o);
     std::vector<engine::InputEvent> events;
-    engine::DrawList shown;
+    uint64_t shown = 0;
     int stillFrames = 0;
+    bool slept = false;
     double gameTime = 0;
     double last = sdl.now();
     for (;;) {
@@ -296,10 +297,12 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         const double now = sdl.now();
         const double realDt = now - last;
         last = now;
-        const double dt = std::min(realDt, kMaxDt);
+        // A long stall must not make the game jump, but a sleep on a still screen
+        // was asked for: its time passes in full, so timed waits end on time.
+        const double dt = slept ? realDt : std::min(realDt, kMaxDt);
+        slept = false;
         engine.frame(dt, realDt, events);
         gameTime += dt;
-        // Also while minimised: the loop keeps turning at the idle pace.
         notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();
@@ -312,20 +315,28 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
             return 0;
         }
 
-        if (engine.drawList() == shown) {
+        const uint64_t revision = engine.drawRevision();
+        if (revision == shown) {
             ++stillFrames;
         } else {
-            shown = engine.drawList();
+            shown = revision;
             stillFrames = 0;
         }
-        const bool still = stillFrames >= kStillFrames && !engine.pointerPressed();
-        if (still) {
-            idleUntilEvent(kIdleSleepMs);
-        } else {
-            // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
-            const double spent = sdl.now() - now;
-            if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
+        if (stillFrames >= kStillFrames && !engine.pointerPressed()) {
+            // Nothing moves: sleep until input or the next timed change (a routine's
+            // wait, an animation, a wake-up time, a notification falling due).
+            double wait = engine.secondsUntilNextFrame();
+            wait = std::min(wait, static_cast<double>(notifications.msUntilNextCheck()) / 1000.0);
+            if (end >= 0) wait = std::min(wait, end - gameTime);
+            if (wait > kStep) {
+                sleepUntilEventOr(wait);
+                slept = true;
+                continue;
+            }
         }
+        // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
+        const double spent = sdl.now() - now;
+        if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
     }
 }
 
