@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "  --seed N             seed of the random source\n"
     "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
+    "  --renderer KIND      auto (default), software or gpu\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
     "  --notifications      print the scheduled notifications and exit\n"
     "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
@@ -66,6 +67,7 @@ struct Options {
     std::optional<uint64_t> seed;
     int level = 0;
     bool fullscreen = false;
+    std::string renderer = "auto";
     std::optional<std::pair<int, int>> size;
     bool listNotifications = false;
     bool deliverNotifications = false;
@@ -149,6 +151,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
                 return bad("--level needs a level number from 1");
             o.level = static_cast<int>(level);
+        } else if (arg == "--renderer") {
+            if (!value(v) || (v != "auto" && v != "software" && v != "gpu"))
+                return bad("--renderer needs auto, software or gpu");
+            o.renderer = v;
         } else if (arg == "--size") {
             std::pair<int, int> size;
             if (!value(v) || !parseSize(v, size)) return bad("--size needs WIDTHxHEIGHT, for example 540x960");
@@ -269,6 +275,7 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         so.height = o.size->second;
     }
     so.fullscreen = o.fullscreen;
+    so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
     platform::SdlPlatform sdl;
     std::string error;
