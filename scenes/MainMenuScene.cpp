@@ -524,7 +524,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     ui::picture(s, title, "Star", pic(c, "star"), {-430, -90}, {90, 90});
     GameObject* tagline = ui::picture(s, title, "Tagline", "#round:50", {0, -170}, {560, 80}, pal::orange);
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
-    title->addComponent<engine::Animation>()->clip = ui::pulse(0.03f, 2.4f, true);
+    auto* titlePulse = title->addComponent<engine::Animation>();
+    titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
+    titlePulse->posesPerSecond = 20; // a slow breath: a pose every 50 ms looks as smooth
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -532,7 +534,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
             if (ref) ref->OnPlayBtnClick();
         },
         pic(c, "play"), 100);
-    play->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 1.2f, true);
+    auto* playPulse = play->addComponent<engine::Animation>();
+    playPulse->clip = ui::pulse(0.05f, 1.2f, true);
+    playPulse->posesPerSecond = 30;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();
