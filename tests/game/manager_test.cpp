@@ -1,5 +1,8 @@
-// The level controller in a small level scene: start-up, level bar, mode choice,
-// connection reports and judging, the win panel, the gift bars and the buttons.
+// The level controller in a small level scene of its own, for what the real
+// puzzle scene cannot set up: a level bar with missing markers, a board without
+// a power-up driver, a scene without sound, every value of the mode draw,
+// hand-made connection reports, and a store that counts its writes and steps.
+// Everything the real scene can reach is played there (puzzle_*_test.cpp).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -274,34 +277,6 @@ protected:
 
 // ---------------------------------------------------------------- start-up and level bar
 
-TEST_F(ManagerTest, FreshInstallWritesItsKeysAndHighlightsTheFirstMarker) {
-    startLevel(0);
-    EXPECT_EQ(stored("levelNo", -1), 1);
-    EXPECT_EQ(stored("Score", -1), 0);
-    EXPECT_EQ(stored("levelIntervels", -1), 5);
-    EXPECT_EQ(stored("firstTimeAds"), 1);
-    EXPECT_EQ(GameConstants::firstTimeAds, 1);
-    EXPECT_EQ(GameConstants::currentLevel, 1);
-    EXPECT_EQ(text("LevelNo"), "LEVEL 1");
-    EXPECT_EQ(text("Score"), "0");
-    EXPECT_EQ(text("WinPanel/Total"), "0");
-    EXPECT_EQ(events(" Level 1 Start"), 1);
-    EXPECT_EQ(manager().points, 100);
-
-    GameObject* first = find("LevelBar/Marker0");
-    EXPECT_TRUE(first->child(0)->activeSelf());
-    EXPECT_FLOAT_EQ(first->localScale.x, 1.2f);
-    EXPECT_FLOAT_EQ(first->localScale.y, 1.2f);
-    EXPECT_FLOAT_EQ(first->localScale.z, 1.2f);
-    for (int i = 1; i < 5; ++i) {
-        GameObject* m = find("LevelBar/Marker" + std::to_string(i));
-        EXPECT_FALSE(m->child(0)->activeSelf()) << i;
-        EXPECT_FALSE(m->child(2)->activeSelf()) << i;
-        EXPECT_FLOAT_EQ(m->localScale.x, 1.0f) << i;
-    }
-    EXPECT_EQ(text("LevelBar/Marker0/Label"), "scene") << "levels 1 to 5 keep the scene's labels";
-}
-
 TEST_F(ManagerTest, StoredBalanceAndKeysAreNotOverwritten) {
     store->setInt("Score", 750);
     startLevel(3, 5);
@@ -310,53 +285,6 @@ TEST_F(ManagerTest, StoredBalanceAndKeysAreNotOverwritten) {
     EXPECT_EQ(text("Score"), "750");
     EXPECT_EQ(text("LevelNo"), "LEVEL 3");
 }
-
-TEST_F(ManagerTest, TestingOverridePlaysItsLevelButTheGiftBarsKeepTheStoredOne) {
-    scene.isTesting = true;
-    scene.testingLevel = 4;
-    startLevel(7, 11);
-    EXPECT_EQ(manager().currentLevel, 4);
-    EXPECT_EQ(GameConstants::currentLevel, 7);
-    EXPECT_EQ(text("LevelNo"), "LEVEL 4");
-    EXPECT_EQ(activeMode(), "ThreeColumns");
-    EXPECT_EQ(events(" Level 4 Start"), 1);
-}
-
-struct BarCase {
-    int level;
-    int intervals;
-    int highlighted;   // marker with the highlight; the ones before it are done
-    std::string first; // label of marker 0 and gift point 1 ("scene" when untouched)
-};
-
-class LevelBar : public ManagerTest, public ::testing::WithParamInterface<BarCase> {};
-
-TEST_P(LevelBar, MarksTheBlockAndLabelsItsLevels) {
-    const BarCase c = GetParam();
-    startLevel(c.level, c.intervals);
-    for (int i = 0; i < 5; ++i) {
-        GameObject* m = find("LevelBar/Marker" + std::to_string(i));
-        EXPECT_EQ(m->child(2)->activeSelf(), i < c.highlighted) << "done mark " << i;
-        EXPECT_EQ(m->child(0)->activeSelf(), i == c.highlighted) << "highlight " << i;
-        EXPECT_FLOAT_EQ(m->localScale.x, i == c.highlighted ? 1.2f : 1.0f) << i;
-    }
-    EXPECT_FALSE(find("WinPanel/Gifts/CoinBar/Point1/Done")->activeSelf()) << "the gift bar moves only on a win";
-    if (c.first == "scene") {
-        EXPECT_EQ(text("LevelBar/Marker4/Label"), "scene");
-        EXPECT_EQ(text("WinPanel/Gifts/CoinBar/Point5/Label"), "scene");
-        return;
-    }
-    const int base = std::stoi(c.first);
-    for (int i = 0; i < 5; ++i) {
-        const std::string want = std::to_string(base + i);
-        EXPECT_EQ(text("LevelBar/Marker" + std::to_string(i) + "/Label"), want);
-        EXPECT_EQ(text("WinPanel/Gifts/CoinBar/Point" + std::to_string(i + 1) + "/Label"), want);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Blocks, LevelBar,
-                         ::testing::Values(BarCase{5, 5, 4, "scene"}, BarCase{6, 11, 0, "6"}, BarCase{8, 11, 2, "6"},
-                                           BarCase{10, 11, 4, "6"}, BarCase{11, 16, 0, "11"}));
 
 TEST_F(ManagerTest, LevelBarWithFewerMarkersOrChildrenDrawsWhatItHas) {
     scene.markers = 2;

@@ -260,6 +260,95 @@ TEST_F(PuzzleSceneTest, LevelFiveWonStartsTheNextBlockOfTheLevelBar) {
     EXPECT_TRUE(levels->child(0)->child(0)->activeSelf()) << "level 6 is the first of its block";
 }
 
+// ---------------------------------------------------------------- start-up and level bar
+
+TEST_F(PuzzleSceneTest, FreshInstallWritesItsKeysAndHighlightsTheFirstMarker) {
+    h.load("Pictolink");
+    GameObject* levels = h.find("Canvas/LevelBar/Levels");
+    const std::string builtLabel = labelOf(levels->child(0));
+    h.advance(1.5);
+    EXPECT_EQ(stored("levelNo", -1), 1);
+    EXPECT_EQ(stored("Score", -1), 0);
+    EXPECT_EQ(stored("levelIntervels", -1), 5);
+    EXPECT_EQ(stored("firstTimeAds"), 1);
+    EXPECT_EQ(GameConstants::firstTimeAds, 1);
+    EXPECT_EQ(GameConstants::currentLevel, 1);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL 1");
+    EXPECT_EQ(manager().score->text, "0");
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "0");
+    int starts = 0;
+    for (auto& e : h.analytics().events()) starts += e.status == "start" && e.name == " Level 1 Start";
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(manager().points, 100);
+
+    GameObject* first = levels->child(0);
+    EXPECT_TRUE(first->child(0)->activeSelf());
+    EXPECT_FLOAT_EQ(first->localScale.x, 1.2f);
+    EXPECT_FLOAT_EQ(first->localScale.y, 1.2f);
+    EXPECT_FLOAT_EQ(first->localScale.z, 1.2f);
+    for (int i = 1; i < 5; ++i) {
+        GameObject* m = levels->child(i);
+        EXPECT_FALSE(m->child(0)->activeSelf()) << i;
+        EXPECT_FALSE(m->child(2)->activeSelf()) << i;
+        EXPECT_FLOAT_EQ(m->localScale.x, 1.0f) << i;
+    }
+    EXPECT_EQ(labelOf(first), builtLabel) << "levels 1 to 5 keep the scene's labels";
+}
+
+TEST_F(PuzzleSceneTest, TestingOverridePlaysItsLevelButTheGiftBarsKeepTheStoredOne) {
+    h.store().setInt("levelNo", 7);
+    h.store().setInt("levelIntervels", 11);
+    startLevel(4);
+    EXPECT_EQ(manager().currentLevel, 4);
+    EXPECT_EQ(GameConstants::currentLevel, 7);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL 4");
+    EXPECT_TRUE(manager().game3x3x3->activeSelf());
+    EXPECT_FALSE(manager().game3x3->activeSelf());
+    EXPECT_TRUE(hasEvent(" Level 4 Start"));
+}
+
+struct BarCase {
+    int level;
+    int intervals;
+    int highlighted; // marker with the highlight; the ones before it are done
+    int first;       // label of marker 0 and gift point 1 (0: as the scene built them)
+};
+
+class LevelBar : public PuzzleSceneTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(LevelBar, MarksTheBlockAndLabelsItsLevels) {
+    const BarCase c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", c.intervals);
+    h.load("Pictolink");
+    GameObject* levels = h.find("Canvas/LevelBar/Levels");
+    GameObject* gifts = h.find("Canvas/WinPanel/Card/GiftBlock/GiftLevelBar");
+    const std::string builtMarker = labelOf(levels->child(4));
+    const std::string builtPoint = labelOf(gifts->child(5));
+    h.advance(1.5);
+    for (int i = 0; i < 5; ++i) {
+        GameObject* m = levels->child(i);
+        EXPECT_EQ(m->child(2)->activeSelf(), i < c.highlighted) << "done mark " << i;
+        EXPECT_EQ(m->child(0)->activeSelf(), i == c.highlighted) << "highlight " << i;
+        EXPECT_FLOAT_EQ(m->localScale.x, i == c.highlighted ? 1.2f : 1.0f) << i;
+    }
+    EXPECT_FALSE(gifts->child(1)->child(2)->activeSelf()) << "the gift bar moves only on a win";
+    if (c.first == 0) {
+        EXPECT_EQ(labelOf(levels->child(4)), builtMarker);
+        EXPECT_EQ(labelOf(gifts->child(5)), builtPoint);
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string want = std::to_string(c.first + i);
+        EXPECT_EQ(labelOf(levels->child(i)), want);
+        EXPECT_EQ(labelOf(gifts->child(i + 1)), want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LevelBar,
+                         ::testing::Values(BarCase{5, 5, 4, 0}, BarCase{6, 11, 0, 6}, BarCase{8, 11, 2, 6},
+                                           BarCase{10, 11, 4, 6}, BarCase{11, 16, 0, 11}));
+
 struct SkipCase {
     int level;
     int intervalsBefore;
