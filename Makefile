@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all setup configure build run test bench asan smoke format format-check clean
+.PHONY: notifications-check all setup configure build run test bench asan smoke format format-check clean
 
 all: build
 
@@ -44,6 +44,11 @@ smoke: build
 	@size=$$(wc -c < $(BUILD)/smoke.png); test "$$size" -gt 12000 \
 	  || { echo "smoke: $(BUILD)/smoke.png is only $$size bytes: the screen looks blank"; exit 1; }
 	@echo "smoke: $(BUILD)/smoke.png looks like a drawn frame"
+
+# The reminders in a real window: minimise the game under Xvfb with a session bus and a
+# stand-in notification daemon, and check what arrives 10 and 15 s later.
+notifications-check: build
+	./tools/notifications/window_check.sh $(BUILD)
 
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }

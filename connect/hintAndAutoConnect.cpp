@@ -35,7 +35,7 @@ void hintAndAutoConnect::awake() {
 void hintAndAutoConnect::onEnable() {
     if (GameConstants::firstTimeHint != 0) return;
     // Marked as shown before it runs: the free hint comes once per installation.
-    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::FirstTimeHint, 1);
+    engine::Services::store->setInt(SaveKeys::FirstTimeHint, 1);
     GameConstants::firstTimeHint = 1;
     startRoutine(firstTimeHint());
 }

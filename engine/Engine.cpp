@@ -5,9 +5,11 @@
 #include <random>
 #include <set>
 
-#include "RoutineScheduler.h"
+#include "MainThread.h"
 #include "Services.h"
 #include "UI.h"
+#include "detail/Lifetime.h"
+#include "detail/RoutineScheduler.h"
 
 namespace engine {
 
@@ -45,12 +47,15 @@ Engine::Engine() {
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     Time::time = Time::realtime = Time::deltaTime = Time::timeSinceLevelLoad = 0;
     Time::frameCount = 0;
+    MainThread::adoptCurrentThread();
+    MainThread::clear();
 }
 
 Engine::~Engine() {
     active_.reset();
     persistent_.reset();
     scheduler::clearAll();
+    MainThread::clear();
     graveObjects_.clear();
     graveComponents_.clear();
     if (current == this) current = nullptr;
@@ -86,14 +91,7 @@ bool Engine::loadScene(const std::string& name) {
     return loadScene(i);
 }
 
-bool Engine::loadScene(int index) {
-    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
-        Log::line("scene index " + std::to_string(index) + " is not in the build list");
-        return false;
-    }
-    pending_.push_back({index, nullptr, 0});
-    return true;
-}
+bool Engine::loadScene(int index) { return queueLoad(index, nullptr); }
 
 std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(const std::string& name) {
     int i = sceneIndex(name);
@@ -105,21 +103,25 @@ std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(const std::string& name) 
 }
 
 std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(int index) {
-    if (index < 0 || index >= static_cast<int>(buildList_.size())) return nullptr;
     auto op = std::make_shared<AsyncOperation>();
-    pending_.push_back({index, op, 0});
-    return op;
+    return queueLoad(index, op) ? op : nullptr;
+}
+
+bool Engine::queueLoad(int index, std::shared_ptr<AsyncOperation> op) {
+    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
+        Log::line("scene index " + std::to_string(index) + " is not in the build list");
+        return false;
+    }
+    pending_.push_back({index, std::move(op), 0});
+    return true;
 }
 
 std::string Engine::activeSceneName() const { return active_ ? active_->name() : std::string(); }
 
 void Engine::markPersistent(GameObject* root) {
     if (!root || root->destroyed() || root->parent() || root->scene() == persistent_.get()) return;
-    Scene* from = root->scene();
-    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == root; });
-    if (it == from->roots_.end()) return;
-    auto owned = std::move(*it);
-    from->roots_.erase(it);
+    std::unique_ptr<GameObject> owned = detail::Lifetime::detach(*root);
+    if (!owned) return;
     owned->setSceneRecursive(persistent_.get());
     persistent_->roots_.push_back(std::move(owned));
 }
@@ -154,9 +156,10 @@ GameObject* Engine::findWithTag(const std::string& tag) const {
 
 void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     if (active_) {
-        for (auto& r : active_->roots_) r->markTreeDestroyed();
-        for (auto& r : active_->roots_) graveObjects_.push_back(std::move(r));
-        active_->roots_.clear();
+        // Each root ends the way destroy() ends it; the scene takes whatever its callbacks made.
+        std::vector<Ref<GameObject>> roots;
+        for (auto& r : active_->roots_) roots.emplace_back(r.get());
+        for (auto& r : roots) destroy(r.get());
         active_.reset();
     }
     reclaim();
@@ -174,8 +177,13 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     sceneLoadTime_ = Time::time;
     Time::timeSinceLevelLoad = 0;
     applyLayoutsAndCanvases();
-    // Wake the new scene: awake and onEnable in hierarchy order.
-    for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->propagateActivation(true);
+    // Wake the new scene: awake and onEnable in hierarchy order. From a list
+    // taken first: an awake may move its root to the persistent scene, and the
+    // root after it must still wake.
+    std::vector<GameObject*> roots;
+    for (auto& r : active_->roots_) roots.push_back(r.get());
+    for (GameObject* r : roots)
+        if (!r->destroyed()) r->propagateActivation(true);
     if (op) {
         op->progress_ = 1;
         op->done_ = true;
@@ -217,12 +225,16 @@ void Engine::applyPendingLoad() {
 void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& events) {
     inFrame_ = true;
     ++Time::frameCount;
+    // Game time stands still while another screen covers the game.
+    if (covered_) dt = 0;
     Time::deltaTime = dt;
     Time::time += dt;
     Time::realtime += realDt;
     Time::timeSinceLevelLoad = Time::time - sceneLoadTime_;
     releasedThisFrame_ = false;
 
+    // Services' events and callbacks, between frames and on this thread.
+    MainThread::runDue();
     applyLayoutsAndCanvases();
     dispatchInput(events);
     runUpdates();
@@ -235,9 +247,6 @@ void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& even
     drawDirty_ = true;
     inFrame_ = false;
 }
-
-void Engine::bury(std::unique_ptr<GameObject> o) { graveObjects_.push_back(std::move(o)); }
-void Engine::bury(std::unique_ptr<Component> c) { graveComponents_.push_back(std::move(c)); }
 
 void Engine::reclaim() {
     // Freeing may bury more (a destroyed object's children are freed with it).
@@ -273,6 +282,41 @@ void Engine::runUpdates() {
         Behaviour* b = r.get();
         if (b && b->started_ && b->isActiveAndEnabled()) b->update();
     }
+}
+
+static void collectChannels(GameObject& g, std::vector<AudioChannel*>& out) {
+    if (g.destroyed()) return;
+    for (auto& c : g.components())
+        if (auto* a = dynamic_cast<AudioChannel*>(c.get()))
+            if (!a->destroyed()) out.push_back(a);
+    for (auto& ch : g.children()) collectChannels(*ch, out);
+}
+
+void Engine::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (covered) {
+        focused_ = false;
+        broadcastApp(true, false);
+        broadcastApp(false, true);
+        std::vector<AudioChannel*> channels;
+        forEachLoadedRoot([&](GameObject& r) { collectChannels(r, channels); });
+        coverPausedChannels_.clear();
+        for (AudioChannel* a : channels)
+            if (a->isPlaying()) {
+                a->pause();
+                coverPausedChannels_.emplace_back(a);
+            }
+    } else {
+        // Only what the cover paused plays on: a channel the game paused itself stays paused.
+        for (auto& r : coverPausedChannels_)
+            if (AudioChannel* a = r.get()) a->unPause();
+        coverPausedChannels_.clear();
+        focused_ = true;
+        broadcastApp(false, false);
+        broadcastApp(true, true);
+    }
+    drawDirty_ = true;
 }
 
 void Engine::broadcastApp(bool focus, bool value) {

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class AudioChannel;
+
 struct Time {
     static double time;               // game time since start, seconds
     static double realtime;           // real time since start
@@ -87,13 +89,14 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
-
-    // Internal: destroyed objects wait here until the reclaim point of the frame.
-    void bury(std::unique_ptr<GameObject> o);
-    void bury(std::unique_ptr<Component> c);
-    void reclaim();
+    // Another screen (a full-screen ad) covers the game, as on a phone: focus is
+    // lost and the app reported paused, playing sound channels pause and game
+    // time stands still until it is uncovered; then everything comes back.
+    void setCovered(bool covered);
+    bool covered() const { return covered_; }
 
 private:
+    friend struct detail::Lifetime;
     struct SceneEntry {
         std::string name;
         SceneBuilder builder;
@@ -103,7 +106,10 @@ private:
         std::shared_ptr<AsyncOperation> op;
         int framesWaited = 0;
     };
+    bool queueLoad(int index, std::shared_ptr<AsyncOperation> op);
     void doLoad(int index, const std::shared_ptr<AsyncOperation>& op);
+    // Frees what was destroyed since the last reclaim point.
+    void reclaim();
     void dispatchInput(const std::vector<InputEvent>& events);
     void updateHover(PointerEvent& ev);
     void runUpdates();
@@ -133,6 +139,7 @@ private:
 
     std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> triggerPairs_;
 
+    // Destroyed objects wait here until the reclaim point of the frame.
     std::vector<std::unique_ptr<GameObject>> graveObjects_;
     std::vector<std::unique_ptr<Component>> graveComponents_;
 
@@ -140,6 +147,8 @@ private:
     bool drawDirty_ = true;
     bool quitRequested_ = false;
     bool focused_ = true;
+    bool covered_ = false;
+    std::vector<Ref<AudioChannel>> coverPausedChannels_;
 };
 
 } // namespace engine

@@ -2,15 +2,47 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace engine {
 
-KeyValueStore* Services::store = nullptr;
+namespace {
+
+// The store of a run that has no save of its own.
+class InMemoryStore : public KeyValueStore {
+public:
+    using KeyValueStore::getInt;
+    int32_t getInt(const std::string& key, int32_t defaultValue) override {
+        auto it = values_.find(key);
+        return it == values_.end() ? defaultValue : it->second;
+    }
+    void setInt(const std::string& key, int32_t value) override { values_[key] = value; }
+    void setInts(const KeyValues& values) override {
+        for (const KeyValue& kv : values) values_[kv.key] = kv.value;
+    }
+    bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
+    void clear() { values_.clear(); }
+
+private:
+    std::map<std::string, int32_t> values_;
+};
+
+InMemoryStore& inMemoryStore() {
+    static InMemoryStore store;
+    return store;
+}
+
+} // namespace
+
+KeyValueStore& StoreSlot::get() const { return installed_ ? *installed_ : inMemoryStore(); }
+
+StoreSlot Services::store;
 Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
+AdNetwork* Services::ads = nullptr;
 NotificationService* Services::notifications = nullptr;
 
 namespace {
@@ -21,9 +53,11 @@ WallClock* Services::clock = &systemClock;
 
 void Services::reset() {
     store = nullptr;
+    inMemoryStore().clear();
     analytics = nullptr;
     urls = nullptr;
     device = nullptr;
+    ads = nullptr;
     notifications = nullptr;
     clock = &systemClock;
 }

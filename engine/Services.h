@@ -63,8 +63,13 @@ public:
     virtual ~Analytics() = default;
     virtual void initialize() = 0;
     virtual bool initialized() const = 0;
+    // Records the event only while the player has consented; otherwise drops it.
     virtual void progressionEvent(const std::string& status, const std::string& name) = 0;
     virtual std::vector<ProgressionEvent> events() const = 0;
+    // The player's answer to the consent dialog. Withheld consent also drops
+    // every event kept so far: nothing about a player who declined is kept.
+    virtual void setConsent(bool granted) = 0;
+    virtual bool consented() const = 0;
 };
 
 // Opens web pages in the user's browser. Only http and https are accepted;
@@ -74,6 +79,8 @@ public:
     virtual ~UrlOpener() = default;
     virtual bool open(const std::string& url) = 0;
 };
+
+class AdNetwork;
 
 class DeviceInfo {
 public:
@@ -127,15 +134,37 @@ public:
 // True for addresses we are willing to hand to a browser.
 bool isWebAddress(const std::string& url);
 
-// Where the game finds its services. Set up by the app or the test harness.
+// The save store slot. It always names a store: until one is installed, and
+// after reset() or assigning nullptr, an in-memory one that keeps nothing past
+// the run. So the game reads and writes without asking whether there is one.
+class StoreSlot {
+public:
+    StoreSlot& operator=(KeyValueStore* s) {
+        installed_ = s;
+        return *this;
+    }
+    KeyValueStore& operator*() const { return get(); }
+    KeyValueStore* operator->() const { return &get(); }
+    operator KeyValueStore*() const { return &get(); } // never null
+    KeyValueStore& get() const;
+    // True while no store of the app's (or a test's) is installed.
+    bool inMemory() const { return installed_ == nullptr; }
+
+private:
+    KeyValueStore* installed_ = nullptr;
+};
+
+// Where the game finds its services. Set up by the app or the test harness;
+// every slot but the store may be empty.
 struct Services {
-    static KeyValueStore* store;
+    static StoreSlot store;
     static Analytics* analytics;
     static UrlOpener* urls;
     static DeviceInfo* device;
+    static AdNetwork* ads; // null: no ad network on this build (no ads at all)
     static NotificationService* notifications;
     static WallClock* clock; // never null: the system clock unless a test pins one
-    static void reset();
+    static void reset(); // empties the slots; the store goes back to a fresh in-memory one
 };
 
 // The engine's log switch. Lines go to the sink (stderr by default) while enabled.

@@ -6,6 +6,8 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 
+using engine::Services;
+
 namespace {
 
 void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, bool on) {
@@ -13,11 +15,9 @@ void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, boo
     if (engine::GameObject* c = entry->child(child)) c->setActive(on);
 }
 
-int32_t stored(const std::string& key) { return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0; }
-
 void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, const std::string& keyPrefix) {
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (stored(keyPrefix + std::to_string(i)) != 1) continue;
+        if (Services::store->getInt(keyPrefix + std::to_string(i), 0) != 1) continue;
         setChildActive(entries[i], ItemsManager::kUnlockedChild, true);
         setChildActive(entries[i], ItemsManager::kLockedChild, false);
     }
@@ -55,7 +55,9 @@ void ItemsManager::OnCloseClick() {
 
 void ItemsManager::buyIndex(int32_t ind) { index = ind; }
 
-bool ItemsManager::pay(int32_t Amount) {
+// The price and the unlock with its selection are stored in one step: a
+// purchase is never paid for without its item, nor the item given unpaid.
+bool ItemsManager::buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey) {
     if (GameConstants::score < Amount) {
         if (notEnoughCoinsText) {
             notEnoughCoinsText->setActive(true);
@@ -63,19 +65,20 @@ bool ItemsManager::pay(int32_t Amount) {
         }
         return false;
     }
-    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::Score, stored(SaveKeys::Score) - Amount);
-    GameConstants::score = stored(SaveKeys::Score);
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
+    step.set(unlockedKey, 1).set(selectedKey, index);
+    GameConstants::commit(step);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
     return true;
 }
 
 void ItemsManager::OnWallPaperBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockWallpaper(index);
+    buy(Amount, SaveKeys::wallpaperUnlocked(index), SaveKeys::CurrentWallpaper);
 }
 
-void ItemsManager::OnMusicBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockMusic(index);
-}
+void ItemsManager::OnMusicBuy(int32_t Amount) { buy(Amount, SaveKeys::musicUnlocked(index), SaveKeys::CurrentMusic); }
 
 engine::Routine ItemsManager::OffNotEnoughCoinsText() {
     co_await wait(2);
@@ -83,14 +86,14 @@ engine::Routine ItemsManager::OffNotEnoughCoinsText() {
 }
 
 void ItemsManager::selectWallpaper(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentWallpaper, val);
+    Services::store->setInt(SaveKeys::CurrentWallpaper, val);
     GameConstants::currentWallPaper = val;
     GameConstants::selectWallpaper(val);
 }
 
 // The menu keeps playing its own track; the choice is heard in the puzzle scene.
 void ItemsManager::selectMusic(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt(SaveKeys::CurrentMusic, val);
+    Services::store->setInt(SaveKeys::CurrentMusic, val);
     GameConstants::currentMusic = val;
     GameConstants::selectMusic(val);
 }

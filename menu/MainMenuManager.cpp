@@ -107,8 +107,7 @@ void MainMenuManager::OnChallangesClick() {
 }
 
 void MainMenuManager::refreshChallenges() {
-    engine::KeyValueStore* kv = engine::Services::store;
-    setLabel(levelNoText, kv ? kv->getInt(SaveKeys::LevelNo, 1) : 1);
+    setLabel(levelNoText, engine::Services::store->getInt(SaveKeys::LevelNo, 1));
     setLabel(twoColumnWonText, GameConstants::Game3x3No);
     setLabel(threeColumnWonText, GameConstants::Game3x3x3No);
     setLabel(challengeCoinsText, GameConstants::score);

@@ -8,8 +8,7 @@ void SaveNotice::start() {
 }
 
 void SaveNotice::refresh() {
-    engine::KeyValueStore* store = engine::Services::store;
-    const std::string problem = store ? store->saveProblem() : std::string();
+    const std::string problem = engine::Services::store->saveProblem();
     if (problem == shown_ && (!strip || strip->activeSelf() == !problem.empty())) return;
     shown_ = problem;
     if (message) message->text = problem;

@@ -11,10 +11,9 @@ namespace {
 // Adds to the stored total, not the static one: on a fresh install "Hints" is
 // absent and the grant starts from 0.
 int32_t addToStored(const std::string& key, int32_t amount) {
-    engine::KeyValueStore* kv = engine::Services::store;
-    if (!kv) return amount;
-    kv->setInt(key, kv->getInt(key, 0) + amount);
-    return kv->getInt(key, 0);
+    engine::KeyValueStore& kv = *engine::Services::store;
+    kv.setInt(key, saturatingAdd(kv.getInt(key, 0), amount));
+    return kv.getInt(key, 0);
 }
 
 } // namespace

@@ -186,7 +186,7 @@ void markInUse(const std::vector<EntryParts>& entries, int selected) {
 }
 
 bool unlockedInStore(const std::string& prefix, size_t i) {
-    return engine::Services::store && engine::Services::store->getInt(prefix + std::to_string(i), 0) == 1;
+    return engine::Services::store->getInt(prefix + std::to_string(i), 0) == 1;
 }
 
 // A free entry (the default) is owned from the start, so the scene shows it unlocked.
