@@ -4,8 +4,19 @@
 #include "level/Manager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/StateListeners.h"
 
 engine::Ref<HintsAndAutoFillManager> HintsAndAutoFillManager::instance;
+
+namespace {
+// The power-up panel in charge shows the counts whenever they change.
+const StateListeners::Subscription g_countLabels = StateListeners::subscribe([](StateChange change) {
+    HintsAndAutoFillManager* m = HintsAndAutoFillManager::instance.get();
+    if (!m) return;
+    if (change == StateChange::Hints) m->UpdateHintText();
+    if (change == StateChange::AutoFill) m->UpdateAutoFillText();
+});
+} // namespace
 
 namespace {
 

@@ -8,8 +8,17 @@
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "state/GameConstants.h"
+#include "state/StateListeners.h"
 
 engine::Ref<Manager> Manager::instance;
+
+namespace {
+// The level controller in charge shows the coins whenever they change.
+const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
+    Manager* m = Manager::instance.get();
+    if (change == StateChange::Coins && m && m->score) m->score->text = std::to_string(int32_t(GameConstants::score));
+});
+} // namespace
 
 namespace {
 

@@ -2,8 +2,17 @@
 
 #include "engine/Services.h"
 #include "state/GameConstants.h"
+#include "state/StateListeners.h"
 
 engine::Ref<SoundManager> SoundManager::instance;
+
+namespace {
+// The music follows the music and sound switches.
+const StateListeners::Subscription g_switches = StateListeners::subscribe([](StateChange change) {
+    if ((change == StateChange::Music || change == StateChange::Sound) && SoundManager::instance)
+        SoundManager::instance->BGSound();
+});
+} // namespace
 
 namespace {
 

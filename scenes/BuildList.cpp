@@ -7,7 +7,7 @@
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/MenuContent.h"
+#include "loaders/MenuContent.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/SampleScene.h"
 

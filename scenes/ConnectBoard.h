@@ -5,7 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
-#include "scenes/BoardContent.h"
+#include "loaders/BoardContent.h"
 
 namespace scenes {
 

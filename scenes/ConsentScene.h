@@ -2,7 +2,7 @@
 // The first scene of the build: the first-run consent dialog, then the loading
 // bar that leads into the main menu.
 #include "engine/Engine.h"
-#include "scenes/MenuContent.h"
+#include "loaders/MenuContent.h"
 
 namespace scenes {
 

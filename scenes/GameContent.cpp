@@ -1,6 +1,6 @@
 #include "scenes/GameContent.h"
 
-#include "scenes/GiftContent.h"
+#include "loaders/GiftContent.h"
 
 namespace scenes {
 

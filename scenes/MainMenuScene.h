@@ -2,7 +2,7 @@
 // The main menu "MainMenu": wallpaper, title, coin balance, the play button,
 // the round buttons and the store, shop, settings and challenges panels.
 #include "engine/Engine.h"
-#include "scenes/MenuContent.h"
+#include "loaders/MenuContent.h"
 
 namespace scenes {
 

@@ -7,8 +7,8 @@
 
 #include "engine/Engine.h"
 #include "level/Gifts.h"
-#include "scenes/BoardContent.h"
-#include "scenes/SideGameContent.h"
+#include "loaders/BoardContent.h"
+#include "loaders/SideGameContent.h"
 
 class Manager;
 

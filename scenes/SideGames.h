@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/Engine.h"
-#include "scenes/SideGameContent.h"
+#include "loaders/SideGameContent.h"
 
 class Manager;
 

@@ -1,9 +1,7 @@
 #include "state/GameConstants.h"
 
-#include "connect/HintsAndAutoFillManager.h"
 #include "engine/Services.h"
-#include "level/Manager.h"
-#include "menu/SoundManager.h"
+#include "state/StateListeners.h"
 
 // Constant-initialised, so they hold their values before any dynamic
 // initialiser of another file can touch them.
@@ -88,35 +86,34 @@ void GameConstants::ensureLoaded() {
 // would then change currentWallPaper in the same run).
 
 void GameConstants::UpdateCoins() {
-    const int32_t coins = score;
-    write("Score", coins);
-    if (Manager::instance && Manager::instance->score) Manager::instance->score->text = std::to_string(coins);
+    write("Score", score);
+    StateListeners::publish(StateChange::Coins);
 }
 
 void GameConstants::UpdateHint(int val) {
     hints += val;
     write("Hints", hints);
-    if (HintsAndAutoFillManager::instance) HintsAndAutoFillManager::instance->UpdateHintText();
+    StateListeners::publish(StateChange::Hints);
 }
 
 void GameConstants::UpdateAutoFill(int val) {
     autoFill += val;
     write("autoFill", autoFill);
-    if (HintsAndAutoFillManager::instance) HintsAndAutoFillManager::instance->UpdateAutoFillText();
+    StateListeners::publish(StateChange::AutoFill);
 }
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();
     write("music", val);
     musicOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    StateListeners::publish(StateChange::Music);
 }
 
 void GameConstants::UpdateSound(int val) {
     ensureLoaded();
     write("sound", val);
     soundOn = val;
-    if (SoundManager::instance) SoundManager::instance->BGSound();
+    StateListeners::publish(StateChange::Sound);
 }
 
 void GameConstants::UpdateVibration(int val) {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "scenes/BoardContent.h"
+#include "loaders/BoardContent.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

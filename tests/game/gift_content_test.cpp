@@ -7,7 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "scenes/GiftContent.h"
+#include "loaders/GiftContent.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

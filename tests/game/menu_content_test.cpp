@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "scenes/MenuContent.h"
+#include "loaders/MenuContent.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "scenes/SideGameContent.h"
+#include "loaders/SideGameContent.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "scenes/GiftContent.h"
+#include "loaders/GiftContent.h"
 
-#include "scenes/ContentFile.h"
+#include "loaders/ContentFile.h"
 
 #include <filesystem>
 #include <fstream>

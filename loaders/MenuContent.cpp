@@ -1,4 +1,4 @@
-#include "scenes/MenuContent.h"
+#include "loaders/MenuContent.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "engine/Services.h"
-#include "scenes/BoardContent.h"
-#include "scenes/ContentFile.h"
-#include "scenes/GiftContent.h"
+#include "loaders/BoardContent.h"
+#include "loaders/ContentFile.h"
+#include "loaders/GiftContent.h"
 
 namespace content {
 namespace {

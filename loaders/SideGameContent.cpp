@@ -1,6 +1,6 @@
-#include "scenes/SideGameContent.h"
+#include "loaders/SideGameContent.h"
 
-#include "scenes/ContentFile.h"
+#include "loaders/ContentFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "scenes/BoardContent.h"
+#include "loaders/BoardContent.h"
 
 namespace content {
 namespace {

@@ -1,4 +1,4 @@
-#include "scenes/ContentFile.h"
+#include "loaders/ContentFile.h"
 
 #include <fstream>
 #include <sstream>

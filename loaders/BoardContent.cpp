@@ -1,6 +1,6 @@
-#include "scenes/BoardContent.h"
+#include "loaders/BoardContent.h"
 
-#include "scenes/ContentFile.h"
+#include "loaders/ContentFile.h"
 
 #include <filesystem>
 #include <fstream>
