@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all setup configure build run test bench asan smoke format clean
+.PHONY: all setup configure build run test bench asan smoke web web-test format clean
 
 all: build
 
@@ -45,9 +45,18 @@ smoke: build
 	  || { echo "smoke: $(BUILD)/smoke.png is only $$size bytes: the screen looks blank"; exit 1; }
 	@echo "smoke: $(BUILD)/smoke.png looks like a drawn frame"
 
+# The game for the web in build-web/: emscripten and its libraries are installed
+# and built on first use (the libraries are cached outside the clone).
+web: setup
+	NPROC=$(NPROC) ./tools/web/build.sh
+
+# Plays level 1 by touch in headless Chromium, reloads and checks the save kept.
+web-test: web
+	./tools/web/test.sh
+
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-web

@@ -24,7 +24,9 @@ sources=(
   "sqlite3=3.40.1-2+deb12u2"
 )
 # Bump when the build options below change, so old builds are not reused.
-recipe=3
+# (The save is a rollback-journal database on the web: no WAL, whose shared
+# memory the browser's file system cannot offer.)
+recipe=4
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -121,7 +123,7 @@ build_sqlite() {
       (cd "$work/build-sqlite" && "$dir/configure" --disable-tcl --disable-readline >/dev/null && make -j"$jobs" sqlite3.c) &&
       emcc $flags -c "$work/build-sqlite/sqlite3.c" -o "$work/build-sqlite/sqlite3.o" \
         -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
-        -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 &&
+        -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_OMIT_WAL &&
       mkdir -p "$prefix/lib" "$prefix/include" &&
       emar rcs "$prefix/lib/libsqlite3.a" "$work/build-sqlite/sqlite3.o" &&
       cp "$work/build-sqlite/sqlite3.h" "$prefix/include/"
