@@ -159,6 +159,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     // Background: the selected wallpaper.
     GameObject* bg = ui::picture(s, canvasObj, "Background", c.wallpapers.empty() ? "#rect" : c.wallpapers.front(),
                                  {0, 0}, {1080, 1920}, c.wallpapers.empty() ? Color::rgb255(140, 200, 250) : pal::white);
+    ui::fillScreen(bg, !c.wallpapers.empty());
     bg->getComponent<Image>()->raycastTarget = true; // taps on empty space land somewhere harmless
     bg->addComponent<changeWallPapers>()->wallpapers = c.wallpapers;
 
