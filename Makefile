@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all setup configure build run test bench asan smoke web web-test format clean
+.PHONY: all setup configure build run test bench asan smoke web web-test format format-check clean
 
 all: build
 
@@ -57,6 +57,10 @@ web-test: web
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming each file and line, where the tracked sources differ from .clang-format.
+format-check: setup
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-web

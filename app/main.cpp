@@ -22,17 +22,20 @@
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "platform/services/DbusNotifier.h"
 #include "platform/services/LocalDeviceInfo.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
-#include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
+#include "state/SaveKeys.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include "platform/web/BrowserNotifier.h"
 #include "platform/web/ScreenReport.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebDeviceInfo.h"
@@ -54,6 +57,8 @@ constexpr const char* kUsage =
     "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
+    "  --notifications      print the scheduled notifications and exit\n"
+    "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
@@ -80,6 +85,8 @@ struct Options {
     int level = 0;
     bool fullscreen = false;
     std::optional<std::pair<int, int>> size;
+    bool listNotifications = false;
+    bool deliverNotifications = false;
 };
 
 bool parseSeconds(std::string_view text, double& out) {
@@ -127,6 +134,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             return -1;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--notifications") {
+            o.listNotifications = true;
+        } else if (arg == "--deliver-notifications") {
+            o.deliverNotifications = true;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else if (arg == "--screenshot") {
@@ -170,45 +181,49 @@ int parseArgs(int argc, char** argv, Options& o) {
 // The services the game talks to, alive for the whole run.
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
-    std::unique_ptr<platform::MemoryStore> memoryStore;
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<engine::DeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
 #ifdef __EMSCRIPTEN__
-    std::unique_ptr<platform::web::SyncedStore> synced;
+    std::unique_ptr<platform::web::SaveSync> saveSync;
+    std::unique_ptr<platform::web::BrowserNotifier> desktop;
+#else
+    std::unique_ptr<platform::DbusNotifier> desktop;
 #endif
+    std::unique_ptr<platform::LocalNotifications> notifications;
 
-    void open(const std::string& dataDir) {
+    void open(const std::string& dataDir, const std::string& assets) {
         const std::string path = platform::savePath(dataDir);
         std::string note;
+        // Never null: a save that cannot be written right now plays on in memory and says so.
         save = platform::SqliteStore::open(path, &note);
-        if (!note.empty()) engine::Log::line(note);
-        if (save) {
-            engine::Services::store = save.get();
+        if (!note.empty()) engine::Log::failure(note);
+        engine::Services::store = save.get();
+#ifdef __EMSCRIPTEN__
+        // The file is in memory until the page's storage has a copy.
+        saveSync = std::make_unique<platform::web::SaveSync>(save->database());
+        if (!save->database()) platform::web::noteStorageRefused();
+#endif
+        if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
-#ifdef __EMSCRIPTEN__
-            // The file is in memory until the page's storage has a copy.
-            synced = std::make_unique<platform::web::SyncedStore>(*save);
-            engine::Services::store = synced.get();
-#endif
         } else {
-            // Playing without saving beats not starting at all.
-            std::fprintf(stderr, "pictolink: cannot open the save %s; progress will not be kept this time\n",
-                         path.c_str());
-#ifdef __EMSCRIPTEN__
-            platform::web::noteStorageRefused();
-#endif
-            memoryStore = std::make_unique<platform::MemoryStore>();
-            engine::Services::store = memoryStore.get();
             analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
         }
+        // Nothing is recorded for a player who has not said yes; the consent scene asks.
+        analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
         engine::Services::analytics = analytics.get();
 #ifdef __EMSCRIPTEN__
         device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
+        desktop = std::make_unique<platform::web::BrowserNotifier>();
 #else
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
+        desktop = std::make_unique<platform::DbusNotifier>();
 #endif
         engine::Services::device = device.get();
+        notifications = std::make_unique<platform::LocalNotifications>(
+            save->database(), *desktop, *engine::Services::clock,
+            platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
+        engine::Services::notifications = notifications.get();
     }
     ~AppServices() { engine::Services::reset(); }
 };
@@ -287,7 +302,11 @@ struct WebRun {
     bool idle = false;
     bool started = false;
 
-    explicit WebRun(engine::Engine& e) : engine(e) {}
+    platform::LocalNotifications& notifications;
+    platform::web::SaveSync& saveSync;
+
+    WebRun(engine::Engine& e, platform::LocalNotifications& n, platform::web::SaveSync& sync)
+        : engine(e), notifications(n), saveSync(sync) {}
 
     void setIdle(bool on) {
         if (on == idle) return;
@@ -321,6 +340,9 @@ struct WebRun {
         last = now;
         const double dt = std::min(realDt, kMaxDt);
         engine.frame(dt, realDt, events);
+        notifications.poll();
+        // Whatever the frame wrote reaches the page's storage before the next one runs.
+        saveSync.afterFrame();
         if (engine.quitRequested()) {
             emscripten_cancel_main_loop();
             return;
@@ -338,11 +360,12 @@ struct WebRun {
 
 WebRun* webRun = nullptr;
 
-int runWeb(engine::Engine& engine, const Options& o) {
+int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications,
+           platform::web::SaveSync& saveSync) {
     platform::SdlOptions so;
     so.assetsRoot = o.assets;
     // The page sizes the canvas; the window follows it.
-    auto* run = new WebRun(engine);
+    auto* run = new WebRun(engine, notifications, saveSync);
     std::string error;
     if (!run->sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
@@ -370,7 +393,7 @@ void idleUntilEvent(Uint32 ms) {
     }
 }
 
-int runWindow(engine::Engine& engine, const Options& o) {
+int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
     platform::SdlOptions so;
     if (o.size) {
         so.width = o.size->first;
@@ -407,6 +430,8 @@ int runWindow(engine::Engine& engine, const Options& o) {
         const double dt = std::min(realDt, kMaxDt);
         engine.frame(dt, realDt, events);
         gameTime += dt;
+        // Also while minimised: the loop keeps turning at the idle pace.
+        notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();
 
@@ -469,7 +494,18 @@ int main(int argc, char** argv) {
 #endif
     AppServices& services = app.services;
     engine::Engine& engine = app.engine;
-    services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir);
+    services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
+    if (options.listNotifications) {
+        std::fputs(services.notifications->describe().c_str(), stdout);
+        return 0;
+    }
+    if (options.deliverNotifications) {
+        // Whatever the desktop says, the schedule stays as it should: a failure is a log line.
+        int shown = services.notifications->deliverDue();
+        std::printf("pictolink: %d notification%s shown\n", shown, shown == 1 ? "" : "s");
+        return 0;
+    }
+
     std::string error;
     scenes::GameOptions game{options.assets, options.level};
     if (!scenes::registerScenes(engine, game, error)) {
@@ -491,8 +527,8 @@ int main(int argc, char** argv) {
         return runHeadless(engine, options);
     }
 #ifdef __EMSCRIPTEN__
-    return runWeb(engine, options);
+    return runWeb(engine, options, *services.notifications, *services.saveSync);
 #else
-    return runWindow(engine, options);
+    return runWindow(engine, options, *services.notifications);
 #endif
 }

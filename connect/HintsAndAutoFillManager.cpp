@@ -4,6 +4,7 @@
 #include "level/Manager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 #include "state/StateListeners.h"
 
 engine::Ref<HintsAndAutoFillManager> HintsAndAutoFillManager::instance;
@@ -48,7 +49,7 @@ void HintsAndAutoFillManager::UpdateAutoFillText() {
 }
 
 void HintsAndAutoFillManager::GetPowerUpByCoins() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+    SoundManager::playClick();
     Manager* m = Manager::instance.get();
     if (!m) {
         // The flags that say what was asked for live on the level controller.
@@ -63,16 +64,19 @@ void HintsAndAutoFillManager::GetPowerUpByCoins() {
         setActive(m->notEnoughCoinsPanel, true);
         return;
     }
+    // The price and the power-up are stored in one step.
+    engine::StoreBatch step = GameConstants::step();
     if (m->autoFillClicked) {
-        GameConstants::UpdateAutoFill(1);
+        GameConstants::autoFill += 1;
         GameConstants::score -= kPowerUpPrice;
-        GameConstants::UpdateCoins();
+        step.set(SaveKeys::AutoFill, GameConstants::autoFill).set(SaveKeys::Score, GameConstants::score);
     }
     if (m->hintClicked) {
-        GameConstants::UpdateHint(1);
+        GameConstants::hints += 1;
         GameConstants::score -= kPowerUpPrice;
-        GameConstants::UpdateCoins();
+        step.set(SaveKeys::Hints, GameConstants::hints).set(SaveKeys::Score, GameConstants::score);
     }
+    if (!step.empty()) GameConstants::commit(step, {StateChange::Coins, StateChange::Hints, StateChange::AutoFill});
     m->autoFillClicked = false;
     m->hintClicked = false;
     setActive(m->powerUpPanel, false);

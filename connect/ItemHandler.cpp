@@ -43,12 +43,7 @@ void destroyLine(const engine::Ref<GameObject>& line) {
 }
 
 void playVoiceOver(bool positive) {
-    SoundManager* sm = SoundManager::instance.get();
-    if (!sm) return;
-    if (positive)
-        sm->playPositiveVoiceOver();
-    else
-        sm->playNegativeVoiceOver();
+    SoundManager::play(positive ? &SoundManager::playPositiveVoiceOver : &SoundManager::playNegativeVoiceOver);
 }
 
 // Which link of an item a removal or a new connection uses: the main one
@@ -400,7 +395,7 @@ void ItemHandler::AutoConnect(GameObject* obj1, GameObject* obj2) {
 engine::Routine ItemHandler::disableAnim(Ref<engine::Animation> anim) {
     if (!playSoundOnce) {
         playSoundOnce = true;
-        if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
+        SoundManager::play(&SoundManager::playItemClickedSound);
     }
     co_await wait(0.2);
     playSoundOnce = false;

@@ -1,15 +1,11 @@
 #include "connect/hintAndAutoConnect.h"
 
+#include "connect/HintTarget.h"
 #include "connect/ItemHandler.h"
 #include "engine/Services.h"
 #include "level/Manager.h"
 #include "state/GameConstants.h"
-
-// The drop boards' items take hints too; their behaviour lives with the drop modes.
-#if __has_include("modes/ItemDragger.h")
-#include "modes/ItemDragger.h"
-#define PICTOLINK_HAS_ITEM_DRAGGER 1
-#endif
+#include "state/SaveKeys.h"
 
 namespace {
 
@@ -20,9 +16,8 @@ bool threeColumnBoard() { return Manager::instance && Manager::instance->is3by3b
 
 bool takesHint(engine::GameObject& item) {
     if (auto* h = item.getComponent<ItemHandler>(); h && !h->matchedItem) return true;
-#ifdef PICTOLINK_HAS_ITEM_DRAGGER
-    if (item.getComponent<ItemDragger>()) return true;
-#endif
+    // The drop boards' items take hints too.
+    if (item.getComponent<HintTarget>()) return true;
     return false;
 }
 
@@ -40,7 +35,7 @@ void hintAndAutoConnect::awake() {
 void hintAndAutoConnect::onEnable() {
     if (GameConstants::firstTimeHint != 0) return;
     // Marked as shown before it runs: the free hint comes once per installation.
-    if (engine::Services::store) engine::Services::store->setInt("firstTimeHint", 1);
+    engine::Services::store->setInt(SaveKeys::FirstTimeHint, 1);
     GameConstants::firstTimeHint = 1;
     startRoutine(firstTimeHint());
 }

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "level/HintDriver.h"
 
-class hintAndAutoConnect : public engine::Behaviour {
+class hintAndAutoConnect : public HintDriver {
 public:
     std::vector<engine::Ref<engine::GameObject>> objects1;
     std::vector<engine::Ref<engine::GameObject>> objects2;
@@ -19,9 +20,9 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    void onHintClicked();
-    void onAutoConnect();
-    void stopHand();
+    void onHintClicked() override;
+    void onAutoConnect() override;
+    void stopHand() override;
 
 private:
     engine::Routine firstTimeHint();

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "Engine.h"
-#include "RoutineScheduler.h"
 #include "Scene.h"
 #include "Services.h"
+#include "detail/Lifetime.h"
+#include "detail/RoutineScheduler.h"
 
 namespace engine {
+
+using detail::Lifetime;
 
 // ---- Affine ----
 Affine Affine::operator*(const Affine& o) const {
@@ -67,21 +70,11 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    if (destroyed() || !owner_ || !gameObject().activeInHierarchy()) return;
-    if (gameObject().scene() && gameObject().scene()->loading()) return;
-    if (on) {
-        if (!awoken_) {
-            awoken_ = true;
-            awake();
-        }
-        if (!enableCalled_ && enabled_ && !destroyed()) {
-            enableCalled_ = true;
-            onEnable();
-        }
-    } else if (enableCalled_) {
-        enableCalled_ = false;
-        onDisable();
-    }
+    if (destroyed() || !owner_ || !gameObject().activeInHierarchy() || Lifetime::held(gameObject())) return;
+    if (on)
+        Lifetime::enable(*this);
+    else
+        Lifetime::disable(*this);
 }
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {
@@ -97,18 +90,6 @@ void Behaviour::stopRoutine(RoutineHandle handle) {
 }
 
 void Behaviour::stopAllRoutines() { scheduler::stopAll(this); }
-
-void Behaviour::retire(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        b->stopAllRoutines();
-        if (b->enableCalled_) {
-            b->enableCalled_ = false;
-            b->onDisable();
-        }
-        if (b->awoken_) b->onDestroy();
-    }
-    c.markDestroyed();
-}
 
 // ---- GameObject ----
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
@@ -152,6 +133,10 @@ void GameObject::setSceneRecursive(Scene* s) {
     for (auto& c : children_) c->setSceneRecursive(s);
 }
 
+std::vector<std::unique_ptr<GameObject>>& GameObject::ownerList() const {
+    return parent_ ? parent_->children_ : scene_->roots_;
+}
+
 void GameObject::setParent(GameObject* newParent, bool keepWorldPosition) {
     if (newParent == parent_) return;
     for (GameObject* p = newParent; p; p = p->parent_)
@@ -159,32 +144,27 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPosition) {
     Vec3 world = position();
     float worldRot = rotation();
     Scene* targetScene = newParent ? newParent->scene_ : scene_;
-    auto& from = parent_ ? parent_->children_ : scene_->roots_;
-    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
-    if (it == from.end()) return;
-    std::unique_ptr<GameObject> self = std::move(*it);
-    from.erase(it);
+    std::unique_ptr<GameObject> self = Lifetime::detach(*this);
+    if (!self) return;
     parent_ = newParent;
-    auto& to = newParent ? newParent->children_ : targetScene->roots_;
-    to.push_back(std::move(self));
+    ownerList().push_back(std::move(self)); // a new root stays in this object's scene
     setSceneRecursive(targetScene);
     if (keepWorldPosition) {
         setPosition(world);
         setRotation(worldRot);
     }
-    bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
-    if (scene_ && !scene_->loading()) propagateActivation(parentActive);
+    propagateActivation(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 int GameObject::siblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    const auto& list = ownerList();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == this) return static_cast<int>(i);
     return -1;
 }
 
 void GameObject::setSiblingIndex(int index) {
-    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    auto& list = ownerList();
     int cur = siblingIndex();
     if (cur < 0) return;
     int last = static_cast<int>(list.size()) - 1;
@@ -195,20 +175,16 @@ void GameObject::setSiblingIndex(int index) {
     list.insert(list.begin() + index, std::move(self));
 }
 
-void GameObject::setAsLastSibling() {
-    auto& list = parent_ ? parent_->children_ : scene_->roots_;
-    setSiblingIndex(static_cast<int>(list.size()) - 1);
-}
+void GameObject::setAsLastSibling() { setSiblingIndex(static_cast<int>(ownerList().size()) - 1); }
 
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on || destroyed()) return;
     activeSelf_ = on;
-    if (scene_ && scene_->loading()) return;
-    bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
-    propagateActivation(parentActive);
+    propagateActivation(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void GameObject::propagateActivation(bool parentActive) {
+    if (Lifetime::held(*this)) return; // the load wakes the whole scene once its builder returns
     bool now = parentActive && activeSelf_ && !destroyed();
     if (now == activeInHierarchy_) {
         // Children may still differ (first activation after loading).
@@ -224,15 +200,7 @@ void GameObject::propagateActivation(bool parentActive) {
         for (auto& c : components_) comps.emplace_back(c.get());
         for (auto& rc : comps) {
             auto* b = dynamic_cast<Behaviour*>(rc.get());
-            if (!b || !activeInHierarchy_) continue;
-            if (!b->awoken_) {
-                b->awoken_ = true;
-                b->awake();
-            }
-            if (b->enabled_ && !b->enableCalled_ && !b->destroyed() && activeInHierarchy_) {
-                b->enableCalled_ = true;
-                b->onEnable();
-            }
+            if (b && activeInHierarchy_) Lifetime::enable(*b);
         }
         std::vector<Ref<GameObject>> kids;
         for (auto& c : children_) kids.emplace_back(c.get());
@@ -246,12 +214,9 @@ void GameObject::propagateActivation(bool parentActive) {
         std::vector<Ref<Component>> comps;
         for (auto& c : components_) comps.emplace_back(c.get());
         for (auto& rc : comps) {
-            auto* b = dynamic_cast<Behaviour*>(rc.get());
-            if (!b) continue;
-            b->stopAllRoutines();
-            if (b->enableCalled_) {
-                b->enableCalled_ = false;
-                b->onDisable();
+            if (auto* b = dynamic_cast<Behaviour*>(rc.get())) {
+                b->stopAllRoutines();
+                Lifetime::disable(*b);
             }
         }
     }
@@ -261,15 +226,8 @@ Component* GameObject::addComponentRaw(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
-    if (activeInHierarchy_ && !(scene_ && scene_->loading()))
-        if (auto* b = dynamic_cast<Behaviour*>(raw)) {
-            b->awoken_ = true;
-            b->awake();
-            if (b->enabled_ && !b->destroyed() && activeInHierarchy_ && !b->enableCalled_) {
-                b->enableCalled_ = true;
-                b->onEnable();
-            }
-        }
+    if (activeInHierarchy_ && !Lifetime::held(*this))
+        if (auto* b = dynamic_cast<Behaviour*>(raw)) Lifetime::enable(*b);
     return raw;
 }
 
@@ -285,9 +243,9 @@ void GameObject::markTreeDestroyed() {
     dying_ = true;
     for (auto& ch : children_) ch->markTreeDestroyed();
     for (auto& c : components_)
-        if (!c->destroyed()) Behaviour::retire(*c);
+        if (!c->destroyed()) Lifetime::retire(*c);
     activeInHierarchy_ = false;
-    markDestroyed();
+    Lifetime::markDestroyed(*this);
 }
 
 Affine GameObject::localMatrix() const {
@@ -357,25 +315,13 @@ Rect GameObject::worldBounds() const {
 void destroy(GameObject* object) {
     if (!object || object->destroyed()) return;
     object->markTreeDestroyed();
-    auto& list = object->parent() ? const_cast<std::vector<std::unique_ptr<GameObject>>&>(object->parent()->children())
-                                  : object->scene()->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == object; });
-    if (it == list.end()) return;
-    std::unique_ptr<GameObject> owned = std::move(*it);
-    list.erase(it);
-    if (Engine* e = Engine::instance()) e->bury(std::move(owned));
+    Lifetime::bury(Lifetime::detach(*object));
 }
 
 void destroy(Component* c) {
     if (!c || c->destroyed()) return;
-    Behaviour::retire(*c);
-    GameObject& owner = c->gameObject();
-    auto& list = const_cast<std::vector<std::unique_ptr<Component>>&>(owner.components());
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
-    if (it == list.end()) return;
-    std::unique_ptr<Component> owned = std::move(*it);
-    list.erase(it);
-    if (Engine* e = Engine::instance()) e->bury(std::move(owned));
+    Lifetime::retire(*c);
+    Lifetime::bury(Lifetime::detach(*c));
 }
 
 namespace {

@@ -51,6 +51,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend struct detail::Lifetime;
 };
 
 template <class T, class Base>
@@ -85,16 +86,13 @@ public:
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle handle);
     void stopAllRoutines();
-    // Engine-internal: the end of a component's life (routines stopped, onDisable, onDestroy, absent).
-    static void retire(Component& c);
     static WakeAwaiter wait(double seconds) { return {WakeKind::GameTime, seconds}; }
     static WakeAwaiter waitRealtime(double seconds) { return {WakeKind::RealTime, seconds}; }
     static WakeAwaiter nextFrame() { return {WakeKind::NextFrame, 0}; }
 
 private:
-    friend class GameObject;
     friend class Engine;
-    friend void destroy(Component*);
+    friend struct detail::Lifetime;
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false; // onEnable ran and onDisable has not yet
@@ -196,11 +194,13 @@ private:
     friend class Scene;
     friend class Engine;
     friend class Component;
+    friend struct detail::Lifetime;
     friend GameObject* instantiate(const GameObject&, GameObject*);
     friend void destroy(GameObject*);
+    // The list that owns this object: its parent's children or its scene's roots.
+    std::vector<std::unique_ptr<GameObject>>& ownerList() const;
     void propagateActivation(bool parentActive);
     void markTreeDestroyed();
-    void destroyComponentsNow();
     void setSceneRecursive(Scene* s);
 
     bool activeSelf_ = true;

@@ -5,9 +5,10 @@
 #include <random>
 #include <set>
 
-#include "RoutineScheduler.h"
 #include "Services.h"
 #include "UI.h"
+#include "detail/Lifetime.h"
+#include "detail/RoutineScheduler.h"
 
 namespace engine {
 
@@ -86,14 +87,7 @@ bool Engine::loadScene(const std::string& name) {
     return loadScene(i);
 }
 
-bool Engine::loadScene(int index) {
-    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
-        Log::line("scene index " + std::to_string(index) + " is not in the build list");
-        return false;
-    }
-    pending_.push_back({index, nullptr, 0});
-    return true;
-}
+bool Engine::loadScene(int index) { return queueLoad(index, nullptr); }
 
 std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(const std::string& name) {
     int i = sceneIndex(name);
@@ -105,21 +99,25 @@ std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(const std::string& name) 
 }
 
 std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(int index) {
-    if (index < 0 || index >= static_cast<int>(buildList_.size())) return nullptr;
     auto op = std::make_shared<AsyncOperation>();
-    pending_.push_back({index, op, 0});
-    return op;
+    return queueLoad(index, op) ? op : nullptr;
+}
+
+bool Engine::queueLoad(int index, std::shared_ptr<AsyncOperation> op) {
+    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
+        Log::line("scene index " + std::to_string(index) + " is not in the build list");
+        return false;
+    }
+    pending_.push_back({index, std::move(op), 0});
+    return true;
 }
 
 std::string Engine::activeSceneName() const { return active_ ? active_->name() : std::string(); }
 
 void Engine::markPersistent(GameObject* root) {
     if (!root || root->destroyed() || root->parent() || root->scene() == persistent_.get()) return;
-    Scene* from = root->scene();
-    auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& p) { return p.get() == root; });
-    if (it == from->roots_.end()) return;
-    auto owned = std::move(*it);
-    from->roots_.erase(it);
+    std::unique_ptr<GameObject> owned = detail::Lifetime::detach(*root);
+    if (!owned) return;
     owned->setSceneRecursive(persistent_.get());
     persistent_->roots_.push_back(std::move(owned));
 }
@@ -154,9 +152,10 @@ GameObject* Engine::findWithTag(const std::string& tag) const {
 
 void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     if (active_) {
-        for (auto& r : active_->roots_) r->markTreeDestroyed();
-        for (auto& r : active_->roots_) graveObjects_.push_back(std::move(r));
-        active_->roots_.clear();
+        // Each root ends the way destroy() ends it; the scene takes whatever its callbacks made.
+        std::vector<Ref<GameObject>> roots;
+        for (auto& r : active_->roots_) roots.emplace_back(r.get());
+        for (auto& r : roots) destroy(r.get());
         active_.reset();
     }
     reclaim();
@@ -235,9 +234,6 @@ void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& even
     drawDirty_ = true;
     inFrame_ = false;
 }
-
-void Engine::bury(std::unique_ptr<GameObject> o) { graveObjects_.push_back(std::move(o)); }
-void Engine::bury(std::unique_ptr<Component> c) { graveComponents_.push_back(std::move(c)); }
 
 void Engine::reclaim() {
     // Freeing may bury more (a destroyed object's children are freed with it).

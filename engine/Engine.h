@@ -88,12 +88,8 @@ public:
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
 
-    // Internal: destroyed objects wait here until the reclaim point of the frame.
-    void bury(std::unique_ptr<GameObject> o);
-    void bury(std::unique_ptr<Component> c);
-    void reclaim();
-
 private:
+    friend struct detail::Lifetime;
     struct SceneEntry {
         std::string name;
         SceneBuilder builder;
@@ -103,7 +99,10 @@ private:
         std::shared_ptr<AsyncOperation> op;
         int framesWaited = 0;
     };
+    bool queueLoad(int index, std::shared_ptr<AsyncOperation> op);
     void doLoad(int index, const std::shared_ptr<AsyncOperation>& op);
+    // Frees what was destroyed since the last reclaim point.
+    void reclaim();
     void dispatchInput(const std::vector<InputEvent>& events);
     void updateHover(PointerEvent& ev);
     void runUpdates();
@@ -133,6 +132,7 @@ private:
 
     std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> triggerPairs_;
 
+    // Destroyed objects wait here until the reclaim point of the frame.
     std::vector<std::unique_ptr<GameObject>> graveObjects_;
     std::vector<std::unique_ptr<Component>> graveComponents_;
 

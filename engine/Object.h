@@ -10,6 +10,10 @@
 
 namespace engine {
 
+namespace detail {
+struct Lifetime;
+}
+
 class Object {
 public:
     Object();
@@ -21,11 +25,12 @@ public:
     uint32_t generation() const { return generation_; }
     bool destroyed() const { return destroyed_; }
 
-    // Engine-internal: makes every Ref to this object absent at once. Memory
-    // stays until the owner frees it at the frame's reclaim point.
+private:
+    friend struct detail::Lifetime;
+    // Makes every Ref to this object absent at once. Memory stays until the
+    // owner frees it at the frame's reclaim point.
     void markDestroyed();
 
-private:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
     bool destroyed_ = false;

@@ -5,7 +5,7 @@
 
 #include "Core.h"
 #include "Engine.h"
-#include "RoutineScheduler.h"
+#include "detail/RoutineScheduler.h"
 
 namespace engine {
 

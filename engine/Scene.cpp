@@ -16,10 +16,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
     raw->parent_ = parent;
     if (parent) parent->children_.push_back(std::move(obj));
     else roots_.push_back(std::move(obj));
-    if (!loading_) {
-        bool parentActive = parent ? parent->activeInHierarchy() : true;
-        raw->propagateActivation(parentActive);
-    }
+    raw->propagateActivation(parent ? parent->activeInHierarchy() : true);
     return raw;
 }
 

@@ -29,7 +29,6 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    friend void destroy(GameObject*);
     std::string name_;
     int buildIndex_;
     bool loading_ = false;

@@ -2,21 +2,62 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace engine {
 
-KeyValueStore* Services::store = nullptr;
+namespace {
+
+// The store of a run that has no save of its own.
+class InMemoryStore : public KeyValueStore {
+public:
+    using KeyValueStore::getInt;
+    int32_t getInt(const std::string& key, int32_t defaultValue) override {
+        auto it = values_.find(key);
+        return it == values_.end() ? defaultValue : it->second;
+    }
+    void setInt(const std::string& key, int32_t value) override { values_[key] = value; }
+    void setInts(const KeyValues& values) override {
+        for (const KeyValue& kv : values) values_[kv.key] = kv.value;
+    }
+    bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
+    void clear() { values_.clear(); }
+
+private:
+    std::map<std::string, int32_t> values_;
+};
+
+InMemoryStore& inMemoryStore() {
+    static InMemoryStore store;
+    return store;
+}
+
+} // namespace
+
+KeyValueStore& StoreSlot::get() const { return installed_ ? *installed_ : inMemoryStore(); }
+
+StoreSlot Services::store;
 Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
+NotificationService* Services::notifications = nullptr;
+
+namespace {
+SystemClock systemClock;
+} // namespace
+
+WallClock* Services::clock = &systemClock;
 
 void Services::reset() {
     store = nullptr;
+    inMemoryStore().clear();
     analytics = nullptr;
     urls = nullptr;
     device = nullptr;
+    notifications = nullptr;
+    clock = &systemClock;
 }
 
 namespace {
@@ -33,6 +74,29 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 } // namespace
+
+StoreBatch& StoreBatch::set(const std::string& key, int32_t value) {
+    for (KeyValue& kv : values_) {
+        if (kv.key == key) {
+            kv.value = value;
+            return *this;
+        }
+    }
+    values_.push_back({key, value});
+    return *this;
+}
+
+int32_t StoreBatch::get(const std::string& key, int32_t defaultValue) const {
+    for (const KeyValue& kv : values_) {
+        if (kv.key == key) return kv.value;
+    }
+    return store_ ? store_->getInt(key, defaultValue) : defaultValue;
+}
+
+void StoreBatch::commit() {
+    if (store_ && !values_.empty()) store_->setInts(values_);
+    values_.clear();
+}
 
 bool isWebAddress(const std::string& url) {
     // Spaces and control characters let an address read differently to the
@@ -76,8 +140,7 @@ void setEnabled(bool on) { logEnabled.store(on); }
 
 bool enabled() { return logEnabled.load(); }
 
-void line(const std::string& text) {
-    if (!logEnabled.load()) return;
+static void write(const std::string& text) {
     std::shared_ptr<const Sink> sink;
     {
         std::lock_guard<std::mutex> lock(sinkMutex);
@@ -92,6 +155,12 @@ void line(const std::string& text) {
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
+
+void line(const std::string& text) {
+    if (logEnabled.load()) write(text);
+}
+
+void failure(const std::string& text) { write(text); }
 
 void setSink(Sink sink) {
     std::lock_guard<std::mutex> lock(sinkMutex);

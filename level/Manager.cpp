@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "connect/hintAndAutoConnect.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 #include "state/StateListeners.h"
+
+using engine::Services;
 
 engine::Ref<Manager> Manager::instance;
 
@@ -22,22 +24,6 @@ const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](St
 
 namespace {
 
-// The app and the harness always install a store; without one the level still
-// plays on defaults and keeps nothing.
-int32_t readInt(const std::string& key, int32_t def) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s ? s->getInt(key, def) : def;
-}
-
-void writeInt(const std::string& key, int32_t value) {
-    if (engine::KeyValueStore* s = engine::Services::store) s->setInt(key, value);
-}
-
-bool hasKey(const std::string& key) {
-    engine::KeyValueStore* s = engine::Services::store;
-    return s && s->hasKey(key);
-}
-
 void progression(const std::string& name) {
     if (engine::Services::analytics) engine::Services::analytics->progressionEvent("start", name);
 }
@@ -45,8 +31,6 @@ void progression(const std::string& name) {
 // Position in a block of five that also holds for a level of 0 or below (a
 // testing override), where the plain remainder would be negative.
 int mod5(int v) { return ((v % 5) + 5) % 5; }
-
-SoundManager* sound() { return SoundManager::instance.get(); }
 
 void setLabel(const engine::Ref<engine::Text>& label, int value) {
     if (label) label->text = std::to_string(value);
@@ -79,18 +63,20 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    if (!hasKey("levelNo")) writeInt("levelNo", 1);
-    if (!hasKey("Score")) writeInt("Score", 0);
-    writeInt("firstTimeAds", 1);
+    engine::StoreBatch first = GameConstants::step();
+    if (!Services::store->hasKey(SaveKeys::LevelNo)) first.set(SaveKeys::LevelNo, 1);
+    if (!Services::store->hasKey(SaveKeys::Score)) first.set(SaveKeys::Score, 0);
+    first.set(SaveKeys::FirstTimeAds, 1);
+    if (!Services::store->hasKey(SaveKeys::LevelIntervals)) first.set(SaveKeys::LevelIntervals, 5);
+    GameConstants::commit(first);
     GameConstants::firstTimeAds = 1;
-    if (!hasKey("levelIntervels")) writeInt("levelIntervels", 5);
 
     lines.clear();
 
-    currentLevel = readInt("levelNo", 1);
-    GameConstants::currentLevel = readInt("levelNo", 1);
-    GameConstants::score = readInt("Score", 0);
-    levelIntervels = readInt("levelIntervels", 0);
+    currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
+    levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
@@ -181,14 +167,14 @@ void Manager::chooseMode() {
 }
 
 engine::Routine Manager::scrollLevelBar() {
-    co_await wait(0.01);
-    if (!scrolling || !levels || levels->childCount() == 0) co_return;
-    const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
-    // The bar stops at 1, so a target beyond it would otherwise chain for ever.
-    if (scrolling->value() <= target && scrolling->value() < 1.0f) {
+    return chainLink(0.01f, [this] {
+        if (!scrolling || !levels || levels->childCount() == 0) return false;
+        const float target = static_cast<float>(currentLevel - 1) / static_cast<float>(levels->childCount());
+        // The bar stops at 1, so a target beyond it would otherwise chain for ever.
+        if (scrolling->value() > target || scrolling->value() >= 1.0f) return false;
         scrolling->setValue(scrolling->value() + 0.01f);
-        startRoutine(scrollLevelBar());
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- reports and judging
@@ -256,7 +242,7 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
 }
 
 void Manager::WINORFAIL() {
-    if (SoundManager* sm = sound(); sm && sm->GPAudioChannel) sm->GPAudioChannel->pause();
+    SoundManager::play(&SoundManager::pauseBGMusic);
 
     if (GameConstants::interAdCounter <= 3) GameConstants::interAdCounter += 1;
     if (GameConstants::rewardedInterAdCounter <= 3) GameConstants::rewardedInterAdCounter += 1;
@@ -274,18 +260,19 @@ void Manager::WINORFAIL() {
         progression(" Level " + std::to_string(currentLevel) + " Failed");
         // The failed level's interstitial belongs here; this build has no ad manager.
         setActive(failedPanel, true);
-        if (SoundManager* sm = sound()) sm->PlayLoseVOSound();
+        SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
 
-    if (is3by3) {
-        writeInt("Game3x3No", readInt("Game3x3No", 0) + 1);
-        GameConstants::Game3x3No = readInt("Game3x3No", 0);
-    }
-    if (is3by3by3) {
-        writeInt("Game3x3x3No", readInt("Game3x3x3No", 0) + 1);
-        GameConstants::Game3x3x3No = readInt("Game3x3x3No", 0);
-    }
+    // The board counter and, the first time, the whole win go into one step:
+    // from here on the level counts as won, even if the app is closed.
+    engine::StoreBatch step = GameConstants::step();
+    if (is3by3) step.set(SaveKeys::Game3x3No, saturatingAdd(step.get(SaveKeys::Game3x3No, 0), 1));
+    if (is3by3by3) step.set(SaveKeys::Game3x3x3No, saturatingAdd(step.get(SaveKeys::Game3x3x3No, 0), 1));
+    if (!once && !winStored_) storeWin(step);
+    GameConstants::commit(step);
+    if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
+    if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
     // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
     // which this build does not have, so a won level always goes to the win panel.
@@ -295,6 +282,65 @@ void Manager::WINORFAIL() {
     }
 }
 
+// The gifts whose milestone bar reaches 100 % when level C is won, judged
+// exactly as the bars judge it when they run.
+static std::vector<int> milestoneGiftsWonAt(const std::vector<Gifts>& gifts, int C) {
+    std::vector<int> won;
+    for (size_t i = 0; i < gifts.size(); ++i) {
+        const Gifts& g = gifts[i];
+        const bool current =
+            i == 0 ? C <= g.progressionLvls : gifts[i - 1].progressionLvls < C && C <= g.progressionLvls;
+        if (!current || g.levelsToUnlock == 0) continue;
+        const float fillImg =
+            static_cast<float>(g.levelsToUnlock - (g.progressionLvls - C)) / static_cast<float>(g.levelsToUnlock);
+        if (fillImg == 1.0f) won.push_back(g.giftId);
+    }
+    return won;
+}
+
+void Manager::storeWin(engine::StoreBatch& step) {
+    winStored_ = true;
+    storedPoints_ = points;
+    giftStillToShow_ = mod5(currentLevel) == 0 ? kCoinGift : 0;
+    GameConstants::score += points;
+    GameConstants::score += giftStillToShow_;
+    step.set(SaveKeys::Score, GameConstants::score);
+    step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
+    if (currentLevel % 5 == 0) {
+        step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
+        levelIntervels = step.get(SaveKeys::LevelIntervals, 0);
+    }
+    for (int id : milestoneGiftsWonAt(musicGifts, GameConstants::currentLevel)) {
+        step.set(SaveKeys::musicUnlocked(id), 1).set(SaveKeys::CurrentMusic, id);
+        GameConstants::MusicToUnlock = id;
+        GameConstants::currentMusic = id;
+    }
+    for (int id : milestoneGiftsWonAt(wallpaperGifts, GameConstants::currentLevel)) {
+        step.set(SaveKeys::wallpaperUnlocked(id), 1).set(SaveKeys::CurrentWallpaper, id);
+        GameConstants::wallPaperToUnlock = id;
+        GameConstants::currentWallPaper = id;
+    }
+}
+
+// The balance as the win panel shows it: what is stored, less what the
+// count-up and the coin gift have yet to count in.
+int64_t Manager::shownCoins() const {
+    const int64_t payShown = countUpDone_ ? storedPoints_ : tempScore - 1;
+    const int64_t payLeft = std::max<int64_t>(0, storedPoints_ - payShown);
+    return static_cast<int64_t>(GameConstants::score) - payLeft - giftStillToShow_;
+}
+
+void Manager::raisePay(int newPoints) {
+    const int32_t before = storedPoints_;
+    points = newPoints;
+    if (!winStored_ || countUpDone_ || newPoints <= before) return;
+    storedPoints_ = newPoints;
+    GameConstants::score += static_cast<int32_t>(newPoints - before);
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::Score, GameConstants::score);
+    GameConstants::commit(step);
+}
+
 void Manager::showWin() { startWinPanel(); }
 
 engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPanel()); }
@@ -302,54 +348,50 @@ engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPane
 engine::Routine Manager::showWinPanel() {
     progression(" Level " + std::to_string(currentLevel) + " Complete");
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinVOSound();
+    SoundManager::play(&SoundManager::PlayWinVOSound);
     restoreGiftBar();
     startRoutine(musicGiftBarFiller());
     startRoutine(wallPaperGiftBarFiller());
     setActive(winPanel, true);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(1);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 1);
     startRoutine(addingScore(2));
-    // Stored now, so the level counts as won even if the app closes during the count-up.
-    writeInt("levelNo", currentLevel + 1);
-    if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
-    }
+    // The next level number, its bar and the pay were stored when the board was won.
 }
 
 engine::Routine Manager::addingScore(float t) {
     co_await wait(t);
-    enableLabelAnimation(winPanelScore, true);
-    enableLabelAnimation(winPanelTotalCoins, true);
+    runChain(
+        0.02f,
+        [this] {
+            enableLabelAnimation(winPanelScore, true);
+            enableLabelAnimation(winPanelTotalCoins, true);
+            if (tempScore >= points) return false;
+            tempScore += 1;
+            setLabel(winPanelTotalCoins, shownCoins());
+            setLabel(winPanelScore, tempScore);
+            if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
+                playCoinsSoundOneTime = true;
+                sm->PlayCoinAddingSound();
+            }
+            return true;
+        },
+        [this] { return scoreCounted(); });
+}
 
-    if (tempScore < points) {
-        GameConstants::score += 1;
-        setLabel(winPanelTotalCoins, GameConstants::score);
-        tempScore += 1;
-        setLabel(winPanelScore, tempScore);
-        if (SoundManager* sm = sound(); sm && !playCoinsSoundOneTime) {
-            playCoinsSoundOneTime = true;
-            sm->PlayCoinAddingSound();
-        }
-        startRoutine(addingScore(0.02f));
-        co_return;
-    }
-
+engine::Routine Manager::scoreCounted() {
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
-    if (SoundManager* sm = sound()) sm->StopCoinAddingSound();
-    GameConstants::score += 1;
-    setLabel(score, GameConstants::score);
-    setLabel(winPanelTotalCoins, GameConstants::score);
-    writeInt("Score", GameConstants::score);
+    SoundManager::play(&SoundManager::StopCoinAddingSound);
+    countUpDone_ = true;
+    setLabel(score, shownCoins());
+    setLabel(winPanelTotalCoins, shownCoins());
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
-    engine::Log::line("addingScore");
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);
     if (winPanelAnim) winPanelAnim->setTrigger("doubleRewardBtn");
     co_await wait(0.3);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(5);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 5);
     if (GameConstants::interAdCounter % 4 == 0) {
         GameConstants::interAdCounter = 0;
         // The level-end interstitial belongs here; this build has no ad manager.
@@ -357,7 +399,7 @@ engine::Routine Manager::addingScore(float t) {
     co_await wait(1.7);
     if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
     co_await wait(0.2);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(6);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 6);
 }
 
 // ---------------------------------------------------------------- coin gift bar
@@ -391,16 +433,24 @@ engine::Routine Manager::giftBarFiller(float t) {
         onceShowGiftCoinAnim = true;
         if (winPanelAnim) winPanelAnim->setTrigger("giftbarcoin");
         co_await wait(0.2);
-        if (SoundManager* sm = sound()) sm->PlayWinPanelSound(4);
+        SoundManager::play(&SoundManager::PlayWinPanelSound, 4);
         co_await wait(0.8);
     }
 
+    runChain(
+        0.2f,
+        [this] {
+            if (index >= mod5(currentLevel)) return false;
+            reachGiftPoint(index + 1, true);
+            index += 1;
+            return true;
+        },
+        [this] { return giftBarFilled(); });
+}
+
+engine::Routine Manager::giftBarFilled() {
     const int a = mod5(currentLevel);
-    if (index < a) {
-        reachGiftPoint(index + 1, true);
-        index += 1;
-        startRoutine(giftBarFiller(0.2f));
-    } else if (a == 0) {
+    if (a == 0) {
         if (giftPointVal* p = giftPoint(index + 1))
             startRoutine(fillBar(0.05f, p->barVal));
         else
@@ -411,10 +461,9 @@ engine::Routine Manager::giftBarFiller(float t) {
         co_await wait(1);
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
-        GameConstants::score += 40;
-        writeInt("Score", GameConstants::score);
-        setLabel(winPanelTotalCoins, GameConstants::score);
-        setLabel(score, GameConstants::score);
+        giftStillToShow_ = 0; // stored with the win; now the player sees it arrive
+        setLabel(winPanelTotalCoins, shownCoins());
+        setLabel(score, shownCoins());
         if (barAnim) barAnim->setTrigger("btnNext");
     } else if (a == 1) {
         reachGiftPoint(1, false);
@@ -422,13 +471,27 @@ engine::Routine Manager::giftBarFiller(float t) {
 }
 
 engine::Routine Manager::fillBar(float t, float amount) {
-    co_await wait(t);
-    if (!giftFillerBar) co_return;
-    // A full bar cannot rise further, so a point set above 1 ends the chain too.
-    if (giftFillerBar->fillAmount() < amount && giftFillerBar->fillAmount() < 1.0f) {
+    return chainLink(t, [this, amount] {
+        if (!giftFillerBar) return false;
+        // A full bar cannot rise further, so a point set above 1 ends the chain too.
+        if (giftFillerBar->fillAmount() >= amount || giftFillerBar->fillAmount() >= 1.0f) return false;
         giftFillerBar->setFillAmount(giftFillerBar->fillAmount() + 0.01f);
-        startRoutine(fillBar(t, amount));
-    }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- chains
+
+void Manager::runChain(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    if (step())
+        startRoutine(chainLink(delay, std::move(step), std::move(then)));
+    else if (then)
+        startRoutine(then());
+}
+
+engine::Routine Manager::chainLink(float delay, std::function<bool()> step, std::function<engine::Routine()> then) {
+    co_await wait(delay);
+    runChain(delay, std::move(step), std::move(then));
 }
 
 // ---------------------------------------------------------------- milestone bars
@@ -474,18 +537,18 @@ engine::Routine Manager::wallPaperGiftBarFiller() {
 engine::Routine Manager::fillWaitMusic(float fillImg, int giftId) {
     co_await wait(3.8);
     if (winPanelAnim) winPanelAnim->setTrigger("giftbar2&3");
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(2);
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 2);
     co_await wait(1);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
-    startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
+    startRoutine(fillingGiftPanelBar(true, fillImg, giftId));
 }
 
 engine::Routine Manager::fillWaitWallPaper(float fillImg, int giftId) {
     co_await wait(6.5);
-    if (SoundManager* sm = sound()) sm->PlayWinPanelSound(3);
-    startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
+    SoundManager::play(&SoundManager::PlayWinPanelSound, 3);
+    startRoutine(fillingGiftPanelBar(false, fillImg, giftId));
 }
 
 // One step of a milestone bar's rise; true when the bar has reached its target
@@ -502,32 +565,24 @@ bool Manager::stepMilestoneBar(const engine::Ref<engine::Image>& bar, const engi
     return true;
 }
 
-engine::Routine Manager::fillingGiftPanelBarMusic(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarMusic(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
-        GameConstants::MusicToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
-        GameConstants::unlockMusic(giftId);
-        GameConstants::currentMusic = giftId;
-        setActive(giftPanelMusic, true);
-    }
+// The milestone bar of the music or the wallpaper gift rises to fillImg; a
+// full bar grants the gift and shows its panel.
+engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int giftId) {
+    return chainLink(0.03f, [this, music, fillImg, giftId] {
+        const bool reached = music ? stepMilestoneBar(musicGiftFillerBar, progressionTextMusicGift, fillImg)
+                                   : stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg);
+        if (!reached) return true;
+        if (fillImg == 1.0f) grantMilestoneGift(music, giftId);
+        return false;
+    });
 }
 
-engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId) {
-    co_await wait(0.03);
-    if (!stepMilestoneBar(wallpaperGiftFillerBar, progressionTextWallPaperGift, fillImg)) {
-        startRoutine(fillingGiftPanelBarWallPaper(fillImg, giftId));
-        co_return;
-    }
-    if (fillImg == 1.0f) {
-        GameConstants::wallPaperToUnlock = giftId;
-        engine::Log::line("GIFT ID__" + std::to_string(giftId));
-        GameConstants::unlockWallpaper(giftId);
-        GameConstants::currentWallPaper = giftId;
+void Manager::grantMilestoneGift(bool music, int giftId) {
+    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+    // The unlock and the selection were stored with the win; the panel shows them.
+    if (music) {
+        setActive(giftPanelMusic, true);
+    } else {
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
         setActive(giftPanelWallpaper, true);
     }
@@ -535,9 +590,7 @@ engine::Routine Manager::fillingGiftPanelBarWallPaper(float fillImg, int giftId)
 
 // ---------------------------------------------------------------- buttons
 
-void Manager::playClick() {
-    if (SoundManager* sm = sound()) sm->playBtnClickedSound();
-}
+void Manager::playClick() { SoundManager::playClick(); }
 
 void Manager::restart() {
     playClick();
@@ -550,28 +603,24 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    writeInt("levelNo", currentLevel + 1);
-    if (currentLevel % 5 == 0) {
-        writeInt("levelIntervels", readInt("levelNo", 0) + 5);
-        levelIntervels = readInt("levelIntervels", 0);
-    }
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
+    if (currentLevel % 5 == 0) step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
+    GameConstants::commit(step);
+    if (currentLevel % 5 == 0) levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
     loadActiveSceneAgain();
 }
 
 void Manager::pause() {
-    if (SoundManager* sm = sound()) {
-        if (sm->GPAudioChannel) sm->GPAudioChannel->pause();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::pauseBGMusic);
+    SoundManager::playClick();
     // The pause interstitial belongs here; this build has no ad manager.
     setActive(pausePanel, true);
 }
 
 void Manager::resume() {
-    if (SoundManager* sm = sound()) {
-        sm->resumeBGMusic();
-        sm->playBtnClickedSound();
-    }
+    SoundManager::play(&SoundManager::resumeBGMusic);
+    SoundManager::playClick();
     setActive(pausePanel, false);
 }
 
@@ -581,8 +630,8 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    writeInt("Score", readInt("Score", 0) + reward);
-    GameConstants::score = readInt("Score", 0);
+    Services::store->setInt(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), reward));
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);
     setLabel(winPanelScore, reward * 2);

@@ -2,15 +2,17 @@
 // The level controller of the puzzle scene: start-up, level bar, mode choice,
 // connection reports, judging, the win panel with its count-up and gift bars,
 // and the in-level buttons.
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "connect/lineDetails.h"
 #include "engine/Engine.h"
+#include "engine/Services.h"
 #include "engine/UI.h"
 #include "level/Gifts.h"
+#include "level/HintDriver.h"
+#include "level/lineDetails.h"
 
-class hintAndAutoConnect;
 class changeWallPapers;
 class giftPointVal;
 
@@ -81,7 +83,7 @@ public:
     bool rewardedInterCalled = false;
     GameObjectRef Hand;
     float hintHandSpeed = 1500;
-    Ref<::hintAndAutoConnect> hintAndAutoConnect;
+    Ref<HintDriver> hintAndAutoConnect;
     bool hintShowing = false;
 
 private:
@@ -90,6 +92,14 @@ private:
     bool playCoinsSoundOneTime = false;
     int index = 0;
     bool onceShowGiftCoinAnim = false;
+    // The win is stored in one step when the board is judged won; the win
+    // panel then shows the balance catching up with what is stored.
+    bool winStored_ = false;
+    bool countUpDone_ = false;
+    int32_t storedPoints_ = 0;    // the pay already in the stored balance
+    int32_t giftStillToShow_ = 0; // the coin gift, until its panel pays it out on screen
+    void storeWin(engine::StoreBatch& step);
+    int64_t shownCoins() const;
 
 public:
     void start() override;
@@ -122,6 +132,14 @@ public:
     int countedCoins() const { return tempScore; }
     int giftBarIndex() const { return index; }
     engine::RoutineHandle startWinPanel(); // starts showWinPanel (the decline of the ad offer uses it)
+    // Changes what this level pays (the doubled reward of a rewarded ad). Once
+    // the win is stored, the difference is stored in a step of its own, as long
+    // as the count-up still runs (after it, a new pay has nothing left to count).
+    void raisePay(int newPoints);
+    bool winStored() const { return winStored_; }
+    bool coinsCounted() const { return countUpDone_; }
+
+    static constexpr int32_t kCoinGift = 40; // paid with every fifth level
 
 private:
     void drawLevelBar();
@@ -130,14 +148,22 @@ private:
     engine::Routine scrollLevelBar();
     engine::Routine showWinPanel();
     engine::Routine addingScore(float t);
+    engine::Routine scoreCounted();
     engine::Routine giftBarFiller(float t);
+    engine::Routine giftBarFilled();
     engine::Routine fillBar(float t, float amount);
     engine::Routine musicGiftBarFiller();
     engine::Routine wallPaperGiftBarFiller();
     engine::Routine fillWaitMusic(float fillImg, int giftId);
     engine::Routine fillWaitWallPaper(float fillImg, int giftId);
-    engine::Routine fillingGiftPanelBarMusic(float fillImg, int giftId);
-    engine::Routine fillingGiftPanelBarWallPaper(float fillImg, int giftId);
+    engine::Routine fillingGiftPanelBar(bool music, float fillImg, int giftId);
+    void grantMilestoneGift(bool music, int giftId);
+    // The rises and count-ups of the win panel are chains of short routines,
+    // each started by the one before it. runChain runs `step` now; while it asks
+    // for more, the next link follows after `delay`; when it ends, `then` (if
+    // any) starts at once. chainLink is one such link, `delay` from now.
+    void runChain(float delay, std::function<bool()> step, std::function<engine::Routine()> then = {});
+    engine::Routine chainLink(float delay, std::function<bool()> step, std::function<engine::Routine()> then = {});
     void restoreGiftBar();
     giftPointVal* giftPoint(int j) const; // point j (1..5) of the coin gift bar, or nullptr
     void reachGiftPoint(int j, bool fill);

@@ -8,32 +8,32 @@ namespace content {
 // One level gift: winning level progressionLvls grants giftId; the gift bar runs over the
 // levelsToUnlock levels that end there.
 struct Milestone {
-  int levelsToUnlock, progressionLvls, giftId;
+    int levelsToUnlock, progressionLvls, giftId;
 };
 
 // picture is the game's picture name ("wallpapers/wp3"); in the file it sits under the key
 // "image", because the Twemoji installer claims every "picture" key for emoji names.
 struct WallpaperEntry {
-  std::string name, picture;
-  int price;
+    std::string name, picture;
+    int price;
 };
 
 // clip is the sound name ("music/track2"), resolved under assets/audio/.
 struct TrackEntry {
-  std::string name, clip;
-  int price;
+    std::string name, clip;
+    int price;
 };
 
 struct GiftContent {
-  std::vector<Milestone> musicGifts, wallpaperGifts;
-  std::vector<float> giftBarPoints;  // the five points of the coin gift bar
+    std::vector<Milestone> musicGifts, wallpaperGifts;
+    std::vector<float> giftBarPoints; // the five points of the coin gift bar
 };
 
 // Shop entries; index i is the index of the "wallpaper_"/"music_" keys. Entry 0 of each is
 // the free default.
 struct ShopContent {
-  std::vector<WallpaperEntry> wallpapers;
-  std::vector<TrackEntry> tracks;
+    std::vector<WallpaperEntry> wallpapers;
+    std::vector<TrackEntry> tracks;
 };
 
 // Loads and checks the gift milestones: each table ascending, its stretches positive and
@@ -41,13 +41,11 @@ struct ShopContent {
 // start) given once; five rising bar points ending at exactly 1. On failure returns false,
 // leaves out untouched and sets error to one line naming the file, the entry and the field,
 // e.g. "content/gifts.json: musicGifts[2].progressionLvls: ...".
-bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount,
-                     GiftContent& out, std::string& error);
+bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount, GiftContent& out, std::string& error);
 
 // Loads and checks the shop entries. Every wallpaper must exist as
 // <assetsRoot>/assets/<picture>.png and every track as <assetsRoot>/assets/audio/<clip>.ogg.
 // Same failure contract as loadGiftContent.
-bool loadShopContent(const std::string& path, const std::string& assetsRoot, ShopContent& out,
-                     std::string& error);
+bool loadShopContent(const std::string& path, const std::string& assetsRoot, ShopContent& out, std::string& error);
 
-}  // namespace content
+} // namespace content

@@ -47,7 +47,6 @@ public:
         if (!engine::isWebAddress(out)) return fail(key, "\"" + out + "\" is not an http or https address");
         return true;
     }
-
 };
 
 bool hostOnly(const std::string& address) {
@@ -56,10 +55,14 @@ bool hostOnly(const std::string& address) {
 }
 
 bool kindFromText(const std::string& text, BundleKind& kind) {
-    if (text == "coins") kind = BundleKind::Coins;
-    else if (text == "hints") kind = BundleKind::Hints;
-    else if (text == "autoFill") kind = BundleKind::AutoFill;
-    else return false;
+    if (text == "coins")
+        kind = BundleKind::Coins;
+    else if (text == "hints")
+        kind = BundleKind::Hints;
+    else if (text == "autoFill")
+        kind = BundleKind::AutoFill;
+    else
+        return false;
     return true;
 }
 
@@ -69,8 +72,7 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
     if (!check.text(value, "name", entry, b.name)) return false;
     if (!check.text(value, "picture", entry, b.picture)) return false;
     // Checked before it becomes part of a path, so content cannot name files elsewhere.
-    if (!isPictureName(b.picture))
-        return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
+    if (!isPictureName(b.picture)) return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::path(picturesDir) / (b.picture + ".svg"), ec))
         return check.fail(entry + ".picture", "picture \"" + b.picture + "\" not found in " + picturesDir);
@@ -121,8 +123,10 @@ bool loadStoreBundles(const std::string& path, const std::string& picturesDir, s
     bool ok = static_cast<bool>(doc);
     if (ok) {
         const auto bundles = doc->find("bundles");
-        if (bundles == doc->end()) ok = check.fail("bundles", "missing");
-        else if (!bundles->is_array() || bundles->empty()) ok = check.fail("bundles", "expected a non-empty array");
+        if (bundles == doc->end())
+            ok = check.fail("bundles", "missing");
+        else if (!bundles->is_array() || bundles->empty())
+            ok = check.fail("bundles", "expected a non-empty array");
         for (size_t i = 0; ok && i < bundles->size(); ++i) {
             StoreBundle b;
             ok = loadBundle(check, (*bundles)[i], "bundles[" + std::to_string(i) + "]", picturesDir, b);

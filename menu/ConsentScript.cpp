@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include "engine/Services.h"
+#include "state/SaveKeys.h"
 
 using engine::Services;
 
 void ConsentScript::start() {
     if (Services::analytics) Services::analytics->initialize();
     dialog = gameObject().child(0);
-    const int accepted = Services::store ? Services::store->getInt("IsFirstTime", 0) : 0;
+    const int accepted = Services::store->getInt(SaveKeys::IsFirstTime, 0);
+    // Until the player says yes, nothing is recorded.
+    if (Services::analytics) Services::analytics->setConsent(accepted != 0);
     if (accepted != 0) {
         No();
     } else if (dialog) {
@@ -20,7 +23,8 @@ void ConsentScript::start() {
 }
 
 void ConsentScript::Yes() {
-    if (Services::store) Services::store->setInt("IsFirstTime", 1);
+    Services::store->setInt(SaveKeys::IsFirstTime, 1);
+    if (Services::analytics) Services::analytics->setConsent(true);
     beginLoading();
 }
 

@@ -4,44 +4,39 @@
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
+
+using engine::Services;
 
 namespace {
-
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
 
 void setChildActive(const engine::Ref<engine::GameObject>& entry, int child, bool on) {
     if (!entry) return;
     if (engine::GameObject* c = entry->child(child)) c->setActive(on);
 }
 
-int32_t stored(const std::string& key) {
-    return engine::Services::store ? engine::Services::store->getInt(key, 0) : 0;
-}
-
 void showUnlocked(const std::vector<engine::Ref<engine::GameObject>>& entries, const std::string& keyPrefix) {
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (stored(keyPrefix + std::to_string(i)) != 1) continue;
+        if (Services::store->getInt(keyPrefix + std::to_string(i), 0) != 1) continue;
         setChildActive(entries[i], ItemsManager::kUnlockedChild, true);
         setChildActive(entries[i], ItemsManager::kLockedChild, false);
     }
 }
 
-
 } // namespace
 
 void ItemsManager::awake() {
-    showUnlocked(wallPapers, "wallpaper_");
-    showUnlocked(musics, "music_");
+    showUnlocked(wallPapers, SaveKeys::WallpaperUnlockedPrefix);
+    showUnlocked(musics, SaveKeys::MusicUnlockedPrefix);
 }
 
 void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
-    click();
-    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite, btnUnclickedSprite);
+    SoundManager::playClick();
+    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
+                               btnUnclickedSprite);
 }
 
 void ItemsManager::onWallpaperPanelBtnClicked() {
@@ -54,13 +49,15 @@ void ItemsManager::onMusicPanelBtnClicked() { selectTab(musicPanelBtn, wallpaper
 
 void ItemsManager::OnCloseClick() {
     if (alreadyPlaying) stopSound();
-    click();
+    SoundManager::playClick();
     if (ItemsStore) ItemsStore->setActive(false);
 }
 
 void ItemsManager::buyIndex(int32_t ind) { index = ind; }
 
-bool ItemsManager::pay(int32_t Amount) {
+// The price and the unlock with its selection are stored in one step: a
+// purchase is never paid for without its item, nor the item given unpaid.
+bool ItemsManager::buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey) {
     if (GameConstants::score < Amount) {
         if (notEnoughCoinsText) {
             notEnoughCoinsText->setActive(true);
@@ -68,19 +65,21 @@ bool ItemsManager::pay(int32_t Amount) {
         }
         return false;
     }
-    if (engine::Services::store) engine::Services::store->setInt("Score", stored("Score") - Amount);
-    GameConstants::score = stored("Score");
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::Score,
+             saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
+    step.set(unlockedKey, 1).set(selectedKey, index);
+    GameConstants::commit(step);
+    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
     return true;
 }
 
 void ItemsManager::OnWallPaperBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockWallpaper(index);
+    buy(Amount, SaveKeys::wallpaperUnlocked(index), SaveKeys::CurrentWallpaper);
 }
 
-void ItemsManager::OnMusicBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockMusic(index);
-}
+void ItemsManager::OnMusicBuy(int32_t Amount) { buy(Amount, SaveKeys::musicUnlocked(index), SaveKeys::CurrentMusic); }
 
 engine::Routine ItemsManager::OffNotEnoughCoinsText() {
     co_await wait(2);
@@ -88,14 +87,14 @@ engine::Routine ItemsManager::OffNotEnoughCoinsText() {
 }
 
 void ItemsManager::selectWallpaper(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentwallpaper", val);
+    Services::store->setInt(SaveKeys::CurrentWallpaper, val);
     GameConstants::currentWallPaper = val;
     GameConstants::selectWallpaper(val);
 }
 
 // The menu keeps playing its own track; the choice is heard in the puzzle scene.
 void ItemsManager::selectMusic(int32_t val) {
-    if (engine::Services::store) engine::Services::store->setInt("currentMusic", val);
+    Services::store->setInt(SaveKeys::CurrentMusic, val);
     GameConstants::currentMusic = val;
     GameConstants::selectMusic(val);
 }
@@ -109,10 +108,8 @@ void ItemsManager::playSound(int32_t audioClipIndex) {
         setChildActive(musics[i], kPreviewChild, !previewing);
         setChildActive(musics[i], kStopPreviewChild, previewing);
     }
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        if (SoundManager::instance->GPAudioChannel) SoundManager::instance->GPAudioChannel->pause();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::pauseBGMusic);
     // Played as the channel's own clip rather than layered over it, so stopSound
     // and the next preview really silence it.
     if (audioClipIndex >= 0 && audioClipIndex < static_cast<int32_t>(musicClips.size()) && audioChannel) {
@@ -128,9 +125,7 @@ void ItemsManager::stopSound() {
         setChildActive(musics[static_cast<size_t>(currentClipPlaying)], kStopPreviewChild, false);
     }
     alreadyPlaying = false;
-    if (SoundManager::instance) {
-        SoundManager::instance->playBtnClickedSound();
-        SoundManager::instance->BGSound();
-    }
+    SoundManager::playClick();
+    SoundManager::play(&SoundManager::BGSound);
     if (audioChannel) audioChannel->stop();
 }

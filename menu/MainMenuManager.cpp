@@ -6,15 +6,11 @@
 #include "menu/ConsentScript.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 engine::Ref<MainMenuManager> MainMenuManager::instance;
 
 namespace {
-
-// A missing sound manager only silences the click.
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
 
 void show(const engine::Ref<engine::GameObject>& panel) {
     if (panel) panel->setActive(true);
@@ -73,7 +69,7 @@ void MainMenuManager::UpdateCoins() { setLabel(scoreText, GameConstants::score);
 void MainMenuManager::OnPlayBtnClick() {
     show(loadingScreen);
     startRoutine(loadingScene());
-    click();
+    SoundManager::playClick();
 }
 
 engine::Routine MainMenuManager::loadingScene() {
@@ -90,41 +86,40 @@ engine::Routine MainMenuManager::loadingScene() {
 }
 
 void MainMenuManager::OnStoreClicked() {
-    click();
+    SoundManager::playClick();
     show(store);
 }
 
 void MainMenuManager::OnItemsStoreClicked() {
-    click();
+    SoundManager::playClick();
     show(itemStore);
 }
 
 void MainMenuManager::OnSettingClicked() {
-    click();
+    SoundManager::playClick();
     show(setting);
 }
 
 void MainMenuManager::OnChallangesClick() {
-    click();
+    SoundManager::playClick();
     refreshChallenges();
     show(challangesPanel);
 }
 
 void MainMenuManager::refreshChallenges() {
-    engine::KeyValueStore* kv = engine::Services::store;
-    setLabel(levelNoText, kv ? kv->getInt("levelNo", 1) : 1);
+    setLabel(levelNoText, engine::Services::store->getInt(SaveKeys::LevelNo, 1));
     setLabel(twoColumnWonText, GameConstants::Game3x3No);
     setLabel(threeColumnWonText, GameConstants::Game3x3x3No);
     setLabel(challengeCoinsText, GameConstants::score);
 }
 
 void MainMenuManager::OnMoreGamesClick() {
-    click();
+    SoundManager::playClick();
     ConsentScript::openWebAddress(moreGameLink);
 }
 
 void MainMenuManager::OnRateUsClick() {
-    click();
+    SoundManager::playClick();
     engine::DeviceInfo* device = engine::Services::device;
     if (!device) {
         engine::Log::line("rate us: no device facts, so no app identifier to open");

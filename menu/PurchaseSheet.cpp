@@ -4,12 +4,6 @@
 
 #include "menu/SoundManager.h"
 
-namespace {
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-} // namespace
-
 // The notice is not left to the scene: a sheet that grants must always say it is a test.
 void PurchaseSheet::awake() {
     if (noticeText) noticeText->text = kNotice;
@@ -20,7 +14,7 @@ void PurchaseSheet::onDisable() { grant_ = nullptr; }
 
 void PurchaseSheet::open(const std::string& bundleName, const std::string& price, std::function<void()> grant,
                          const std::string& picture) {
-    click();
+    SoundManager::playClick();
     if (bundleImage && !picture.empty()) bundleImage->picture = picture;
     if (bundleNameText) bundleNameText->text = bundleName;
     if (priceText) priceText->text = price;
@@ -30,14 +24,14 @@ void PurchaseSheet::open(const std::string& bundleName, const std::string& price
 }
 
 void PurchaseSheet::Confirm() {
-    click();
+    SoundManager::playClick();
     std::function<void()> grant = std::exchange(grant_, nullptr);
     close();
     if (grant) grant();
 }
 
 void PurchaseSheet::Cancel() {
-    click();
+    SoundManager::playClick();
     grant_ = nullptr;
     close();
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 void setActive(const engine::Ref<engine::GameObject>& g, bool on) {
     if (g) g->setActive(on);
 }
@@ -33,42 +29,42 @@ engine::Routine SettingManager::setBtns() {
 
 // The click comes before the change, so switching sound off is still heard.
 void SettingManager::OnMusicOnBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(musicOnBtn, musicOffBtn);
     GameConstants::UpdateMusic(1);
 }
 
 void SettingManager::OnMusicOffBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(musicOffBtn, musicOnBtn);
     GameConstants::UpdateMusic(0);
 }
 
 void SettingManager::OnSoundOnBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(SoundOnBtn, SoundOffBtn);
     GameConstants::UpdateSound(1);
 }
 
 void SettingManager::OnSoundOffBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(SoundOffBtn, SoundOnBtn);
     GameConstants::UpdateSound(0);
 }
 
 void SettingManager::OnVibrationOnBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(VibrationOnBtn, VibrationOffBtn);
     GameConstants::UpdateVibration(1);
 }
 
 void SettingManager::OnVibrationOffBtnClicked() {
-    click();
+    SoundManager::playClick();
     showPair(VibrationOffBtn, VibrationOnBtn);
     GameConstants::UpdateVibration(0);
 }
 
 void SettingManager::OnSaveBtnClicked() {
-    click();
+    SoundManager::playClick();
     setActive(settingPanel, false);
 }

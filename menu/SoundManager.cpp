@@ -6,11 +6,12 @@
 
 engine::Ref<SoundManager> SoundManager::instance;
 
+void SoundManager::playClick() { play(&SoundManager::playBtnClickedSound); }
+
 namespace {
 // The music follows the music and sound switches.
 const StateListeners::Subscription g_switches = StateListeners::subscribe([](StateChange change) {
-    if ((change == StateChange::Music || change == StateChange::Sound) && SoundManager::instance)
-        SoundManager::instance->BGSound();
+    if (change == StateChange::Music || change == StateChange::Sound) SoundManager::play(&SoundManager::BGSound);
 });
 } // namespace
 

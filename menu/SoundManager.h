@@ -2,6 +2,7 @@
 // All sound of one scene: music, clicks, voice-overs, the coin loop and the win
 // panel sounds. Clips are clip names as the audio platform knows them.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -10,6 +11,15 @@
 class SoundManager : public engine::Behaviour {
 public:
     static engine::Ref<SoundManager> instance;
+
+    // Plays the button click if the scene has a sound manager; scenes without
+    // one (and tests) simply stay silent.
+    static void playClick();
+    // Any other sound the same way, e.g. play(&SoundManager::PlayWinPanelSound, 2).
+    template <class... Params, class... Args>
+    static void play(void (SoundManager::*sound)(Params...), Args&&... args) {
+        if (SoundManager* sm = instance.get()) (sm->*sound)(std::forward<Args>(args)...);
+    }
 
     bool isMM = false;
     std::vector<std::string> GPMusic;

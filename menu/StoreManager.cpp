@@ -4,21 +4,16 @@
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace {
-
-void click() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
-}
-
 
 // Adds to the stored total, not the static one: on a fresh install "Hints" is
 // absent and the grant starts from 0.
 int32_t addToStored(const std::string& key, int32_t amount) {
-    engine::KeyValueStore* kv = engine::Services::store;
-    if (!kv) return amount;
-    kv->setInt(key, kv->getInt(key, 0) + amount);
-    return kv->getInt(key, 0);
+    engine::KeyValueStore& kv = *engine::Services::store;
+    kv.setInt(key, saturatingAdd(kv.getInt(key, 0), amount));
+    return kv.getInt(key, 0);
 }
 
 } // namespace
@@ -27,26 +22,29 @@ void StoreManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,
                              const engine::Ref<engine::GameObject>& otherContent) {
-    click();
-    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite, btnUnclickedSprite);
+    SoundManager::playClick();
+    MainMenuManager::switchTab(selectedBtn, otherBtn, selectedContent, otherContent, btnClickedSprite,
+                               btnUnclickedSprite);
 }
 
-void StoreManager::onCoinsBundleBtnClicked() { selectTab(coinBundleBtn, powerUpBundleBtn, coinsBundle, powerUpBundles); }
+void StoreManager::onCoinsBundleBtnClicked() {
+    selectTab(coinBundleBtn, powerUpBundleBtn, coinsBundle, powerUpBundles);
+}
 
 void StoreManager::onPowerUpsBundleBtnClicked() {
     selectTab(powerUpBundleBtn, coinBundleBtn, powerUpBundles, coinsBundle);
 }
 
 void StoreManager::OnCloseClick() {
-    click();
+    SoundManager::playClick();
     if (store) store->setActive(false);
 }
 
 void StoreManager::OnCoinsBuy(int32_t Amount) {
-    GameConstants::score = addToStored("Score", Amount);
+    GameConstants::score = addToStored(SaveKeys::Score, Amount);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
 }
 
-void StoreManager::OnHintsBuy(int32_t Amount) { GameConstants::hints = addToStored("Hints", Amount); }
+void StoreManager::OnHintsBuy(int32_t Amount) { GameConstants::hints = addToStored(SaveKeys::Hints, Amount); }
 
-void StoreManager::OnAutoFillBuy(int32_t Amount) { GameConstants::autoFill = addToStored("autoFill", Amount); }
+void StoreManager::OnAutoFillBuy(int32_t Amount) { GameConstants::autoFill = addToStored(SaveKeys::AutoFill, Amount); }

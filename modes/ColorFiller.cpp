@@ -6,7 +6,7 @@
 void ColorFiller::onPointerClick(engine::PointerEvent&) { paint(); }
 
 void ColorFiller::paint() {
-    if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
+    SoundManager::play(&SoundManager::playItemClickedSound);
     engine::Image* img = getComponent<engine::Image>();
     // Always opaque: a region authored with alpha 0 must still show once painted.
     if (img) img->color = {color.r, color.g, color.b, 1};

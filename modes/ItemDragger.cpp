@@ -13,13 +13,9 @@ using engine::Vec3;
 
 namespace {
 
-void positiveVoice() {
-    if (SoundManager::instance) SoundManager::instance->playPositiveVoiceOver();
-}
+void positiveVoice() { SoundManager::play(&SoundManager::playPositiveVoiceOver); }
 
-void negativeVoice() {
-    if (SoundManager::instance) SoundManager::instance->playNegativeVoiceOver();
-}
+void negativeVoice() { SoundManager::play(&SoundManager::playNegativeVoiceOver); }
 
 void resetAnimation(GameObject& target) {
     if (auto* a = target.getComponent<engine::Animation>()) a->reset();
@@ -63,14 +59,11 @@ void ItemDragger::onDrag(engine::PointerEvent& ev) {
 void ItemDragger::onEndDrag(engine::PointerEvent& ev) {
     GameObject* hit = ev.currentHit.get();
     if (hit && !isDropped) {
-        engine::Log::line("Dropped on " + hit->name);
         isDropped = true;
     }
 }
 
-void ItemDragger::onPointerClick(engine::PointerEvent&) {
-    if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
-}
+void ItemDragger::onPointerClick(engine::PointerEvent&) { SoundManager::play(&SoundManager::playItemClickedSound); }
 
 void ItemDragger::onTriggerStay2D(BoxCollider2D& other) {
     if (!isDropped) return;
@@ -99,10 +92,7 @@ void ItemDragger::dropByTheme(GameObject& target) {
                 next->setEnabled(true);
         if (matchItemHandler) matchItemHandler->UpdateItems();
     } else if (target.tag != item.tag && target.tag.find("Theme") != std::string::npos) {
-        negativeVoice();
-        showCrossAt();
-        backToStart();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
@@ -127,10 +117,7 @@ void ItemDragger::dropSplit(GameObject& target) {
         if (matchItemHandler) matchItemHandler->UpdateItems();
         item.removeComponent(this); // nothing of this object may be touched after this line
     } else if (target.tag != item.tag && target.tag.find("Theme") != std::string::npos) {
-        showCrossAt();
-        backToStart();
-        negativeVoice();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
@@ -147,13 +134,18 @@ void ItemDragger::dropPlain(GameObject& target) {
         positiveVoice();
         if (matchItemHandler) matchItemHandler->UpdateItems();
     } else if (target.tag == "unmatchedItem" || item.tag == "unmatchedItem") {
-        showCrossAt();
-        negativeVoice();
-        backToStart();
-        if (cross) cross->setActive(true);
+        refuseDrop();
     } else {
         backToStart();
     }
+}
+
+// A wrong drop: the cross shows where the item was let go, the item goes home.
+void ItemDragger::refuseDrop() {
+    showCrossAt();
+    backToStart();
+    negativeVoice();
+    if (cross) cross->setActive(true);
 }
 
 void ItemDragger::backToStart() { gameObject().setPosition(Vec3{startPos.x, startPos.y, 0}); }

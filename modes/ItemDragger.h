@@ -3,6 +3,7 @@
 // judges the drop against the target its trigger box overlaps.
 #include <string>
 
+#include "connect/HintTarget.h"
 #include "engine/Engine.h"
 #include "engine/UI.h"
 
@@ -13,7 +14,8 @@ class ItemDragger : public engine::Behaviour,
                     public engine::DragHandler,
                     public engine::EndDragHandler,
                     public engine::PointerClickHandler,
-                    public engine::TriggerHandler {
+                    public engine::TriggerHandler,
+                    public HintTarget {
 public:
     engine::Ref<engine::GameObject> parentRect;    // the drag area (the item's grandparent)
     engine::Ref<engine::GameObject> draggableRect; // the item itself
@@ -41,6 +43,7 @@ private:
     void dropByTheme(engine::GameObject& target);
     void dropSplit(engine::GameObject& target);
     void dropPlain(engine::GameObject& target);
+    void refuseDrop();
     void backToStart();
     void showCrossAt();
     void hideSelf();

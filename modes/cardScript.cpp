@@ -27,7 +27,7 @@ void cardScript::flipcard() {
         _state = 1;
         if (!DO_NOT) show(_cardFace);
     }
-    if (SoundManager::instance) SoundManager::instance->playItemClickedSound();
+    SoundManager::play(&SoundManager::playItemClickedSound);
 }
 
 void cardScript::falseCheck() { startRoutine(pause()); }
@@ -45,10 +45,8 @@ engine::Routine cardScript::pause() {
 }
 
 engine::Routine cardScript::VO(int i) {
-    if (SoundManager::instance) {
-        if (i == 0) SoundManager::instance->playNegativeVoiceOver();
-        if (i == 1) SoundManager::instance->playPositiveVoiceOver();
-    }
+    if (i == 0) SoundManager::play(&SoundManager::playNegativeVoiceOver);
+    if (i == 1) SoundManager::play(&SoundManager::playPositiveVoiceOver);
     co_await wait(0.5);
     memoryGameManager::playOnce = false;
 }

@@ -9,6 +9,6 @@ void colorChangerHandler::start() { instance = this; }
 
 void colorChangerHandler::updateStatus() {
     ++points;
-    if (SoundManager::instance) SoundManager::instance->playPositiveVoiceOver();
+    SoundManager::play(&SoundManager::playPositiveVoiceOver);
     if (points == static_cast<int>(colorObjects.size()) && Manager::instance) Manager::instance->WINORFAIL();
 }

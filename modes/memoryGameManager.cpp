@@ -78,10 +78,8 @@ std::string memoryGameManager::getCardFace(int i) const {
 std::string memoryGameManager::getCardBack() const { return cardBack; }
 
 engine::Routine memoryGameManager::VO(int i) {
-    if (SoundManager::instance) {
-        if (i == 0) SoundManager::instance->playNegativeVoiceOver();
-        if (i == 1) SoundManager::instance->playPositiveVoiceOver();
-    }
+    if (i == 0) SoundManager::play(&SoundManager::playNegativeVoiceOver);
+    if (i == 1) SoundManager::play(&SoundManager::playPositiveVoiceOver);
     co_await wait(0.5);
     playOnce = false;
 }

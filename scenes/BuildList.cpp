@@ -4,12 +4,13 @@
 #include <memory>
 #include <system_error>
 
+#include "loaders/MenuContent.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
-#include "loaders/MenuContent.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/SampleScene.h"
+#include "scenes/UiKit.h"
 
 namespace scenes {
 
@@ -51,6 +52,8 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     auto content = std::make_shared<GameContent>();
     if (!loadGameContent(options.assetsRoot, *content, error)) return false;
     content->puzzle.testingLevel = options.testingLevel;
+    // The screens take every UI picture from content/ui.json, with no stand-ins of their own.
+    if (!ui::checkPictureRoles(content->puzzle.ui, options.assetsRoot + "/content/ui.json", error)) return false;
 
     auto menu = std::make_shared<content::MenuContent>();
     if (!content::loadMenuContent(options.assetsRoot, *menu, error)) return false;

@@ -26,36 +26,53 @@ void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
 
     GameObject* dialog = ui::modal(s, consentObj, "Dialog", "Welcome!", {900, 1180}, pal::purple);
     GameObject* card = ui::modalCard(dialog);
-    ui::picture(s, card, "Icon", c.uiPicture("party", "1f389"), {0, 330}, {190, 190});
+    ui::picture(s, card, "Icon", ui::rolePicture(c.ui, "party"), {0, 330}, {190, 190});
     ui::label(s, card, "Message",
               "Pictolink keeps your progress on this device and counts level starts and wins to make the game "
               "better. Please read our Privacy Policy and Terms of Use, and tap Accept to agree.",
               {0, 90}, {760, 300}, 40, pal::ink, engine::TextAlign::Center, false);
-    ui::button(s, card, "PrivacyPolicy", "Privacy Policy", {-190, -120}, {340, 100}, pal::blue, pal::blueDark,
-               [script] { if (script) script->openPrivacyPolicy(); }, "", 38);
-    ui::button(s, card, "Terms", "Terms of Use", {190, -120}, {340, 100}, pal::blue, pal::blueDark,
-               [script] { if (script) script->openTermPolicy(); }, "", 38);
-    ui::button(s, card, "Accept", "Accept", {0, -290}, {600, 140}, pal::green, pal::greenDark,
-               [script] { if (script) script->Yes(); }, c.uiPicture("check", "2705"));
-    ui::button(s, card, "Decline", "No thanks", {0, -440}, {420, 100}, Color::rgb255(170, 164, 190),
-               Color::rgb255(130, 124, 150), [script] { if (script) script->No(); }, "", 40);
+    ui::button(
+        s, card, "PrivacyPolicy", "Privacy Policy", {-190, -120}, {340, 100}, pal::blue, pal::blueDark,
+        [script] {
+            if (script) script->openPrivacyPolicy();
+        },
+        "", 38);
+    ui::button(
+        s, card, "Terms", "Terms of Use", {190, -120}, {340, 100}, pal::blue, pal::blueDark,
+        [script] {
+            if (script) script->openTermPolicy();
+        },
+        "", 38);
+    ui::button(
+        s, card, "Accept", "Accept", {0, -290}, {600, 140}, pal::green, pal::greenDark,
+        [script] {
+            if (script) script->Yes();
+        },
+        ui::rolePicture(c.ui, "check"));
+    ui::button(
+        s, card, "Decline", "No thanks", {0, -440}, {420, 100}, Color::rgb255(170, 164, 190),
+        Color::rgb255(130, 124, 150),
+        [script] {
+            if (script) script->No();
+        },
+        "", 40);
 
     GameObject* loading = ui::node(s, canvas, "LoadingScreen", {0, 0}, {1080, 1920});
-    ui::label(s, loading, "TitleShadow", "Pictolink", {6, 294}, {1000, 240}, 170, {0.15f, 0.05f, 0.35f, 0.45f});
-    GameObject* title = ui::label(s, loading, "Title", "Pictolink", {0, 300}, {1000, 240}, 170, pal::white);
+    GameObject* title = ui::shadowedTitle(s, loading, "TitleShadow", "Title", "Pictolink", {0, 300}, {1000, 240}, 170,
+                                          {6, -6}, {0.15f, 0.05f, 0.35f, 0.45f});
     title->addComponent<engine::Animation>()->clip = ui::pulse(0.04f, 1.6f, true);
-    ui::picture(s, loading, "Mascot", c.uiPicture("star", "2b50"), {0, 80}, {170, 170});
+    ui::picture(s, loading, "Mascot", ui::rolePicture(c.ui, "star"), {0, 80}, {170, 170});
     engine::Image* fill = nullptr;
     ui::bar(s, loading, "Bar", {0, -200}, {760, 70}, pal::gold, &fill, 0);
-    GameObject* percent = ui::label(s, loading, "Percent", ConsentScript::percentLabel(0), {0, -300}, {400, 90}, 56,
-                                    pal::white);
+    GameObject* percent =
+        ui::label(s, loading, "Percent", ConsentScript::percentLabel(0), {0, -300}, {400, 90}, 56, pal::white);
     ui::label(s, loading, "Hint", "Loading...", {0, -400}, {600, 70}, 40, {1, 1, 1, 0.8f}, engine::TextAlign::Center,
               false);
     loading->setActive(false);
 
     consent->loadingScreen = loading;
     consent->loadingFiller = fill;
-    consent->loadingFillerText = percent->getComponent<engine::Text>();
+    consent->loadingFillerText = ui::textOf(percent);
 }
 
 } // namespace scenes

@@ -17,6 +17,7 @@
 #include "scenes/PuzzleScene.h"
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace scenes {
 
@@ -32,34 +33,22 @@ namespace pal = ui::palette;
 
 namespace {
 
-constexpr const char* kTabClicked = "#round:40";
-constexpr const char* kTabUnclicked = "#frame:40:7";
 const Color kGrey = Color::rgb255(170, 164, 190);
 const Color kGreyDark = Color::rgb255(130, 124, 150);
 
-Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
-
-void clickSound() {
-    if (SoundManager::instance) SoundManager::instance->playBtnClickedSound();
+// A button action that calls a behaviour while it lives.
+template <class T>
+std::function<void()> callOn(Ref<T> ref, void (T::*op)()) {
+    return [ref, op] {
+        if (ref) (ref.get()->*op)();
+    };
 }
 
-// A tab button as the store and shop expect it: an image that takes the tab
-// picture and, as its first child, the label.
-GameObject* tab(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos,
-                bool selected, Color color, std::function<void()> onClick) {
-    GameObject* t = ui::node(s, parent, name, pos, {400, 110});
-    Image* img = t->addComponent<Image>();
-    img->picture = selected ? kTabClicked : kTabUnclicked;
-    img->color = color;
-    ui::label(s, t, "Label", text, {0, 2}, {370, 90}, 50, selected ? Color::white() : Color::black());
-    t->addComponent<engine::Button>()->addListener(std::move(onClick));
-    return t;
-}
+// The picture content/ui.json names for a role.
+std::string pic(const MenuContent& c, const std::string& role) { return ui::rolePicture(c.ui, role); }
 
 GameObject* closeButton(Scene& s, GameObject* card, const MenuContent& c, std::function<void()> onClick) {
-    Vec2 corner{card->size.x / 2 - 40, card->size.y / 2 - 40};
-    return ui::roundButton(s, card, "Close", c.uiPicture("close", "2716"), corner, 120, pal::red,
-                           Color::rgb255(180, 40, 40), std::move(onClick));
+    return ui::closeButton(s, card, pic(c, "close"), std::move(onClick));
 }
 
 // The centres of n slots along a span, top to bottom, with the slot size.
@@ -85,17 +74,21 @@ PurchaseSheet* buildPurchaseSheet(Scene& s, GameObject* canvas, const MenuConten
     Ref<PurchaseSheet> ref = sheet;
     sheet->sheet = panel;
     GameObject* disc = ui::picture(s, card, "Disc", "#circle", {0, 250}, {220, 220}, Color::rgb255(255, 238, 200));
-    sheet->bundleImage = ui::picture(s, disc, "Picture", c.uiPicture("coin", "1fa99"), {0, 0}, {150, 150})
-                             ->getComponent<Image>();
-    sheet->bundleNameText = textOf(ui::label(s, card, "Name", "", {0, 90}, {760, 90}, 60));
-    sheet->priceText = textOf(ui::label(s, card, "Price", "", {0, 10}, {500, 80}, 56, pal::orangeDark));
+    sheet->bundleImage = ui::picture(s, disc, "Picture", pic(c, "coin"), {0, 0}, {150, 150})->getComponent<Image>();
+    sheet->bundleNameText = ui::textOf(ui::label(s, card, "Name", "", {0, 90}, {760, 90}, 60));
+    sheet->priceText = ui::textOf(ui::label(s, card, "Price", "", {0, 10}, {500, 80}, 56, pal::orangeDark));
     GameObject* note = ui::picture(s, card, "Notice", "#round:30", {0, -110}, {740, 120}, Color::rgb255(255, 240, 170));
-    sheet->noticeText = textOf(ui::label(s, note, "Text", PurchaseSheet::kNotice, {0, 0}, {700, 100}, 38, pal::ink,
-                                         engine::TextAlign::Center, false));
-    ui::button(s, card, "Confirm", "Confirm", {0, -260}, {560, 130}, pal::green, pal::greenDark,
-               [ref] { if (ref) ref->Confirm(); });
-    ui::button(s, card, "Cancel", "Cancel", {0, -390}, {400, 100}, kGrey, kGreyDark,
-               [ref] { if (ref) ref->Cancel(); }, "", 44);
+    sheet->noticeText = ui::textOf(ui::label(s, note, "Text", PurchaseSheet::kNotice, {0, 0}, {700, 100}, 38, pal::ink,
+                                             engine::TextAlign::Center, false));
+    ui::button(s, card, "Confirm", "Confirm", {0, -260}, {560, 130}, pal::green, pal::greenDark, [ref] {
+        if (ref) ref->Confirm();
+    });
+    ui::button(
+        s, card, "Cancel", "Cancel", {0, -390}, {400, 100}, kGrey, kGreyDark,
+        [ref] {
+            if (ref) ref->Cancel();
+        },
+        "", 44);
     return sheet;
 }
 
@@ -111,7 +104,8 @@ std::string amountText(const content::StoreBundle& b) {
 void bundleRows(Scene& s, GameObject* content, const std::vector<const content::StoreBundle*>& bundles,
                 Ref<StoreManager> store, Ref<PurchaseSheet> sheet) {
     float slot = 0;
-    const std::vector<float> ys = slots(static_cast<int>(bundles.size()), content->size.y / 2, content->size.y, 270, slot);
+    const std::vector<float> ys =
+        slots(static_cast<int>(bundles.size()), content->size.y / 2, content->size.y, 270, slot);
     for (size_t i = 0; i < bundles.size(); ++i) {
         const content::StoreBundle b = *bundles[i];
         GameObject* row = ui::card(s, content, "Bundle" + std::to_string(i), {0, ys[i]}, {860, slot - 30},
@@ -122,17 +116,23 @@ void bundleRows(Scene& s, GameObject* content, const std::vector<const content::
         ui::label(s, row, "Amount", amountText(b), {-60, -34}, {340, 60}, 36, pal::orangeDark, engine::TextAlign::Left,
                   false);
         // The grant runs only after the sheet's Confirm; the sheet says it is a test purchase.
-        ui::button(s, row, "Buy", b.price, {280, 4}, {230, 110}, pal::green, pal::greenDark, [b, store, sheet] {
-            if (!sheet) return;
-            sheet->open(b.name, b.price, [b, store] {
-                if (!store) return;
-                switch (b.kind) {
-                case content::BundleKind::Coins: store->OnCoinsBuy(b.amount); break;
-                case content::BundleKind::Hints: store->OnHintsBuy(b.amount); break;
-                case content::BundleKind::AutoFill: store->OnAutoFillBuy(b.amount); break;
-                }
-            }, b.picture);
-        }, "", 46);
+        ui::button(
+            s, row, "Buy", b.price, {280, 4}, {230, 110}, pal::green, pal::greenDark,
+            [b, store, sheet] {
+                if (!sheet) return;
+                sheet->open(
+                    b.name, b.price,
+                    [b, store] {
+                        if (!store) return;
+                        switch (b.kind) {
+                        case content::BundleKind::Coins: store->OnCoinsBuy(b.amount); break;
+                        case content::BundleKind::Hints: store->OnHintsBuy(b.amount); break;
+                        case content::BundleKind::AutoFill: store->OnAutoFillBuy(b.amount); break;
+                        }
+                    },
+                    b.picture);
+            },
+            "", 46);
     }
 }
 
@@ -142,13 +142,14 @@ GameObject* buildStore(Scene& s, GameObject* canvas, const MenuContent& c, Ref<P
     auto* store = panel->addComponent<StoreManager>();
     Ref<StoreManager> ref = store;
     store->store = panel;
-    store->btnClickedSprite = kTabClicked;
-    store->btnUnclickedSprite = kTabUnclicked;
-    closeButton(s, card, c, [ref] { if (ref) ref->OnCloseClick(); });
-    GameObject* coinsTab = tab(s, card, "CoinsTab", "Coins", {-215, 540}, true, pal::orange,
-                               [ref] { if (ref) ref->onCoinsBundleBtnClicked(); });
-    GameObject* powerTab = tab(s, card, "PowerUpsTab", "Power-ups", {215, 540}, false, pal::orange,
-                               [ref] { if (ref) ref->onPowerUpsBundleBtnClicked(); });
+    store->btnClickedSprite = ui::kTabSelected;
+    store->btnUnclickedSprite = ui::kTabUnselected;
+    closeButton(s, card, c, [ref] {
+        if (ref) ref->OnCloseClick();
+    });
+    auto [coinsTab, powerTab] = ui::tabPair(
+        s, card, 540, pal::orange, {"CoinsTab", "Coins", callOn(ref, &StoreManager::onCoinsBundleBtnClicked)},
+        {"PowerUpsTab", "Power-ups", callOn(ref, &StoreManager::onPowerUpsBundleBtnClicked)});
     GameObject* coins = ui::node(s, card, "Coins", {0, -110}, {880, 1140});
     GameObject* powerUps = ui::node(s, card, "PowerUps", {0, -110}, {880, 1140});
     std::vector<const content::StoreBundle*> coinBundles, powerBundles;
@@ -185,7 +186,7 @@ void markInUse(const std::vector<EntryParts>& entries, int selected) {
 }
 
 bool unlockedInStore(const std::string& prefix, size_t i) {
-    return engine::Services::store && engine::Services::store->getInt(prefix + std::to_string(i), 0) == 1;
+    return engine::Services::store->getInt(prefix + std::to_string(i), 0) == 1;
 }
 
 // A free entry (the default) is owned from the start, so the scene shows it unlocked.
@@ -219,7 +220,7 @@ GameObject* lockedGroup(Scene& s, GameObject* entry, Vec2 pos, float width, cons
                         std::function<void()> onBuy) {
     GameObject* group = ui::node(s, entry, "Locked", pos, {width, 100});
     ui::button(s, group, "Unlock", std::to_string(price), {0, 0}, {width, 96}, pal::orange, pal::orangeDark,
-               std::move(onBuy), c.uiPicture("coin", "1fa99"), 44);
+               std::move(onBuy), pic(c, "coin"), 44);
     return group;
 }
 
@@ -254,14 +255,14 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnWallPaperBuy(price);
-            if (!unlockedInStore("wallpaper_", index)) return;
+            if (!unlockedInStore(SaveKeys::WallpaperUnlockedPrefix, index)) return;
             showAsUnlocked(bind->wallpapers[index].entry);
             select();
         });
         // The shade over the thumbnail is part of the locked look, so it goes with child 2.
         GameObject* shade = ui::picture(s, locked, "LockShade", "#rect", Vec2{0, 89} - groupPos, {thumbW, thumbH},
                                         {0.1f, 0.07f, 0.2f, 0.45f});
-        ui::picture(s, shade, "Lock", c.uiPicture("lock", "1f512"), {0, 0}, {110, 110});
+        ui::picture(s, shade, "Lock", pic(c, "lock"), {0, 0}, {110, 110});
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
         ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 20, 64}, 28, pal::ink);
@@ -294,15 +295,18 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             if (!bind->shop) return;
             bind->shop->buyIndex(static_cast<int32_t>(index));
             bind->shop->OnMusicBuy(price);
-            if (!unlockedInStore("music_", index)) return;
+            if (!unlockedInStore(SaveKeys::MusicUnlockedPrefix, index)) return;
             showAsUnlocked(bind->tracks[index].entry);
             select();
         });
         const int32_t clip = static_cast<int32_t>(index);
-        ui::roundButton(s, entry, "Preview", c.uiPicture("play", "25b6"), {70, 4}, 110, pal::purple, pal::purpleDark,
-                        [ref, clip] { if (ref) ref->playSound(clip); });
-        GameObject* stop = ui::roundButton(s, entry, "StopPreview", "#round:18", {70, 4}, 110, pal::pink,
-                                           pal::pinkDark, [ref] { if (ref) ref->stopSound(); });
+        ui::roundButton(s, entry, "Preview", pic(c, "play"), {70, 4}, 110, pal::purple, pal::purpleDark, [ref, clip] {
+            if (ref) ref->playSound(clip);
+        });
+        GameObject* stop =
+            ui::roundButton(s, entry, "StopPreview", "#round:18", {70, 4}, 110, pal::pink, pal::pinkDark, [ref] {
+                if (ref) ref->stopSound();
+            });
         if (GameObject* icon = stop->findChild("Icon")) icon->size = {44, 44};
         stop->setActive(false);
         shop.musics.push_back(entry);
@@ -316,13 +320,15 @@ GameObject* buildShop(Scene& s, GameObject* canvas, const MenuContent& c, Ref<ch
     auto* shop = panel->addComponent<ItemsManager>();
     Ref<ItemsManager> ref = shop;
     shop->ItemsStore = panel;
-    shop->btnClickedSprite = kTabClicked;
-    shop->btnUnclickedSprite = kTabUnclicked;
-    closeButton(s, card, c, [ref] { if (ref) ref->OnCloseClick(); });
-    GameObject* wallTab = tab(s, card, "WallpapersTab", "Wallpapers", {-215, 660}, true, pal::pink,
-                              [ref] { if (ref) ref->onWallpaperPanelBtnClicked(); });
-    GameObject* musicTab = tab(s, card, "MusicTab", "Music", {215, 660}, false, pal::pink,
-                               [ref] { if (ref) ref->onMusicPanelBtnClicked(); });
+    shop->btnClickedSprite = ui::kTabSelected;
+    shop->btnUnclickedSprite = ui::kTabUnselected;
+    closeButton(s, card, c, [ref] {
+        if (ref) ref->OnCloseClick();
+    });
+    auto [wallTab, musicTab] =
+        ui::tabPair(s, card, 660, pal::pink,
+                    {"WallpapersTab", "Wallpapers", callOn(ref, &ItemsManager::onWallpaperPanelBtnClicked)},
+                    {"MusicTab", "Music", callOn(ref, &ItemsManager::onMusicPanelBtnClicked)});
     GameObject* walls = ui::node(s, card, "Wallpapers", {0, -90}, {960, 1400});
     GameObject* music = ui::node(s, card, "Music", {0, -90}, {880, 1400});
 
@@ -381,15 +387,39 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
     auto* set = panel->addComponent<SettingManager>();
     Ref<SettingManager> ref = set;
     set->settingPanel = panel;
-    switchRow(s, card, "Music", c.uiPicture("music", "1f3b5"), 260, [ref] { if (ref) ref->OnMusicOffBtnClicked(); },
-              [ref] { if (ref) ref->OnMusicOnBtnClicked(); }, set->musicOnBtn, set->musicOffBtn);
-    switchRow(s, card, "Sound", c.uiPicture("sound", "1f50a"), 60, [ref] { if (ref) ref->OnSoundOffBtnClicked(); },
-              [ref] { if (ref) ref->OnSoundOnBtnClicked(); }, set->SoundOnBtn, set->SoundOffBtn);
-    switchRow(s, card, "Vibration", c.uiPicture("vibration", "1f4f3"), -140,
-              [ref] { if (ref) ref->OnVibrationOffBtnClicked(); }, [ref] { if (ref) ref->OnVibrationOnBtnClicked(); },
-              set->VibrationOnBtn, set->VibrationOffBtn);
-    ui::button(s, card, "Save", "Save", {0, -370}, {520, 130}, pal::green, pal::greenDark,
-               [ref] { if (ref) ref->OnSaveBtnClicked(); }, c.uiPicture("check", "2705"));
+    switchRow(
+        s, card, "Music", pic(c, "music"), 260,
+        [ref] {
+            if (ref) ref->OnMusicOffBtnClicked();
+        },
+        [ref] {
+            if (ref) ref->OnMusicOnBtnClicked();
+        },
+        set->musicOnBtn, set->musicOffBtn);
+    switchRow(
+        s, card, "Sound", pic(c, "sound"), 60,
+        [ref] {
+            if (ref) ref->OnSoundOffBtnClicked();
+        },
+        [ref] {
+            if (ref) ref->OnSoundOnBtnClicked();
+        },
+        set->SoundOnBtn, set->SoundOffBtn);
+    switchRow(
+        s, card, "Vibration", pic(c, "vibration"), -140,
+        [ref] {
+            if (ref) ref->OnVibrationOffBtnClicked();
+        },
+        [ref] {
+            if (ref) ref->OnVibrationOnBtnClicked();
+        },
+        set->VibrationOnBtn, set->VibrationOffBtn);
+    ui::button(
+        s, card, "Save", "Save", {0, -370}, {520, 130}, pal::green, pal::greenDark,
+        [ref] {
+            if (ref) ref->OnSaveBtnClicked();
+        },
+        pic(c, "check"));
     return panel;
 }
 
@@ -400,11 +430,11 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
     GameObject* card = ui::modalCard(panel);
     Ref<GameObject> ref = panel;
     auto close = [ref] {
-        clickSound();
+        SoundManager::playClick();
         if (ref) ref->setActive(false);
     };
     closeButton(s, card, c, close);
-    ui::picture(s, card, "Trophy", c.uiPicture("trophy", "1f3c6"), {0, 330}, {170, 170});
+    ui::picture(s, card, "Trophy", pic(c, "trophy"), {0, 330}, {170, 170});
     struct Row {
         const char* name;
         const char* caption;
@@ -412,18 +442,18 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
         Ref<Text>* value;
     };
     const Row rows[] = {
-        {"Level", "Current level", c.uiPicture("star", "2b50"), &menu.levelNoText},
-        {"TwoColumns", "Two-column boards won", c.uiPicture("check", "2705"), &menu.twoColumnWonText},
-        {"ThreeColumns", "Three-column boards won", c.uiPicture("trophy", "1f3c6"), &menu.threeColumnWonText},
-        {"Coins", "Coins", c.uiPicture("coin", "1fa99"), &menu.challengeCoinsText},
+        {"Level", "Current level", pic(c, "star"), &menu.levelNoText},
+        {"TwoColumns", "Two-column boards won", pic(c, "check"), &menu.twoColumnWonText},
+        {"ThreeColumns", "Three-column boards won", pic(c, "trophy"), &menu.threeColumnWonText},
+        {"Coins", "Coins", pic(c, "coin"), &menu.challengeCoinsText},
     };
     float y = 160;
     for (const Row& r : rows) {
         GameObject* row = ui::card(s, card, r.name, {0, y}, {740, 130}, Color::rgb255(246, 240, 255), 24);
         ui::picture(s, row, "Icon", r.icon, {-310, 4}, {76, 76});
         ui::label(s, row, "Caption", r.caption, {-40, 4}, {440, 80}, 40, pal::ink, engine::TextAlign::Left, false);
-        *r.value = textOf(ui::label(s, row, "Value", "0", {280, 4}, {160, 80}, 54, pal::purpleDark,
-                                    engine::TextAlign::Right));
+        *r.value = ui::textOf(
+            ui::label(s, row, "Value", "0", {280, 4}, {160, 80}, 54, pal::purpleDark, engine::TextAlign::Right));
         y -= 150;
     }
     ui::button(s, card, "Ok", "Keep playing!", {0, -470}, {560, 120}, pal::green, pal::greenDark, close, "", 50);
@@ -439,19 +469,19 @@ GameObject* buildLoadingScreen(Scene& s, GameObject* canvas, const MenuContent& 
         false);
     ui::fillScreen(ui::picture(s, screen, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240)),
                    false);
-    ui::label(s, screen, "TitleShadow", "Pictolink", {6, 294}, {1000, 240}, 170, {0.15f, 0.05f, 0.35f, 0.45f});
-    ui::label(s, screen, "Title", "Pictolink", {0, 300}, {1000, 240}, 170, pal::white);
-    ui::picture(s, screen, "Icon", c.uiPicture("play", "25b6"), {0, 80}, {150, 150});
+    ui::shadowedTitle(s, screen, "TitleShadow", "Title", "Pictolink", {0, 300}, {1000, 240}, 170, {6, -6},
+                      {0.15f, 0.05f, 0.35f, 0.45f});
+    ui::picture(s, screen, "Icon", pic(c, "play"), {0, 80}, {150, 150});
     Image* fill = nullptr;
     ui::bar(s, screen, "Bar", {0, -200}, {760, 70}, pal::gold, &fill, 0);
-    GameObject* percent = ui::label(s, screen, "Percent", ConsentScript::percentLabel(0), {0, -300}, {400, 90}, 56,
-                                    pal::white);
+    GameObject* percent =
+        ui::label(s, screen, "Percent", ConsentScript::percentLabel(0), {0, -300}, {400, 90}, 56, pal::white);
     ui::label(s, screen, "Hint", "Getting the pictures ready...", {0, -400}, {800, 70}, 40, {1, 1, 1, 0.85f},
               engine::TextAlign::Center, false);
     screen->setActive(false);
     menu.loadingScreen = screen;
     menu.loadingBarFiller = fill;
-    menu.loadingBarText = textOf(percent);
+    menu.loadingBarText = ui::textOf(percent);
     return screen;
 }
 
@@ -485,36 +515,48 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
                    false);
 
     // Coin balance.
-    GameObject* coins = ui::picture(s, canvas, "Coins", "#round:50", {-270, 860}, {420, 116}, {0.1f, 0.07f, 0.2f, 0.6f});
-    ui::picture(s, coins, "Icon", c.uiPicture("coin", "1fa99"), {-150, 0}, {100, 100});
-    menu->scoreText = textOf(ui::label(s, coins, "Value", "0", {40, 2}, {260, 90}, 58, pal::gold));
+    GameObject* coins =
+        ui::picture(s, canvas, "Coins", "#round:50", {-270, 860}, {420, 116}, {0.1f, 0.07f, 0.2f, 0.6f});
+    ui::picture(s, coins, "Icon", pic(c, "coin"), {-150, 0}, {100, 100});
+    menu->scoreText = ui::textOf(ui::label(s, coins, "Value", "0", {40, 2}, {260, 90}, 58, pal::gold));
 
     // Title.
     GameObject* title = ui::node(s, canvas, "Title", {0, 520}, {1000, 360});
-    ui::label(s, title, "Shadow", "Pictolink", {8, -8}, {1000, 240}, 190, {0.15f, 0.05f, 0.35f, 0.55f});
-    ui::label(s, title, "Text", "Pictolink", {0, 0}, {1000, 240}, 190, pal::white);
-    ui::picture(s, title, "Sparkle", c.uiPicture("sparkles", "2728"), {420, 120}, {110, 110});
-    ui::picture(s, title, "Star", c.uiPicture("star", "2b50"), {-430, -90}, {90, 90});
+    ui::shadowedTitle(s, title, "Shadow", "Text", "Pictolink", {0, 0}, {1000, 240}, 190, {8, -8},
+                      {0.15f, 0.05f, 0.35f, 0.55f});
+    ui::picture(s, title, "Sparkle", pic(c, "sparkles"), {420, 120}, {110, 110});
+    ui::picture(s, title, "Star", pic(c, "star"), {-430, -90}, {90, 90});
     GameObject* tagline = ui::picture(s, title, "Tagline", "#round:50", {0, -170}, {560, 80}, pal::orange);
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
     title->addComponent<engine::Animation>()->clip = ui::pulse(0.03f, 2.4f, true);
 
-    GameObject* play = ui::button(s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
-                                  [ref] { if (ref) ref->OnPlayBtnClick(); }, c.uiPicture("play", "25b6"), 100);
+    GameObject* play = ui::button(
+        s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
+        [ref] {
+            if (ref) ref->OnPlayBtnClick();
+        },
+        pic(c, "play"), 100);
     play->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 1.2f, true);
 
-    menuButton(s, canvas, "StoreBtn", "Store", c.uiPicture("store", "1f6d2"), {-310, -300}, pal::orange, pal::orangeDark,
-               [ref] { if (ref) ref->OnStoreClicked(); });
-    menuButton(s, canvas, "ShopBtn", "Shop", c.uiPicture("shop", "1f6cd"), {0, -300}, pal::pink, pal::pinkDark,
-               [ref] { if (ref) ref->OnItemsStoreClicked(); });
-    menuButton(s, canvas, "SettingsBtn", "Settings", c.uiPicture("settings", "2699"), {310, -300}, pal::blue,
-               pal::blueDark, [ref] { if (ref) ref->OnSettingClicked(); });
-    menuButton(s, canvas, "ChallengesBtn", "Challenges", c.uiPicture("trophy", "1f3c6"), {-310, -620}, pal::purple,
-               pal::purpleDark, [ref] { if (ref) ref->OnChallangesClick(); });
-    menuButton(s, canvas, "MoreGamesBtn", "More games", c.uiPicture("games", "1f3ae"), {0, -620}, pal::green,
-               pal::greenDark, [ref] { if (ref) ref->OnMoreGamesClick(); });
-    menuButton(s, canvas, "RateUsBtn", "Rate us", c.uiPicture("rate", "1f31f"), {310, -620}, pal::gold,
-               pal::orangeDark, [ref] { if (ref) ref->OnRateUsClick(); });
+    menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
+        if (ref) ref->OnStoreClicked();
+    });
+    menuButton(s, canvas, "ShopBtn", "Shop", pic(c, "shop"), {0, -300}, pal::pink, pal::pinkDark, [ref] {
+        if (ref) ref->OnItemsStoreClicked();
+    });
+    menuButton(s, canvas, "SettingsBtn", "Settings", pic(c, "settings"), {310, -300}, pal::blue, pal::blueDark, [ref] {
+        if (ref) ref->OnSettingClicked();
+    });
+    menuButton(s, canvas, "ChallengesBtn", "Challenges", pic(c, "trophy"), {-310, -620}, pal::purple, pal::purpleDark,
+               [ref] {
+                   if (ref) ref->OnChallangesClick();
+               });
+    menuButton(s, canvas, "MoreGamesBtn", "More games", pic(c, "games"), {0, -620}, pal::green, pal::greenDark, [ref] {
+        if (ref) ref->OnMoreGamesClick();
+    });
+    menuButton(s, canvas, "RateUsBtn", "Rate us", pic(c, "rate"), {310, -620}, pal::gold, pal::orangeDark, [ref] {
+        if (ref) ref->OnRateUsClick();
+    });
 
     PurchaseSheet* sheet = buildPurchaseSheet(s, canvas, c);
     menu->store = buildStore(s, canvas, c, sheet);
@@ -524,6 +566,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
     buildLoadingScreen(s, canvas, c, *menu);
     buildSoundManager(s, canvas, true);
+    ui::saveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -1,6 +1,9 @@
 #include "scenes/UiKit.h"
 
+#include "menu/SaveNotice.h"
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Engine.h"
 
@@ -129,8 +132,8 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
     auto* pop = c->addComponent<engine::Animation>();
     pop->clip = popIn();
     if (!title.empty()) {
-        GameObject* ribbon = picture(s, c, "Ribbon", "#round:50", {0, cardSize.y / 2 - 10}, {cardSize.x * 0.78f, 130},
-                                     titleColor);
+        GameObject* ribbon =
+            picture(s, c, "Ribbon", "#round:50", {0, cardSize.y / 2 - 10}, {cardSize.x * 0.78f, 130}, titleColor);
         label(s, ribbon, "Title", title, {0, 4}, {cardSize.x * 0.74f, 110}, 64, palette::white);
     }
     root->addComponent<PanelCloseEffect>();
@@ -139,6 +142,67 @@ GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const s
 }
 
 GameObject* modalCard(GameObject* modalRoot) { return modalRoot ? modalRoot->findChild("Card") : nullptr; }
+
+Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
+
+GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
+                        float diameter, float topInset) {
+    const Vec2 corner{card->size.x / 2 - 40, card->size.y / 2 - topInset};
+    return roundButton(s, card, "Close", icon, corner, diameter, palette::red, Color::rgb255(180, 40, 40),
+                       std::move(onClick));
+}
+
+GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
+                          const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset,
+                          Color shadowColor) {
+    label(s, parent, shadowName, text, pos + shadowOffset, size, fontSize, shadowColor);
+    return label(s, parent, name, text, pos, size, fontSize, palette::white);
+}
+
+namespace {
+GameObject* tab(Scene& s, GameObject* parent, const Tab& t, Vec2 pos, bool selected, Color color) {
+    GameObject* g = node(s, parent, t.name, pos, {400, 110});
+    Image* img = g->addComponent<Image>();
+    img->picture = selected ? kTabSelected : kTabUnselected;
+    img->color = color;
+    label(s, g, "Label", t.text, {0, 2}, {370, 90}, 50, selected ? Color::white() : Color::black());
+    g->addComponent<engine::Button>()->addListener(t.onClick);
+    return g;
+}
+} // namespace
+
+std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y, Color color, Tab first, Tab second) {
+    GameObject* a = tab(s, card, first, {-215, y}, true, color);
+    GameObject* b = tab(s, card, second, {215, y}, false, color);
+    return {a, b};
+}
+
+const std::vector<std::string>& pictureRoles() {
+    static const std::vector<std::string> roles = {
+        "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",     "lock",
+        "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings", "shop",
+        "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
+    return roles;
+}
+
+bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const std::string& file,
+                       std::string& error) {
+    for (const std::string& role : pictureRoles())
+        if (!pictures.count(role)) {
+            error = file + ": pictures." + role + ": missing (the screens draw it)";
+            return false;
+        }
+    return true;
+}
+
+const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role) {
+    const auto& roles = pictureRoles();
+    if (std::find(roles.begin(), roles.end(), role) == roles.end())
+        throw std::logic_error("UI picture role \"" + role + "\" is not in the list start-up checks");
+    const auto it = pictures.find(role);
+    if (it == pictures.end()) throw std::logic_error("UI picture role \"" + role + "\" is missing from the pictures");
+    return it->second;
+}
 
 TweenClip popIn(float seconds) {
     TweenClip c;
@@ -156,7 +220,8 @@ TweenClip pulse(float amount, float seconds, bool loop) {
     t.property = TweenTrack::Property::Scale;
     t.ease = engine::Ease::InOutQuad;
     float big = 1 + amount;
-    t.keys = {TweenKey{0, Vec3{1, 1, 1}}, TweenKey{seconds * 0.5f, Vec3{big, big, 1}}, TweenKey{seconds, Vec3{1, 1, 1}}};
+    t.keys = {TweenKey{0, Vec3{1, 1, 1}}, TweenKey{seconds * 0.5f, Vec3{big, big, 1}},
+              TweenKey{seconds, Vec3{1, 1, 1}}};
     c.tracks.push_back(t);
     c.loop = loop;
     return c;
@@ -218,4 +283,15 @@ void PanelCloseEffect::onDisable() {
     for (auto* a : ghost->getComponents<engine::Animation>()) ghost->removeComponent(a);
     ghost->addComponent<CloseGhost>();
 }
+GameObject* saveNotice(Scene& s, GameObject* canvas) {
+    GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});
+    GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
+    auto* notice = root->addComponent<SaveNotice>();
+    notice->strip = strip;
+    notice->message = text->getComponent<engine::Text>();
+    strip->setActive(false);
+    return root;
+}
+
 } // namespace ui

@@ -2,7 +2,9 @@
 // The look shared by every screen: colours, rounded cards and buttons, labels,
 // progress bars and modal panels that pop in and out. Only scene builders use it.
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
@@ -15,10 +17,10 @@ using engine::Scene;
 using engine::Vec2;
 
 namespace palette {
-inline constexpr Color ink = Color::rgb255(61, 52, 89);       // text on light cards
-inline constexpr Color card = Color::rgb255(255, 252, 245);   // panels
+inline constexpr Color ink = Color::rgb255(61, 52, 89);     // text on light cards
+inline constexpr Color card = Color::rgb255(255, 252, 245); // panels
 inline constexpr Color cardEdge = Color::rgb255(234, 224, 210);
-inline constexpr Color shade = {0.10f, 0.07f, 0.20f, 0.55f};  // behind modal panels
+inline constexpr Color shade = {0.10f, 0.07f, 0.20f, 0.55f}; // behind modal panels
 inline constexpr Color orange = Color::rgb255(255, 146, 56);
 inline constexpr Color orangeDark = Color::rgb255(214, 102, 28);
 inline constexpr Color green = Color::rgb255(88, 196, 112);
@@ -49,8 +51,8 @@ GameObject* label(Scene& s, GameObject* parent, const std::string& name, const s
 // stretch their sides that lie on the screen's edges. Returns the object.
 GameObject* fillScreen(GameObject* g, bool keepShape);
 // A rounded card with a soft edge below it.
-GameObject* card(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color color = palette::card,
-                 int roundPercent = 12);
+GameObject* card(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size,
+                 Color color = palette::card, int roundPercent = 12);
 // A chunky rounded button: face colour over a darker lip, white label, optional icon on the left.
 GameObject* button(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
                    Color face, Color lip, std::function<void()> onClick, const std::string& icon = "",
@@ -67,6 +69,40 @@ GameObject* bar(Scene& s, GameObject* parent, const std::string& name, Vec2 pos,
 GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const std::string& title, Vec2 cardSize,
                   Color titleColor = palette::orange);
 GameObject* modalCard(GameObject* modalRoot);
+
+// The text of a label made by label() (null for null).
+engine::Text* textOf(GameObject* g);
+// The red close button in a card's top-right corner.
+GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
+                        float diameter = 120, float topInset = 40);
+// A big title over its own soft shadow: the shadow first, so the title is drawn over it. Returns the title.
+GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
+                          const std::string& text, Vec2 pos, Vec2 size, float fontSize, Vec2 shadowOffset,
+                          Color shadowColor);
+
+// Tabs of a panel with two pages (the store, the shop): an image that shows the
+// selected or unselected tab picture and, as its first child, the label.
+inline constexpr const char* kTabSelected = "#round:40";
+inline constexpr const char* kTabUnselected = "#frame:40:7";
+struct Tab {
+    std::string name, text;
+    std::function<void()> onClick;
+};
+// The first tab starts selected; both sit on one row at height y.
+std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y, Color color, Tab first, Tab second);
+
+// The pictures the screens draw, by role, as content/ui.json names them.
+// Every role here must be in the file; start-up checks it with checkPictureRoles.
+const std::vector<std::string>& pictureRoles();
+// False, with one line naming the file and the role, when a role is missing.
+bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const std::string& file, std::string& error);
+// The picture of a role. Asking for a role the list does not name, or one the
+// pictures lack (start-up has not checked them), is a programming error and throws.
+const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role);
+
+// The line that tells the player their progress cannot be saved right now.
+// Added last, so it is drawn over every panel; it takes no touches.
+GameObject* saveNotice(Scene& s, GameObject* canvas);
 
 // Clips
 engine::TweenClip popIn(float seconds = 0.28f);

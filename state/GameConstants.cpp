@@ -1,7 +1,12 @@
 #include "state/GameConstants.h"
 
+#include <algorithm>
+
 #include "engine/Services.h"
+#include "state/SaveKeys.h"
 #include "state/StateListeners.h"
+
+using engine::Services;
 
 // Constant-initialised, so they hold their values before any dynamic
 // initialiser of another file can touch them.
@@ -27,121 +32,104 @@ StateField<int32_t> GameConstants::Game3x3x3No{0};
 namespace {
 
 bool g_loaded = false;
-bool g_reportedNoStore = false;
-
-// Without a store the game still runs on defaults; say so once, not per write.
-engine::KeyValueStore* store() {
-    engine::KeyValueStore* s = engine::Services::store;
-    if (!s && !g_reportedNoStore) {
-        g_reportedNoStore = true;
-        engine::Log::line("GameConstants: no save store installed; using defaults and keeping nothing");
-    }
-    return s;
-}
-
-int32_t read(const char* key, int32_t def) {
-    engine::KeyValueStore* s = store();
-    return s ? s->getInt(key, def) : def;
-}
-
-void write(const std::string& key, int32_t value) {
-    if (engine::KeyValueStore* s = store()) s->setInt(key, value);
-}
 
 } // namespace
 
 bool GameConstants::loaded() { return g_loaded; }
 
-void GameConstants::resetForNewRun() {
-    g_loaded = false;
-    g_reportedNoStore = false;
-}
+void GameConstants::resetForNewRun() { g_loaded = false; }
 
 void GameConstants::ensureLoaded() {
     if (g_loaded) return;
     // Marked first and filled through raw(): nothing below may re-enter the load.
     g_loaded = true;
-    score.raw() = read("Score", 0);
-    hints.raw() = read("Hints", 1);
-    autoFill.raw() = read("autoFill", 1);
-    musicOn.raw() = read("music", 1);
-    soundOn.raw() = read("sound", 1);
-    vibrationOn.raw() = read("vibration", 1);
-    firstTimeAds.raw() = read("firstTimeAds", 0);
-    firstTimeHint.raw() = read("firstTimeHint", 0);
+    score.raw() = Services::store->getInt(SaveKeys::Score, 0);
+    hints.raw() = Services::store->getInt(SaveKeys::Hints, 1);
+    autoFill.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
+    musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
+    soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
+    vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
+    firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
+    firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
     currentLevel.raw() = 0;
-    currentWallPaper.raw() = read("currentwallpaper", 0);
-    currentMusic.raw() = read("currentMusic", 0);
+    currentWallPaper.raw() = Services::store->getInt(SaveKeys::CurrentWallpaper, 0);
+    currentMusic.raw() = Services::store->getInt(SaveKeys::CurrentMusic, 0);
     wallPaperToUnlock.raw() = 1;
     MusicToUnlock.raw() = 1;
     interAdCounter.raw() = 2;
     rewardedInterAdCounter.raw() = 0;
     rewardedInterCalled.raw() = false;
-    Game3x3No.raw() = read("Game3x3No", 0);
-    Game3x3x3No.raw() = read("Game3x3x3No", 0);
+    Game3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3No, 0);
+    Game3x3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 }
 
 // Calling an operation touches the state, so each one loads it before its first
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
+void GameConstants::commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed) {
+    step.commit();
+    for (StateChange c : changed) StateListeners::publish(c);
+}
+
 void GameConstants::UpdateCoins() {
-    write("Score", score);
+    Services::store->setInt(SaveKeys::Score, score);
     StateListeners::publish(StateChange::Coins);
 }
 
+// A power-up count never goes below zero, whatever a caller spends.
 void GameConstants::UpdateHint(int val) {
-    hints += val;
-    write("Hints", hints);
+    hints = std::max(0, saturatingAdd(hints, val));
+    Services::store->setInt(SaveKeys::Hints, hints);
     StateListeners::publish(StateChange::Hints);
 }
 
 void GameConstants::UpdateAutoFill(int val) {
-    autoFill += val;
-    write("autoFill", autoFill);
+    autoFill = std::max(0, saturatingAdd(autoFill, val));
+    Services::store->setInt(SaveKeys::AutoFill, autoFill);
     StateListeners::publish(StateChange::AutoFill);
 }
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();
-    write("music", val);
+    Services::store->setInt(SaveKeys::Music, val);
     musicOn = val;
     StateListeners::publish(StateChange::Music);
 }
 
 void GameConstants::UpdateSound(int val) {
     ensureLoaded();
-    write("sound", val);
+    Services::store->setInt(SaveKeys::Sound, val);
     soundOn = val;
     StateListeners::publish(StateChange::Sound);
 }
 
 void GameConstants::UpdateVibration(int val) {
     ensureLoaded();
-    write("vibration", val);
+    Services::store->setInt(SaveKeys::Vibration, val);
     vibrationOn = val;
 }
 
 void GameConstants::unlockWallpaper(int index) {
     ensureLoaded();
-    write("wallpaper_" + std::to_string(index), 1);
-    write("currentwallpaper", index);
+    Services::store->setInt(SaveKeys::wallpaperUnlocked(index), 1);
+    Services::store->setInt(SaveKeys::CurrentWallpaper, index);
 }
 
 void GameConstants::unlockMusic(int index) {
     ensureLoaded();
-    write("music_" + std::to_string(index), 1);
-    write("currentMusic", index);
+    Services::store->setInt(SaveKeys::musicUnlocked(index), 1);
+    Services::store->setInt(SaveKeys::CurrentMusic, index);
 }
 
 void GameConstants::selectWallpaper(int val) {
     ensureLoaded();
-    write("currentwallpaper", val);
+    Services::store->setInt(SaveKeys::CurrentWallpaper, val);
     currentWallPaper = val;
 }
 
 void GameConstants::selectMusic(int val) {
     ensureLoaded();
-    write("currentMusic", val);
+    Services::store->setInt(SaveKeys::CurrentMusic, val);
     currentMusic = val;
 }

@@ -8,9 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libsqlite3-dev nlohmann-json3-dev
+  libsqlite3-dev nlohmann-json3-dev libdbus-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa xvfb xauth
+  python3 clang-format
+  dbus-daemon dbus-bin xdotool twm
 )
 # Node may come from elsewhere than Debian; any npm on PATH will do.
 if ! command -v npm >/dev/null 2>&1; then

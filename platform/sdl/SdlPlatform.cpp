@@ -125,18 +125,25 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
         ev.position = position;
         out.push_back(ev);
     };
-    auto pause = [&] {
-        if (!paused_) push(InputEvent::Type::Paused);
-        paused_ = true;
-    };
-    auto resume = [&] {
-        if (paused_) push(InputEvent::Type::Resumed);
-        paused_ = false;
-        dirty_ = true;
+    // On the desktop the game goes to the background when its window is
+    // minimised or another window takes the focus; it comes back only when
+    // neither holds any more.
+    auto update = [&] {
+        const bool paused = minimized_ || unfocused_ || background_;
+        if (paused == paused_) return;
+        paused_ = paused;
+        push(paused ? InputEvent::Type::Paused : InputEvent::Type::Resumed);
+        if (!paused) dirty_ = true;
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: push(InputEvent::Type::Quit); break;
+        case SDL_QUIT:
+            // As a phone does before it ends the process: the game hears the
+            // pause first and can still save what it must.
+            background_ = true;
+            update();
+            push(InputEvent::Type::Quit);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches also arrive as synthetic mouse events; the finger events carry them.
@@ -165,8 +172,14 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
             hasFinger_ = false;
             push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
             break;
-        case SDL_APP_WILLENTERBACKGROUND: pause(); break;
-        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            background_ = true;
+            update();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background_ = false;
+            update();
+            break;
         case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
         case SDL_RENDER_DEVICE_RESET:
             if (draw_) draw_->dropTextures();
@@ -174,10 +187,24 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: push(InputEvent::Type::FocusGained); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: push(InputEvent::Type::FocusLost); break;
-            case SDL_WINDOWEVENT_MINIMIZED: pause(); break;
-            case SDL_WINDOWEVENT_RESTORED: resume(); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                push(InputEvent::Type::FocusGained);
+                unfocused_ = false;
+                update();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                push(InputEvent::Type::FocusLost);
+                unfocused_ = true;
+                update();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                minimized_ = true;
+                update();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                minimized_ = false;
+                update();
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {

@@ -77,7 +77,8 @@ private:
     bool sdlUp_ = false, ttfUp_ = false;
     bool dirty_ = true;     // exposed, resized or reset since the last draw
     bool hasLast_ = false;
-    bool paused_ = false;
+    bool paused_ = false; // what the game was last told
+    bool minimized_ = false, unfocused_ = false, background_ = false;
     long long finger_ = -1; // the touch acting as the pointer, -1 when none
     bool hasFinger_ = false;
     engine::DrawList last_;

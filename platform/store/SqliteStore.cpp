@@ -1,12 +1,15 @@
 #include "SqliteStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -66,114 +69,6 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
     return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
 }
 
-// Runs PRAGMA quick_check; empty on success, otherwise its first complaint.
-std::string quickCheck(sqlite3* db) {
-    Statement stmt(db, "PRAGMA quick_check(1)");
-    if (!stmt) return sqlite3_errmsg(db);
-    int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW) return sqlite3_errmsg(db);
-    std::string result = columnText(stmt.get(), 0);
-    return result == "ok" ? std::string() : "integrity check failed: " + result;
-}
-
-// Checks the tables against what we expect and creates the missing ones.
-// Empty on success, otherwise what is wrong.
-std::string prepareSchema(sqlite3* db) {
-    std::vector<std::string> present;
-    {
-        Statement list(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-        if (!list) return sqlite3_errmsg(db);
-        int rc;
-        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) present.push_back(columnText(list.get(), 0));
-        if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
-    }
-    bool anyOurs = false;
-    for (const Table& table : saveTables()) {
-        bool exists = false;
-        for (const std::string& name : present) exists = exists || name == table.name;
-        if (!exists) continue;
-        anyOurs = true;
-        Statement info(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
-        if (!info) return sqlite3_errmsg(db);
-        sqlite3_bind_text(info.get(), 1, table.name, -1, SQLITE_STATIC);
-        size_t index = 0;
-        int rc;
-        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-            if (index >= table.columns.size()) return std::string("table ") + table.name + " has extra columns";
-            const Column& want = table.columns[index];
-            bool notNull = sqlite3_column_int(info.get(), 2) != 0;
-            bool primaryKey = sqlite3_column_int(info.get(), 3) != 0;
-            if (columnText(info.get(), 0) != want.name || !sameNoCase(columnText(info.get(), 1), want.type) ||
-                (want.notNull && !notNull) || primaryKey != want.primaryKey) {
-                return std::string("table ") + table.name + " column " + std::to_string(index + 1) +
-                       " is not " + want.name + " " + want.type;
-            }
-            ++index;
-        }
-        if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
-        if (index != table.columns.size()) return std::string("table ") + table.name + " lacks columns";
-    }
-    if (!anyOurs && !present.empty()) return "database holds other tables and no save data";
-    for (const Table& table : saveTables()) {
-        if (sqlite3_exec(db, table.create, nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
-    }
-    return {};
-}
-
-// Judges what is at path before SQLite sees it: opening a stranger's file
-// with a -wal beside it would let SQLite fold that log in or delete it, and
-// the backup we keep would no longer be what the player had.
-std::string precheck(const std::string& path) {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return {};
-    if (!fs::is_regular_file(status)) return "not a regular file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "file cannot be read";
-    char header[16] = {};
-    in.read(header, sizeof header);
-    std::streamsize got = in.gcount();
-    if (got == 0) return {}; // an empty file is an empty database
-    static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    if (got < 16 || std::memcmp(header, magic, sizeof magic) != 0) return "file is not a database";
-    return {};
-}
-
-// Opens path as a save database. On failure returns null and says why.
-SaveDatabase tryOpen(const std::string& path, std::string* problem) {
-    *problem = precheck(path);
-    if (!problem->empty()) return nullptr;
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    SaveDatabase db(raw, [](sqlite3* handle) { sqlite3_close_v2(handle); });
-    if (rc != SQLITE_OK) {
-        *problem = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 2000);
-    // Until the file passes, closing must not checkpoint and delete its log.
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (sqlite3_db_readonly(raw, "main") == 1) {
-        *problem = "file cannot be written";
-        return nullptr;
-    }
-    // Check before anything writes to the file, so a damaged save is moved
-    // aside exactly as we found it.
-    *problem = quickCheck(raw);
-    if (problem->empty()) *problem = prepareSchema(raw);
-    if (!problem->empty()) return nullptr;
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    // WAL keeps a commit to one synced append; FULL syncs the log at every
-    // commit so a write survives a crash of the app or the device.
-    sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        *problem = sqlite3_errmsg(raw);
-        return nullptr;
-    }
-    return db;
-}
-
 // Log lines stay one line whatever SQLite's message holds.
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -229,101 +124,468 @@ bool anythingAt(const std::string& path) {
     return false;
 }
 
+// What opening the save found. Unusable: SQLite shows the file is not our
+// save, so it may be moved aside. Unavailable: the save may well be fine but
+// cannot be used right now (full disk, lock, read-only, I/O error); it is
+// never touched.
+enum class Verdict { Ok, Unusable, Unavailable };
+
+struct Opened {
+    SaveDatabase db;
+    Verdict verdict = Verdict::Ok;
+    int code = SQLITE_OK; // SQLite's (extended) code behind an unavailable save
+    std::string problem;  // for the log
+    bool read = false;    // rows holds the save's values
+    std::map<std::string, int32_t> rows;
+};
+
+// A path as the path part of a file: URI, with the characters that URIs
+// give a meaning escaped.
+std::string uriPath(const std::string& path) {
+    std::string out;
+    const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool provesDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
+           code == SQLITE_IOERR_SHORT_READ; // the file is shorter than its own header says
+}
+
+// Records a failed SQLite call on db as either verdict, from its code.
+void failWith(Opened& o, sqlite3* db, int rc) {
+    o.code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+    if (o.code == SQLITE_OK) o.code = rc;
+    o.verdict = provesDamage(o.code) ? Verdict::Unusable : Verdict::Unavailable;
+    o.problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+void unusable(Opened& o, std::string problem) {
+    o.verdict = Verdict::Unusable;
+    o.problem = std::move(problem);
+}
+
+// Judges what is at path before SQLite sees it: opening a stranger's file
+// with a -wal beside it would let SQLite fold that log in or delete it, and
+// the backup we keep would no longer be what the player had.
+void precheck(const std::string& path, Opened& o) {
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(path, ec);
+    if (!fs::exists(link)) return;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return unusable(o, "a link to nothing");
+    if (!fs::is_regular_file(status)) return unusable(o, "not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        o.verdict = Verdict::Unavailable;
+        o.code = SQLITE_CANTOPEN;
+        o.problem = "the file cannot be read";
+        return;
+    }
+    char header[16] = {};
+    in.read(header, sizeof header);
+    std::streamsize got = in.gcount();
+    if (got == 0) return; // an empty file is an empty database
+    static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    if (got < 16 || std::memcmp(header, magic, sizeof magic) != 0) unusable(o, "file is not a database");
+}
+
+// Lists our tables that exist and checks their columns; false with the
+// verdict set when something is wrong.
+bool checkSchema(sqlite3* db, Opened& o, std::vector<std::string>& present) {
+    {
+        Statement list(
+            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        if (!list) {
+            failWith(o, db, SQLITE_ERROR);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) present.push_back(columnText(list.get(), 0));
+        if (rc != SQLITE_DONE) {
+            failWith(o, db, rc);
+            return false;
+        }
+    }
+    bool anyOurs = false;
+    for (const Table& table : saveTables()) {
+        bool exists = false;
+        for (const std::string& name : present) exists = exists || name == table.name;
+        if (!exists) continue;
+        anyOurs = true;
+        Statement info(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+        if (!info) {
+            failWith(o, db, SQLITE_ERROR);
+            return false;
+        }
+        sqlite3_bind_text(info.get(), 1, table.name, -1, SQLITE_STATIC);
+        size_t index = 0;
+        int rc;
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+            if (index >= table.columns.size()) {
+                unusable(o, std::string("table ") + table.name + " has extra columns");
+                return false;
+            }
+            const Column& want = table.columns[index];
+            bool notNull = sqlite3_column_int(info.get(), 2) != 0;
+            bool primaryKey = sqlite3_column_int(info.get(), 3) != 0;
+            if (columnText(info.get(), 0) != want.name || !sameNoCase(columnText(info.get(), 1), want.type) ||
+                (want.notNull && !notNull) || primaryKey != want.primaryKey) {
+                unusable(o, std::string("table ") + table.name + " column " + std::to_string(index + 1) + " is not " +
+                                want.name + " " + want.type);
+                return false;
+            }
+            ++index;
+        }
+        if (rc != SQLITE_DONE) {
+            failWith(o, db, rc);
+            return false;
+        }
+        if (index != table.columns.size()) {
+            unusable(o, std::string("table ") + table.name + " lacks columns");
+            return false;
+        }
+    }
+    if (!anyOurs && !present.empty()) {
+        unusable(o, "database holds other tables and no save data");
+        return false;
+    }
+    return true;
+}
+
+// Reads the whole kv table. A hand-edited save may hold anything; we only
+// ever write 32-bit integers, so other values are clamped or skipped, and said so.
+bool readRows(sqlite3* db, Opened& o) {
+    Statement select(db, "SELECT key, value FROM kv");
+    if (!select) {
+        failWith(o, db, SQLITE_ERROR);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+        std::string key = text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(select.get(), 0))) : "";
+        if (sqlite3_column_type(select.get(), 1) != SQLITE_INTEGER) {
+            engine::Log::line("save store: \"" + oneLine(key) + "\" does not hold a whole number; ignored");
+            continue;
+        }
+        sqlite3_int64 value = sqlite3_column_int64(select.get(), 1);
+        constexpr sqlite3_int64 lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+        if (value < lo || value > hi) {
+            engine::Log::line("save store: \"" + oneLine(key) + "\" holds " + std::to_string(value) +
+                              ", outside 32 bits; using " + std::to_string(value < lo ? lo : hi));
+            value = value < lo ? lo : hi;
+        }
+        o.rows[key] = static_cast<int32_t>(value);
+    }
+    if (rc != SQLITE_DONE) {
+        failWith(o, db, rc);
+        o.rows.clear();
+        return false;
+    }
+    o.read = true;
+    return true;
+}
+
+Opened openSave(const std::string& path, const SqliteStore::Options& options) {
+    Opened o;
+    precheck(path, o);
+    if (o.verdict != Verdict::Ok) return o;
+    // SQLite would create its log files beside a save it cannot write, with the
+    // save's own read-only mode, and they would outlive the problem. So a save
+    // that cannot be written is only read, through a connection that creates
+    // nothing (and takes no locks when no log is waiting to be read).
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(path, ec));
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const bool writable = ::access(folder.c_str(), W_OK) == 0 && (!exists || ::access(path.c_str(), W_OK) == 0);
+    if (!writable && !exists) {
+        o.verdict = Verdict::Unavailable;
+        o.code = SQLITE_READONLY;
+        o.problem = "the folder cannot be written";
+        o.read = true; // there is nothing to read
+        return o;
+    }
+    std::string uri = "file:" + uriPath(path);
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (!writable) {
+        flags = SQLITE_OPEN_URI | SQLITE_OPEN_READONLY;
+        uri += fs::exists(fs::symlink_status(path + "-wal", ec)) ? "?mode=ro" : "?immutable=1";
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
+    SaveDatabase db(raw, [](sqlite3* handle) { sqlite3_close_v2(handle); });
+    if (rc != SQLITE_OK) {
+        failWith(o, raw, rc);
+        return o;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+    // Until the file passes, closing must not checkpoint and delete its log.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    // Checked and read before anything writes to the file, so a damaged save
+    // is moved aside exactly as we found it.
+    {
+        Statement check(raw, "PRAGMA quick_check(1)");
+        if (!check) {
+            failWith(o, raw, SQLITE_ERROR);
+            return o;
+        }
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) {
+            failWith(o, raw, rc);
+            return o;
+        }
+        std::string result = columnText(check.get(), 0);
+        if (result != "ok") {
+            unusable(o, "integrity check failed: " + result);
+            return o;
+        }
+    }
+    std::vector<std::string> present;
+    if (!checkSchema(raw, o, present)) return o;
+    bool hasKv = false;
+    for (const std::string& name : present) hasKv = hasKv || name == "kv";
+    if (hasKv) {
+        if (!readRows(raw, o)) return o;
+    } else {
+        o.read = true;
+    }
+
+    if (!writable || sqlite3_db_readonly(raw, "main") == 1) {
+        o.verdict = Verdict::Unavailable;
+        o.code = SQLITE_READONLY;
+        o.problem = "the file or its folder cannot be written";
+        return o;
+    }
+    for (const Table& table : saveTables()) {
+        rc = sqlite3_exec(raw, table.create, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            failWith(o, raw, rc);
+            return o;
+        }
+    }
+    // WAL keeps a commit to one synced append; FULL syncs the log at every
+    // commit so a write survives a crash of the app or the device.
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        failWith(o, raw, rc);
+        return o;
+    }
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    o.db = std::move(db);
+    return o;
+}
+
+// The player's words for why saving stopped.
+std::string reasonFor(int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH: return "the save file or its folder is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "another program is using the save";
+    default: return "the disk reported an error";
+    }
+}
+
+std::string reasonForErrno(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "the save file or its folder is read-only";
+    default: return "the disk reported an error";
+    }
+}
+
+// A lock or a full disk may pass while the connection stays good; after
+// anything else the connection is opened afresh at the next try.
+bool keepsConnection(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL;
+}
+
 } // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* note) {
+    return open(path, note, Options{});
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* note, const Options& options) {
     std::string scratch;
     std::string& out = note != nullptr ? *note : scratch;
     out.clear();
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, options));
 
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
         std::error_code ec;
         fs::create_directories(parent, ec);
         if (ec) {
-            out = "save store: cannot create folder " + parent.string() + ": " + ec.message();
-            return nullptr;
+            // Nothing can be stored there yet, so nothing stored can be overwritten.
+            store->loaded_ = true;
+            store->setProblem(reasonForErrno(ec.value()),
+                              "cannot create folder " + parent.string() + ": " + ec.message());
+            out = "save store: cannot create folder " + parent.string() + ": " + ec.message() +
+                  "; playing on without saving";
+            return store;
         }
     }
 
-    std::string problem;
     bool existed = anythingAt(path);
-    SaveDatabase db = tryOpen(path, &problem);
-    if (db) return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(db), path));
-    problem = oneLine(problem);
-    if (!existed) {
-        out = "save store: cannot create " + path + ": " + problem;
-        return nullptr;
+    Opened opened = openSave(path, options);
+    if (opened.verdict == Verdict::Unusable && existed) {
+        const std::string problem = oneLine(opened.problem);
+        std::string moveError;
+        std::string movedTo = moveAside(path, &moveError);
+        if (movedTo.empty()) {
+            store->setProblem(reasonForErrno(EACCES), "unusable save could not be moved aside: " + moveError);
+            out = "save store: " + path + " is unusable (" + problem + ") and could not be moved aside: " + moveError +
+                  "; it is left as it is and nothing is saved";
+            return store;
+        }
+        opened = openSave(path, options);
+        if (opened.verdict == Verdict::Ok) {
+            out = "save store: " + path + " was unusable (" + problem + "); moved it to " + movedTo +
+                  " and started a fresh save";
+        } else {
+            out = "save store: " + path + " was unusable (" + problem + "), moved it to " + movedTo +
+                  ", but cannot create a fresh one: " + oneLine(opened.problem);
+            store->loaded_ = true; // nothing is at path any more
+        }
     }
 
-    std::string moveError;
-    std::string movedTo = moveAside(path, &moveError);
-    if (movedTo.empty()) {
-        out = "save store: " + path + " is unusable (" + problem + ") and could not be moved aside: " + moveError;
-        return nullptr;
+    switch (opened.verdict) {
+    case Verdict::Ok:
+        store->db_ = std::move(opened.db);
+        store->values_ = std::move(opened.rows);
+        store->loaded_ = true;
+        break;
+    case Verdict::Unusable: // only when nothing existed before, or nothing fresh could be made
+        store->loaded_ = true;
+        store->setProblem(reasonFor(SQLITE_CANTOPEN), oneLine(opened.problem));
+        if (out.empty()) out = "save store: cannot create " + path + ": " + oneLine(opened.problem);
+        break;
+    case Verdict::Unavailable:
+        store->values_ = std::move(opened.rows);
+        store->loaded_ = opened.read || !existed;
+        store->setProblem(reasonFor(opened.code), oneLine(opened.problem));
+        if (out.empty()) {
+            out = "save store: " + path + " cannot be used right now (" + oneLine(opened.problem) +
+                  "); it is kept as it is, " +
+                  (opened.read ? "playing on with the progress read from it" : "playing on in memory");
+        }
+        break;
     }
-    std::string freshProblem;
-    db = tryOpen(path, &freshProblem);
-    freshProblem = oneLine(freshProblem);
-    if (!db) {
-        out = "save store: " + path + " was unusable (" + problem + "), moved it to " + movedTo +
-              ", but cannot create a fresh one: " + freshProblem;
-        return nullptr;
-    }
-    out = "save store: " + path + " was unusable (" + problem + "); moved it to " + movedTo +
-          " and started a fresh save";
-    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(db), path));
+    return store;
 }
 
-SqliteStore::SqliteStore(SaveDatabase db, std::string path) : db_(std::move(db)), path_(std::move(path)) {
-    sqlite3_prepare_v3(db_.get(), "SELECT value FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get_,
-                       nullptr);
-    sqlite3_prepare_v3(db_.get(),
-                       "INSERT INTO kv(key, value) VALUES(?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                       -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr);
-}
+SqliteStore::SqliteStore(std::string path, Options options) : path_(std::move(path)), options_(std::move(options)) {}
 
-SqliteStore::~SqliteStore() {
-    sqlite3_finalize(get_);
-    sqlite3_finalize(set_);
-}
+SqliteStore::~SqliteStore() = default;
 
 int32_t SqliteStore::getInt(const std::string& key, int32_t defaultValue) {
-    if (get_ == nullptr) return defaultValue;
-    StatementUse use(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(get_);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) engine::Log::line("save store: cannot read \"" + key + "\": " + sqlite3_errmsg(db_.get()));
-        return defaultValue;
-    }
-    // A hand-edited save may hold anything; we only ever write 32-bit integers.
-    if (sqlite3_column_type(get_, 0) != SQLITE_INTEGER) return defaultValue;
-    sqlite3_int64 value = sqlite3_column_int64(get_, 0);
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : it->second;
 }
 
-void SqliteStore::setInt(const std::string& key, int32_t value) {
-    if (set_ == nullptr) {
-        engine::Log::line("save store: cannot write \"" + key + "\": " + sqlite3_errmsg(db_.get()));
-        return;
+bool SqliteStore::hasKey(const std::string& key) { return values_.count(key) != 0; }
+
+void SqliteStore::setInt(const std::string& key, int32_t value) { setInts({{key, value}}); }
+
+void SqliteStore::setInts(const engine::KeyValues& values) {
+    for (const engine::KeyValue& kv : values) {
+        values_[kv.key] = kv.value;
+        pending_[kv.key] = kv.value;
     }
-    StatementUse use(set_);
-    sqlite3_bind_text(set_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(set_, 2, value);
-    if (sqlite3_step(set_) != SQLITE_DONE) {
-        engine::Log::line("save store: cannot write \"" + key + "\": " + sqlite3_errmsg(db_.get()));
-    }
+    flush();
 }
 
-bool SqliteStore::hasKey(const std::string& key) {
-    if (get_ == nullptr) return false;
-    StatementUse use(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(get_) == SQLITE_ROW;
+std::string SqliteStore::saveProblem() const {
+    return reason_.empty() ? std::string() : "Your progress can't be saved right now: " + reason_;
+}
+
+void SqliteStore::setProblem(const std::string& reason, const std::string& detail) {
+    ++failedWrites_;
+    if (reason == reason_ && detail == detail_) return;
+    reason_ = reason;
+    detail_ = detail;
+    engine::Log::failure("save store: cannot save to " + path_ + ": " + detail + "; " +
+                         std::to_string(pending_.size()) + " values kept in memory and retried with the next change");
+}
+
+bool SqliteStore::reconnect() {
+    Opened opened = openSave(path_, options_);
+    if (opened.verdict != Verdict::Ok) {
+        setProblem(opened.verdict == Verdict::Unavailable ? reasonFor(opened.code) : reason_, oneLine(opened.problem));
+        return false;
+    }
+    if (!loaded_ && !opened.rows.empty()) {
+        // The save holds progress this run never saw; it wins over ours.
+        setProblem(reason_, "the save became readable but holds progress this run did not load; left untouched");
+        return false;
+    }
+    loaded_ = true;
+    db_ = std::move(opened.db);
+    return true;
+}
+
+bool SqliteStore::flush() {
+    if (pending_.empty()) return true;
+    if (!db_ && !reconnect()) return false;
+    sqlite3* db = db_.get();
+    auto fail = [&](int rc) {
+        int code = sqlite3_extended_errcode(db);
+        if (code == SQLITE_OK) code = rc;
+        std::string detail = oneLine(sqlite3_errmsg(db));
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!keepsConnection(code)) db_.reset();
+        setProblem(reasonFor(code), detail);
+        return false;
+    };
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    {
+        Statement upsert(db,
+                         "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        if (!upsert) return fail(SQLITE_ERROR);
+        for (const auto& [key, value] : pending_) {
+            sqlite3_bind_text(upsert.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(upsert.get(), 2, value);
+            rc = sqlite3_step(upsert.get());
+            sqlite3_reset(upsert.get());
+            if (rc != SQLITE_DONE) return fail(rc);
+        }
+    }
+    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    pending_.clear();
+    if (!reason_.empty()) {
+        engine::Log::failure("save store: saving to " + path_ + " works again after " + std::to_string(failedWrites_) +
+                             " failed attempts; nothing was lost");
+        reason_.clear();
+        detail_.clear();
+        failedWrites_ = 0;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -9,4 +9,6 @@ void pictolink_web_started();
 void pictolink_web_failed(const char* text);
 int pictolink_web_memory_mb();
 int pictolink_web_online();
+// 0 shown; 1 no Notification interface; 2 not allowed; 3 refused.
+int pictolink_web_notify(const char* title, const char* text, const char* iconPath);
 }

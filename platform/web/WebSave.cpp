@@ -1,5 +1,7 @@
 #include "platform/web/WebSave.h"
 
+#include <sqlite3.h>
+
 #include "platform/web/WebBridge.h"
 
 namespace platform::web {
@@ -12,9 +14,17 @@ bool syncPending() { return pictolink_web_sync_pending() != 0; }
 
 void noteStorageRefused() { pictolink_web_storage_refused(); }
 
-void SyncedStore::setInt(const std::string& key, int32_t value) {
-    inner_.setInt(key, value);
+SaveSync::SaveSync(std::shared_ptr<sqlite3> db) : db_(std::move(db)) {
+    if (db_) synced_ = sqlite3_total_changes64(db_.get());
+}
+
+bool SaveSync::afterFrame() {
+    if (!db_) return false;
+    const int64_t changes = sqlite3_total_changes64(db_.get());
+    if (changes == synced_) return false;
+    synced_ = changes;
     requestSync();
+    return true;
 }
 
 } // namespace platform::web

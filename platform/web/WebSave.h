@@ -1,10 +1,12 @@
 #pragma once
 // The save on a web page: the SQLite file lives in /save, a folder the page
-// keeps in the browser's storage (see page/pre.js). Every write is followed by a
-// sync of that folder, and the frame loop holds the game until it is done.
-#include <string>
+// keeps in the browser's storage (see page/pre.js). After a frame that wrote to
+// the save database, the folder is synced, and the frame loop holds the game
+// until the sync is done.
+#include <cstdint>
+#include <memory>
 
-#include "engine/Services.h"
+struct sqlite3;
 
 namespace platform::web {
 
@@ -24,18 +26,18 @@ bool syncPending();
 // Tells the player, once a visit, that progress cannot be kept.
 void noteStorageRefused();
 
-// A store whose writes reach the browser's storage: each write goes to the
-// inner store, then the save folder is synced.
-class SyncedStore : public engine::KeyValueStore {
+// Watches the save database for writes of any kind (the store, the analytics
+// log, the notification schedule) and asks for a sync after each frame that
+// made some.
+class SaveSync {
 public:
-    explicit SyncedStore(engine::KeyValueStore& inner) : inner_(inner) {}
-    using engine::KeyValueStore::getInt;
-    int32_t getInt(const std::string& key, int32_t defaultValue) override { return inner_.getInt(key, defaultValue); }
-    void setInt(const std::string& key, int32_t value) override;
-    bool hasKey(const std::string& key) override { return inner_.hasKey(key); }
+    explicit SaveSync(std::shared_ptr<sqlite3> db);
+    // Called after every frame. Returns true when it asked for a sync.
+    bool afterFrame();
 
 private:
-    engine::KeyValueStore& inner_;
+    std::shared_ptr<sqlite3> db_;
+    int64_t synced_ = 0;
 };
 
 } // namespace platform::web

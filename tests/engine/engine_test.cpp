@@ -2,6 +2,7 @@
 // scenes, pointer dispatch, triggers, layout and transforms.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,11 +211,70 @@ TEST_F(EngineTest, RoutinesFollowGameTimeAndEndWithDeactivationDestructionAndUnl
 
     GameObject* k = scene().createObject("k");
     auto* kc = k->addComponent<Counter>();
+    Ref<Counter> kept(kc);
+    int firedAfterUnload = 0;
     kc->startRoutine(kc->count(0.1));
+    kc->startRoutine(kc->once(0.2, &firedAfterUnload));
     h.engine().addScene("Next", [](Scene&) {});
     h.load("Next");
     h.advance(0.5); // would crash or tick on a freed owner if the unload left it running
-    SUCCEED();
+    EXPECT_FALSE(kept) << "the unload ends the scene's behaviours";
+    EXPECT_EQ(firedAfterUnload, 0) << "and their routines with them";
+}
+
+TEST_F(EngineTest, UnloadingASceneEndsEachRootInOrderAndKeepsPersistentOnes) {
+    h.engine().addScene("Two", [](Scene& s) {
+        s.createObject("first")->addComponent<Recorder>("a");
+        GameObject* second = s.createObject("second");
+        s.createObject("kid", second)->addComponent<Recorder>("k");
+        s.createObject("kept")->addComponent<Recorder>("p");
+        GameObject* asleep = s.createObject("asleep");
+        asleep->setActive(false);
+        asleep->addComponent<Recorder>("z");
+    });
+    h.engine().addScene("Empty", [](Scene&) {});
+    h.load("Two");
+    h.engine().markPersistent(h.find("kept"));
+    h.step(); // start has run
+    journal.clear();
+    h.load("Empty");
+    EXPECT_EQ(journal, (std::vector<std::string>{"a:disable", "a:destroy", "k:disable", "k:destroy"}))
+        << "a behaviour that never woke gets no callbacks";
+    ASSERT_NE(h.find("kept"), nullptr);
+    EXPECT_TRUE(h.find("kept")->getComponent<Recorder>()->isActiveAndEnabled());
+}
+
+TEST_F(EngineTest, SetParentMovesTheObjectAndItsActivationFollowsTheNewParent) {
+    emptyScene();
+    GameObject* off = scene().createObject("off");
+    off->localPosition = {100, 50, 0};
+    off->setActive(false);
+    GameObject* g = scene().createObject("g");
+    g->localPosition = {300, 400, 0};
+    GameObject* kid = scene().createObject("kid", g);
+    kid->addComponent<Recorder>("g");
+    journal.clear();
+
+    g->setParent(off, true);
+    EXPECT_EQ(g->parent(), off);
+    EXPECT_EQ(off->findChild("g"), g);
+    EXPECT_EQ(scene().roots().size(), 1u) << "taken out of the roots";
+    EXPECT_NEAR(g->position().x, 300, 1e-3);
+    EXPECT_NEAR(g->position().y, 400, 1e-3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"g:disable"})) << "under an inactive parent it goes to sleep";
+
+    kid->setParent(kid);
+    off->setParent(kid);
+    EXPECT_EQ(off->parent(), nullptr) << "never under itself or its own child";
+
+    journal.clear();
+    g->setParent(nullptr);
+    EXPECT_EQ(g->parent(), nullptr);
+    EXPECT_EQ(off->childCount(), 0);
+    ASSERT_EQ(scene().roots().size(), 2u);
+    EXPECT_EQ(scene().roots().back().get(), g);
+    EXPECT_NEAR(g->position().x, 200, 1e-3) << "without keepWorldPosition the local position stays";
+    EXPECT_EQ(journal, (std::vector<std::string>{"g:enable"}));
 }
 
 TEST_F(EngineTest, StartingARoutineOnAnInactiveObjectIsRefused) {
@@ -356,6 +416,35 @@ TEST_F(EngineTest, AsyncLoadReportsProgressAndPersistentObjectsSurvive) {
     EXPECT_NE(h.find("InB"), nullptr);
     EXPECT_EQ(h.engine().sceneIndex("B"), 1);
     EXPECT_FALSE(h.engine().loadScene("Missing"));
+}
+
+TEST_F(EngineTest, EveryWayOfLoadingRefusesAnUnknownSceneAndSaysWhich) {
+    emptyScene();
+    struct Case {
+        const char* what;
+        std::function<bool(Engine&)> load; // true when the request was taken
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"by name", [](Engine& e) { return e.loadScene("Missing"); }, "scene 'Missing' is not in the build list"},
+        {"by index", [](Engine& e) { return e.loadScene(7); }, "scene index 7 is not in the build list"},
+        {"async by name", [](Engine& e) { return e.loadSceneAsync("Missing") != nullptr; },
+         "scene 'Missing' is not in the build list"},
+        {"async by index", [](Engine& e) { return e.loadSceneAsync(7) != nullptr; },
+         "scene index 7 is not in the build list"},
+        {"async by negative index", [](Engine& e) { return e.loadSceneAsync(-1) != nullptr; },
+         "scene index -1 is not in the build list"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        Log::setSink([&](const std::string& l) { lines.push_back(l); });
+        const bool taken = c.load(h.engine());
+        Log::setSink({});
+        EXPECT_FALSE(taken) << c.what;
+        EXPECT_EQ(lines, std::vector<std::string>{c.logged}) << c.what;
+        for (int i = 0; i < 4; ++i) h.step();
+        EXPECT_EQ(h.engine().activeSceneName(), "Test") << c.what << ": the scene stays";
+    }
 }
 
 TEST_F(EngineTest, TransformsAndTurnAlong) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/Engine.h"
@@ -123,6 +125,19 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
     std::filesystem::create_directories(noSounds.path() / "assets");
     std::filesystem::copy(std::filesystem::path(PICTOLINK_SOURCE_DIR) / "assets" / "pictures",
                           noSounds.path() / "assets" / "pictures", std::filesystem::copy_options::recursive);
+    // Everything installed, but ui.json names no picture for the hint hand.
+    storetest::TempDir noHand;
+    const std::filesystem::path source(PICTOLINK_SOURCE_DIR);
+    std::filesystem::create_directory_symlink(source / "assets", noHand.path() / "assets");
+    std::filesystem::copy(source / "content", noHand.path() / "content", std::filesystem::copy_options::recursive);
+    {
+        std::ifstream in(source / "content" / "ui.json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find("\"hand\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('\n', at) + 1 - at);
+        std::ofstream(noHand.path() / "content" / "ui.json") << text;
+    }
 
     struct Case {
         std::string root;
@@ -131,6 +146,7 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
         {(empty.path() / "missing").string(), "missing/assets"},
         {noPictures.path().string(), "assets/pictures/1f41d.svg"},
         {noSounds.path().string(), "assets/audio/music/track0.ogg"},
+        {noHand.path().string(), "content/ui.json: pictures.hand"},
     };
     for (const Case& c : cases) {
         engine::Engine engine;

@@ -482,6 +482,29 @@ TEST_F(SdlPlatformTest, StillFramesAreNotRedrawnUntilTheWindowIsExposed) {
     std::remove(path.c_str());
 }
 
+// Minimised or behind another window is the background; closing the window
+// pauses before it quits.
+TEST_F(SdlPlatformTest, TheGamePausesWhileMinimisedOrUnfocusedAndBeforeItQuits) {
+    using T = engine::InputEvent::Type;
+    auto types = [&] {
+        std::vector<engine::InputEvent> events;
+        sdl.pollEvents(events);
+        std::vector<T> out;
+        for (const auto& e : events) out.push_back(e.type);
+        return out;
+    };
+    pushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindow(SDL_WINDOWEVENT_RESTORED); // restored but still behind another window
+    EXPECT_EQ(types(), (std::vector<T>{T::FocusLost, T::Paused}));
+    pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(types(), (std::vector<T>{T::FocusGained, T::Resumed}));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(types(), (std::vector<T>{T::Paused, T::Quit}));
+}
+
 TEST_F(SdlPlatformTest, MouseBecomesThePointerWithYUpward) {
     push(SDL_MOUSEBUTTONDOWN, 0, 10, 90);
     push(SDL_MOUSEMOTION, SDL_TOUCH_MOUSEID, 5, 5); // a touch echoed as mouse: ignored
@@ -499,9 +522,8 @@ TEST_F(SdlPlatformTest, MouseBecomesThePointerWithYUpward) {
     sdl.pollEvents(events);
     using T = engine::InputEvent::Type;
     const std::vector<std::pair<T, Vec2>> expected = {
-        {T::PointerDown, {10, 10}}, {T::PointerMove, {20, 20}}, {T::PointerUp, {30, 100}},
-        {T::Paused, {}},            {T::Resumed, {}},           {T::FocusLost, {}},
-        {T::Quit, {}}};
+        {T::PointerDown, {10, 10}}, {T::PointerMove, {20, 20}}, {T::PointerUp, {30, 100}}, {T::Paused, {}},
+        {T::Resumed, {}},           {T::FocusLost, {}},         {T::Paused, {}},           {T::Quit, {}}};
     ASSERT_EQ(events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].type, expected[i].first) << i;

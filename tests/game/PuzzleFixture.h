@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "connect/ItemHandler.h"
+#include "connect/clickChecker.h"
 #include "level/Manager.h"
 #include "scenes/GameContent.h"
 #include "state/GameConstants.h"
@@ -64,6 +66,20 @@ protected:
     // The picture inside an item: where a finger lands.
     static engine::GameObject* face(engine::GameObject* item) { return item ? item->findChild("Card") : nullptr; }
     void connect(engine::GameObject* a, engine::GameObject* b) { h.drag(face(a), face(b)); }
+    // Whether an item's highlight frame is on.
+    static bool lit(engine::GameObject* item) {
+        auto* ih = item ? item->getComponent<ItemHandler>() : nullptr;
+        return ih && ih->highlight() && ih->highlight()->enabled();
+    }
+    // Lines are drawn as clones under the active content set, beside its columns.
+    int lineCount() const {
+        engine::GameObject* set = activeSet();
+        int n = 0;
+        if (set)
+            for (auto& c : set->children())
+                if (!c->getComponent<clickChecker>()) ++n;
+        return n;
+    }
     int stored(const std::string& key, int def = 0) { return h.store().getInt(key, def); }
     bool hasEvent(const std::string& name) const {
         for (auto& e : const_cast<Harness&>(h).analytics().events())

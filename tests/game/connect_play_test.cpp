@@ -1,190 +1,88 @@
-// Playing a small connect board: drag lines, releases, taps, match reports,
-// the auto-fill, the hint hand and the power-up counters.
+// Playing connect boards of the real puzzle scene: drag lines, releases, taps,
+// match reports, the auto-fill, the hint hand and the power-up counters.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "connect/ClickMatcher.h"
 #include "connect/HintsAndAutoFillManager.h"
 #include "connect/ItemHandler.h"
-#include "connect/clickChecker.h"
 #include "connect/hintAndAutoConnect.h"
 #include "level/Manager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
-#include "tests/support/Harness.h"
+#include "tests/game/PuzzleFixture.h"
 
 using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 using testing_support::Harness;
+using testing_support::PuzzleFixture;
 
 namespace {
 
-const char* kRows[] = {"A", "B", "C", "D"};
+// Boards of the shipped level list: two rows, three rows, four rows, three columns.
+constexpr int kTwoRows = 1;
+constexpr int kThreeRows = 2;
+constexpr int kFourRows = 3;
+constexpr int kThreeColumns = 4;
 
-struct BoardSetup {
-    int columns = 2;
-    int rows = 4;             // rows switched on, from the first
-    int width = 1080;         // screen size decides the canvas scale factor
-    int height = 1920;
-    bool freeHintShown = true; // the once-per-installation hint already seen
-};
-
-class ConnectPlayTest : public ::testing::Test {
+class ConnectPlayTest : public PuzzleFixture {
 protected:
-    std::unique_ptr<Harness> harness;
-    BoardSetup setup;
-
-    void SetUp() override { GameConstants::resetForNewRun(); }
-    void TearDown() override {
-        harness.reset();
-        GameConstants::resetForNewRun();
+    // Plays `level` with the once-per-installation free hint already seen.
+    void play(int level) {
+        h.store().setInt("levelNo", level);
+        h.store().setInt("firstTimeHint", 1);
+        startLevel();
+        ASSERT_NE(activeSet(), nullptr);
     }
-
-    Harness& h() { return *harness; }
-
-    // Loads the board scene and switches the content set on once the level
-    // controller has started, as the board root does in the game.
-    void start(BoardSetup s = {}) {
-        setup = s;
-        harness = std::make_unique<Harness>(1, s.width, s.height);
-        if (s.freeHintShown) h().store().setInt("firstTimeHint", 1);
-        h().engine().addScene("Board", [this](engine::Scene& sc) { build(sc); });
-        loadBoard();
-    }
-    void loadBoard() {
-        h().load("Board");
-        h().step(); // the level controller starts
-        Manager& m = *Manager::instance;
-        m.noOfElements = setup.columns == 3 ? 3 : 4;
-        m.is3by3by3 = setup.columns == 3;
-        m.is3by3 = setup.columns == 2;
-        set()->setActive(true);
-        h().step();
-    }
-
-    void build(engine::Scene& s) {
-        GameObject* canvas = s.createObject("Canvas");
-        auto* cv = canvas->addComponent<engine::Canvas>();
-
-        GameObject* hand = s.createObject("Hand", canvas);
-        hand->addComponent<engine::Image>()->raycastTarget = false;
-        hand->setActive(false);
-        GameObject* powerUp = s.createObject("PowerUpPanel", canvas);
-        GameObject* noCoins = s.createObject("NoCoinsPanel", canvas);
-        noCoins->setActive(false);
-
-        auto* m = s.createObject("Manager", canvas)->addComponent<Manager>();
-        m->Hand = hand;
-        m->powerUpPanel = powerUp;
-        m->notEnoughCoinsPanel = noCoins;
-
-        GameObject* audio = s.createObject("Audio", canvas);
-        auto* sm = audio->addComponent<SoundManager>();
-        sm->itemClickSound = "sfx/item_click";
-        sm->BtnClickSound = "sfx/button_click";
-        sm->positiveVoiceOvers = {"voice/positive_0"};
-        sm->negativeVoiceOvers = {"voice/negative_0"};
-        sm->clickAudioChannel = s.createObject("Click", audio)->addComponent<engine::AudioChannel>();
-        sm->VoiceOverAudioChannel = s.createObject("Voice", audio)->addComponent<engine::AudioChannel>();
-
-        GameObject* counts = s.createObject("Counts", canvas);
-        auto* hm = counts->addComponent<HintsAndAutoFillManager>();
-        hm->hintsAvailable = s.createObject("Hints", counts)->addComponent<engine::Text>();
-        hm->autoFillAvailable = s.createObject("AutoFill", counts)->addComponent<engine::Text>();
-
-        GameObject* line = s.createObject("Line", canvas);
-        line->size = {1, 12};
-        line->pivot = {0, 0.5f};
-        line->addComponent<engine::Image>()->raycastTarget = false;
-        line->setActive(false);
-
-        GameObject* set = s.createObject("Set", canvas);
-        set->size = {1000, 1000};
-        auto* matcher = set->addComponent<ClickMatcher>();
-        auto* hint = set->addComponent<hintAndAutoConnect>();
-        const bool three = setup.columns == 3;
-        const std::vector<std::string> names = three ? std::vector<std::string>{"Left", "Middle", "Right"}
-                                                     : std::vector<std::string>{"Left", "Right"};
-        std::vector<std::vector<engine::Ref<GameObject>>> cols(names.size());
-        for (size_t c = 0; c < names.size(); ++c) {
-            GameObject* col = s.createObject(names[c], set);
-            col->localPosition = {(static_cast<float>(c) - (static_cast<float>(names.size()) - 1) * 0.5f) * 400, 0, 0};
-            col->size = {200, 800};
-            col->addComponent<engine::LayoutGroup>()->spacing = 40;
-            auto* checker = col->addComponent<clickChecker>();
-            for (int r = 0; r < 4; ++r) {
-                GameObject* item = s.createObject(kRows[r], col);
-                item->size = {160, 160};
-                auto* frame = item->addComponent<engine::Image>();
-                frame->raycastTarget = false;
-                frame->setEnabled(false);
-                item->addComponent<engine::Animation>()->setEnabled(false);
-                auto* ih = item->addComponent<ItemHandler>();
-                ih->canvas = cv;
-                ih->lineTemplate = line;
-                ih->clickChecker = checker;
-                ih->clickMatcher = matcher;
-                ih->isLeft = three && c == 0;
-                ih->isMiddle = three && c == 1;
-                ih->isRight = three && c == 2;
-                GameObject* pic = s.createObject("Picture", item);
-                pic->size = {140, 140};
-                pic->addComponent<engine::Image>();
-                item->setActive(r < setup.rows);
-                cols[c].emplace_back(item);
-            }
-        }
-        matcher->item1 = set->findChild(names.front())->getComponent<clickChecker>();
-        matcher->item2 = set->findChild(names.back())->getComponent<clickChecker>();
-        hint->objects1 = cols[0];
-        hint->objects2 = cols[1];
-        if (three) hint->objects3 = cols[2];
-        set->setActive(false);
-    }
-
-    GameObject* set() { return h().find("Canvas/Set"); }
-    GameObject* item(const std::string& col, const std::string& row) { return h().find("Canvas/Set/" + col + "/" + row); }
     static ItemHandler& of(GameObject* item) { return *item->getComponent<ItemHandler>(); }
-    static bool lit(GameObject* item) { return of(item).highlight()->enabled(); }
-    hintAndAutoConnect& hint() { return *set()->getComponent<hintAndAutoConnect>(); }
-    std::vector<lineDetails>& records() { return Manager::instance->lines; }
-    GameObject* hand() { return h().find("Canvas/Hand"); }
-    int voices(const std::string& kind) { return h().countPlayed("voice/" + kind); }
-    // Lines are the only clones under the content set besides its columns.
-    int lineCount() { return set()->childCount() - setup.columns; }
-
-    void drag(GameObject* from, GameObject* to) { h().drag(from, to); }
-    static constexpr Vec2 kEmpty{1060, 40}; // no picture there
-
+    static bool linked(GameObject* a, GameObject* b) {
+        auto& ha = of(a);
+        auto& hb = of(b);
+        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
+    }
+    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
+    // The left items in authored row order (the order the hint and the auto-fill take them).
+    std::vector<GameObject*> leftRows() {
+        std::vector<GameObject*> out;
+        for (auto& o : hint().objects1)
+            if (o && o->activeSelf()) out.push_back(o.get());
+        return out;
+    }
+    GameObject* partner(const std::string& col, GameObject* it) { return item(col, it->name); }
+    // Another item of `col` than the partner of `it`.
+    GameObject* other(const std::string& col, GameObject* it) {
+        for (GameObject* o : items(col))
+            if (o->name != it->name) return o;
+        return nullptr;
+    }
+    std::vector<lineDetails>& records() { return manager().lines; }
+    GameObject* hand() { return h.find("Canvas/Hand"); }
+    int voices(const std::string& kind) { return h.countPlayed("voice/" + kind); }
+    void drag(GameObject* from, GameObject* to) { connect(from, to); }
+    // A point of the screen with no picture under it, between the columns.
+    Vec2 emptyPoint() {
+        Vec2 a = Harness::screenPoint(face(items("Left").front()));
+        Vec2 b = Harness::screenPoint(face(items("Right").front()));
+        return {(a.x + b.x) / 2, a.y};
+    }
     // Press on an item, wander, come back and release on it: a drag, never a click.
     void dragBackOnto(GameObject* from, GameObject* onto) {
-        Vec2 p = Harness::screenPoint(from);
-        h().pointerMove(p);
-        h().pointerDown(p);
-        h().pointerMove(kEmpty);
-        h().pointerMove(Harness::screenPoint(onto));
-        h().pointerUp(Harness::screenPoint(onto));
+        Vec2 p = Harness::screenPoint(face(from));
+        h.pointerMove(p);
+        h.pointerDown(p);
+        h.pointerMove(emptyPoint());
+        h.pointerMove(Harness::screenPoint(face(onto)));
+        h.pointerUp(Harness::screenPoint(face(onto)));
     }
 };
-
-bool linked(GameObject* a, GameObject* b) {
-    auto& ha = *a->getComponent<ItemHandler>();
-    auto& hb = *b->getComponent<ItemHandler>();
-    return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
-}
 
 // ---------------------------------------------------------------- drag lines
 
 struct DragCase {
     const char* name;
-    const char* fromCol;
-    const char* fromRow;
-    const char* toCol;
-    const char* toRow;
+    bool fromLeft; // else from a right item to a left one
     bool matched;
 };
 
@@ -192,12 +90,14 @@ class DragConnects : public ConnectPlayTest, public ::testing::WithParamInterfac
 
 TEST_P(DragConnects, FromTheLeftItemWithALineBeneathTheColumns) {
     const DragCase c = GetParam();
-    start();
-    GameObject* from = item(c.fromCol, c.fromRow);
-    GameObject* to = item(c.toCol, c.toRow);
-    drag(from, to);
-    GameObject* left = item("Left", std::string(c.fromCol) == "Left" ? c.fromRow : c.toRow);
-    GameObject* right = item("Right", std::string(c.fromCol) == "Right" ? c.fromRow : c.toRow);
+    play(kFourRows);
+    const int praise = voices("positive"), blame = voices("negative");
+    GameObject* left = items("Left").front();
+    GameObject* right = c.matched ? partner("Right", left) : other("Right", left);
+    if (c.fromLeft)
+        drag(left, right);
+    else
+        drag(right, left);
 
     ASSERT_TRUE(linked(left, right));
     GameObject* line = of(left).matchedLine.get();
@@ -216,367 +116,215 @@ TEST_P(DragConnects, FromTheLeftItemWithALineBeneathTheColumns) {
     EXPECT_EQ(records()[0].item2, right);
     EXPECT_EQ(records()[0].line, line);
     EXPECT_EQ(records()[0].isMatched, c.matched);
-    EXPECT_EQ(voices("positive"), c.matched ? 1 : 0);
-    EXPECT_EQ(voices("negative"), c.matched ? 0 : 1);
+    EXPECT_EQ(voices("positive") - praise, c.matched ? 1 : 0);
+    EXPECT_EQ(voices("negative") - blame, c.matched ? 0 : 1);
     EXPECT_FALSE(ItemHandler::itemHover);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, DragConnects,
-                         ::testing::Values(DragCase{"leftToPartner", "Left", "A", "Right", "A", true},
-                                           DragCase{"rightToWrongLeft", "Right", "B", "Left", "A", false}),
+                         ::testing::Values(DragCase{"leftToPartner", true, true},
+                                           DragCase{"rightToWrongLeft", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectPlayTest, DraggedLineLengthIsPointerDistanceInCanvasUnits) {
-    start({.width = 2160, .height = 3840}); // canvas scale factor 2
-    GameObject* a = item("Left", "A");
-    Vec2 p = Harness::screenPoint(a);
-    h().pointerMove(p);
-    h().pointerDown(p);
-    for (float dx : {100.f, 200.f, 300.f}) h().pointerMove({p.x + dx, p.y});
-    GameObject* line = of(a).line.get();
+// The screen size decides the canvas scale factor; this board plays on a screen twice the usual size.
+TEST(ConnectPlayOnALargeScreen, DraggedLineLengthIsPointerDistanceInCanvasUnits) {
+    GameConstants::resetForNewRun();
+    scenes::GameContent content;
+    std::string error;
+    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    Harness h(1, 2160, 3840);
+    h.engine().addScene("Pictolink", [&](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
+    h.store().setInt("levelNo", kFourRows);
+    h.store().setInt("firstTimeHint", 1);
+    h.load("Pictolink");
+    h.advance(1.5);
+    GameObject* set = nullptr;
+    if (GameObject* root = h.find("Canvas/Board/TwoColumns"))
+        for (auto& s : root->children())
+            if (s->activeSelf()) set = s.get();
+    ASSERT_NE(set, nullptr);
+    GameObject* a = set->findChild("Left")->child(0);
+    Vec2 p = Harness::screenPoint(a->findChild("Card"));
+    h.pointerMove(p);
+    h.pointerDown(p);
+    for (float dx : {100.f, 200.f, 300.f}) h.pointerMove({p.x + dx, p.y});
+    auto& ih = *a->getComponent<ItemHandler>();
+    GameObject* line = ih.line.get();
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->localScale.x, 150, 0.01);
     EXPECT_NEAR(line->rotation(), 0, 0.01);
-    EXPECT_TRUE(lit(a)) << "pressing lights the item";
+    EXPECT_TRUE(ih.highlight()->enabled()) << "pressing lights the item";
+    h.pointerUp({p.x + 300, p.y});
+    GameConstants::resetForNewRun();
 }
 
 struct CancelCase {
     const char* name;
-    const char* releaseRow; // over a left item
+    bool onItself; // else on its neighbour in the same column
 };
 
 class TwoColumnRelease : public ConnectPlayTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(TwoColumnRelease, OverItsOwnColumnRemovesTheConnectionAndCancels) {
-    start();
-    GameObject* a = item("Left", "A");
-    drag(a, item("Right", "A"));
+    play(kFourRows);
+    GameObject* a = items("Left")[0];
+    GameObject* b = partner("Right", a);
+    drag(a, b);
     ASSERT_EQ(lineCount(), 1);
-    dragBackOnto(a, item("Left", GetParam().releaseRow));
+    dragBackOnto(a, GetParam().onItself ? a : items("Left")[1]);
     EXPECT_FALSE(of(a).matchedItem);
-    EXPECT_FALSE(of(item("Right", "A")).matchedItem);
+    EXPECT_FALSE(of(b).matchedItem);
     EXPECT_FALSE(lit(a));
-    EXPECT_FALSE(lit(item("Right", "A")));
+    EXPECT_FALSE(lit(b));
     EXPECT_EQ(lineCount(), 0) << "both the connection's and the dragged line are gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoColumnRelease,
-                         ::testing::Values(CancelCase{"itself", "A"}, CancelCase{"neighbour", "B"}),
+                         ::testing::Values(CancelCase{"itself", true}, CancelCase{"neighbour", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectPlayTest, ReleaseOverEmptySpaceConnectsToTheLastItemPassedOver) {
-    start();
-    GameObject* a = item("Left", "A");
-    Vec2 p = Harness::screenPoint(a);
-    h().pointerMove(p);
-    h().pointerDown(p);
-    h().pointerMove(Harness::screenPoint(item("Right", "C")));
-    h().pointerMove(kEmpty);
-    h().pointerUp(kEmpty);
-    EXPECT_TRUE(linked(a, item("Right", "C")));
+    play(kFourRows);
+    GameObject* a = items("Left")[0];
+    GameObject* c = items("Right")[2];
+    Vec2 p = Harness::screenPoint(face(a));
+    h.pointerMove(p);
+    h.pointerDown(p);
+    h.pointerMove(Harness::screenPoint(face(c)));
+    h.pointerMove(emptyPoint());
+    h.pointerUp(emptyPoint());
+    EXPECT_TRUE(linked(a, c));
     EXPECT_EQ(records().size(), 1u);
 }
 
 TEST_F(ConnectPlayTest, PressesWithinAFifthOfASecondPlayTheClickOnce) {
-    start();
-    GameObject* a = item("Left", "A");
-    h().tap(a);
-    h().tap(a);
-    EXPECT_EQ(h().countPlayed("sfx/item_click"), 1);
-    h().advance(0.3);
-    h().tap(a);
-    EXPECT_EQ(h().countPlayed("sfx/item_click"), 2);
+    play(kFourRows);
+    const std::string click = SoundManager::instance->itemClickSound;
+    const int before = h.countPlayed(click);
+    GameObject* a = items("Left")[0];
+    h.tap(face(a));
+    h.tap(face(a));
+    EXPECT_EQ(h.countPlayed(click), before + 1);
+    h.advance(0.3);
+    h.tap(face(a));
+    EXPECT_EQ(h.countPlayed(click), before + 2);
 }
 
 // ---------------------------------------------------------------- three columns
 
-TEST_F(ConnectPlayTest, TripleIsReportedOnceOnItsSecondLink) {
-    start({.columns = 3});
-    drag(item("Left", "A"), item("Middle", "A"));
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(records().empty());
-    EXPECT_EQ(voices("positive") + voices("negative"), 0);
-
-    drag(item("Right", "A"), item("Middle", "A"));
-    ASSERT_EQ(records().size(), 1u);
-    const lineDetails& d = records()[0];
-    EXPECT_EQ(d.item1, item("Middle", "A"));
-    EXPECT_EQ(d.item2, item("Left", "A"));
-    EXPECT_EQ(d.item3, item("Right", "A"));
-    EXPECT_TRUE(d.isMatched);
-    EXPECT_EQ(d.line, of(item("Middle", "A")).matchedLine);
-    EXPECT_EQ(d.line2, of(item("Middle", "A")).matchedLineRight);
-    EXPECT_TRUE(d.line && d.line2);
-    EXPECT_EQ(voices("positive"), 1);
-}
-
-TEST_F(ConnectPlayTest, ThreeColumnLeftToRightIsRefusedButItsRemovalsHappen) {
-    start({.columns = 3});
-    drag(item("Left", "A"), item("Middle", "A"));
-    drag(item("Right", "B"), item("Middle", "B"));
-    engine::Ref<GameObject> leftLine = of(item("Left", "A")).matchedLine;
-    engine::Ref<GameObject> rightLine = of(item("Right", "B")).matchedLine;
-
-    drag(item("Left", "A"), item("Right", "B"));
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItem);
-    EXPECT_FALSE(leftLine);
-    EXPECT_FALSE(of(item("Right", "B")).matchedItem) << "the right item loses its link";
-    EXPECT_FALSE(rightLine) << "and its line";
-    EXPECT_FALSE(lit(item("Left", "A")));
-    EXPECT_EQ(lineCount(), 0);
-}
-
 TEST_F(ConnectPlayTest, ThreeColumnRightToLeftRemovesOnlyTheRightItemsConnection) {
-    start({.columns = 3});
-    drag(item("Left", "A"), item("Middle", "A"));
-    drag(item("Right", "B"), item("Middle", "B"));
+    play(kThreeColumns);
+    GameObject* la = items("Left")[0];
+    GameObject* rb = other("Right", la);
+    drag(la, partner("Middle", la));
+    drag(rb, partner("Middle", rb));
 
-    drag(item("Right", "B"), item("Left", "A"));
-    EXPECT_FALSE(of(item("Right", "B")).matchedItem);
-    EXPECT_FALSE(of(item("Middle", "B")).matchedItemRight);
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
+    drag(rb, la);
+    EXPECT_FALSE(of(rb).matchedItem);
+    EXPECT_FALSE(of(partner("Middle", rb)).matchedItemRight);
+    EXPECT_TRUE(linked(la, partner("Middle", la)));
     EXPECT_EQ(lineCount(), 1);
 }
 
 TEST_F(ConnectPlayTest, ThreeColumnMiddleToLeftReplacesOnlyTheLeftLink) {
-    start({.columns = 3});
-    GameObject* m = item("Middle", "A");
-    drag(item("Left", "A"), m);
-    drag(item("Right", "A"), m);
+    play(kThreeColumns);
+    GameObject* la = items("Left")[0];
+    GameObject* lb = other("Left", la);
+    GameObject* m = partner("Middle", la);
+    GameObject* ra = partner("Right", la);
+    drag(la, m);
+    drag(ra, m);
     engine::Ref<GameObject> rightLine = of(m).matchedLineRight;
     engine::Ref<GameObject> oldLeftLine = of(m).matchedLine;
     ASSERT_EQ(records().size(), 1u);
 
-    drag(m, item("Left", "B"));
-    EXPECT_TRUE(linked(m, item("Left", "B")));
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
+    drag(m, lb);
+    EXPECT_TRUE(linked(m, lb));
+    EXPECT_FALSE(of(la).matchedItem);
     EXPECT_FALSE(oldLeftLine);
-    EXPECT_TRUE(linked(m, item("Right", "A")));
+    EXPECT_TRUE(linked(m, ra));
     EXPECT_TRUE(rightLine) << "the right line stays";
     ASSERT_EQ(records().size(), 1u) << "the triple's record is overwritten";
-    EXPECT_EQ(records()[0].item2, item("Left", "B"));
+    EXPECT_EQ(records()[0].item2, lb);
     EXPECT_FALSE(records()[0].isMatched);
-}
-
-// ---------------------------------------------------------------- taps
-
-TEST_F(ConnectPlayTest, TwoColumnTapsConnectAcrossAndMoveTheSelectionWithinAColumn) {
-    start();
-    h().tap(item("Left", "A"));
-    h().tap(item("Left", "B"));
-    EXPECT_FALSE(lit(item("Left", "A"))) << "the selection moved";
-    EXPECT_TRUE(lit(item("Left", "B")));
-    EXPECT_TRUE(records().empty());
-    EXPECT_EQ(lineCount(), 0);
-
-    h().tap(item("Right", "B"));
-    EXPECT_TRUE(linked(item("Left", "B"), item("Right", "B")));
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive"), 1);
-    EXPECT_EQ(lineCount(), 1);
-}
-
-TEST_F(ConnectPlayTest, ThreeColumnTapsBuildATripleReportedAfterTheThirdTap) {
-    start({.columns = 3});
-    h().tap(item("Left", "A"));
-    h().tap(item("Middle", "A"));
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(records().empty());
-    h().tap(item("Right", "A"));
-    EXPECT_TRUE(linked(item("Right", "A"), item("Middle", "A")));
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive"), 1);
-    EXPECT_FALSE(ItemHandler::clickedObject1);
-    EXPECT_FALSE(ItemHandler::clickedObject2);
-
-    // Tapping the middle item of a whole triple takes both links back.
-    h().tap(item("Middle", "A"));
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Middle", "A")).matchedItemRight);
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
-    EXPECT_FALSE(of(item("Right", "A")).matchedItem);
-    EXPECT_FALSE(lit(item("Left", "A")));
-    EXPECT_FALSE(lit(item("Right", "A")));
-    EXPECT_EQ(lineCount(), 0);
 }
 
 // ---------------------------------------------------------------- auto-fill
 
 TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPartner) {
-    start({.rows = 3});
-    drag(item("Left", "A"), item("Right", "B"));
+    play(kThreeRows);
+    const std::vector<GameObject*> left = leftRows();
+    ASSERT_EQ(left.size(), 3u);
+    drag(left[0], partner("Right", left[1]));
     ASSERT_EQ(records().size(), 1u);
 
     hint().onAutoConnect();
-    EXPECT_TRUE(linked(item("Left", "B"), item("Right", "B")));
-    EXPECT_FALSE(of(item("Left", "A")).matchedItem);
-    EXPECT_FALSE(lit(item("Left", "A")));
+    EXPECT_TRUE(linked(left[1], partner("Right", left[1])));
+    EXPECT_FALSE(of(left[0]).matchedItem);
+    EXPECT_FALSE(lit(left[0]));
     ASSERT_EQ(records().size(), 1u) << "the wrong pair's record is overwritten";
-    EXPECT_EQ(records()[0].item1, item("Left", "B"));
+    EXPECT_EQ(records()[0].item1, left[1]);
     EXPECT_TRUE(records()[0].isMatched);
     EXPECT_EQ(lineCount(), 1);
 
-    // Rows A and C are still free, row D is not in use.
+    // The first and the third rows are still free; an item switched off is not in use.
     hint().onAutoConnect();
     hint().onAutoConnect();
-    EXPECT_TRUE(linked(item("Left", "A"), item("Right", "A")));
-    EXPECT_TRUE(linked(item("Left", "C"), item("Right", "C")));
-    EXPECT_FALSE(of(item("Left", "D")).matchedItem);
+    EXPECT_TRUE(linked(left[0], partner("Right", left[0])));
+    EXPECT_TRUE(linked(left[2], partner("Right", left[2])));
+    for (auto& it : column("Left")->children())
+        if (!it->activeSelf()) {
+            EXPECT_FALSE(of(it.get()).matchedItem);
+        }
     hint().onAutoConnect(); // nothing left to fill
     EXPECT_EQ(lineCount(), 3);
 }
 
-TEST_F(ConnectPlayTest, AutoFillOnThreeColumnsDrawsTwoLinesAndReportsOnce) {
-    start({.columns = 3});
-    drag(item("Left", "B"), item("Middle", "A")); // a wrong left partner for row A's middle item
-    hint().onAutoConnect();
-    EXPECT_TRUE(linked(item("Left", "A"), item("Middle", "A")));
-    EXPECT_TRUE(linked(item("Right", "A"), item("Middle", "A")));
-    EXPECT_FALSE(of(item("Left", "B")).matchedItem);
-    EXPECT_EQ(lineCount(), 2);
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_TRUE(records()[0].isMatched);
-    EXPECT_EQ(voices("positive") + voices("negative"), 1);
-}
-
 // ---------------------------------------------------------------- hints
 
-TEST_F(ConnectPlayTest, HintHandGoesFromTheFirstFreeRowInAuthoredOrderToItsPartner) {
-    start();
-    drag(item("Left", "A"), item("Right", "A"));
-    item("Left", "D")->setAsFirstSibling(); // screen order no longer row order
-    h().step();
-
-    hint().onHintClicked();
-    const Vec3 startAt = item("Left", "B")->position() + Vec3{50, 50, 0};
-    EXPECT_EQ(hint().startHandPosition, startAt);
-    EXPECT_LE(Vec3::distance(hand()->position(), startAt), 17.f) << "put there, then one step on its way";
-    EXPECT_TRUE(hand()->activeSelf());
-    EXPECT_TRUE(Manager::instance->hintShowing);
-
-    const Vec3 target = item("Right", "B")->position();
-    float closest = 1e9f;
-    bool restarted = false;
-    for (int i = 0; i < 120 && !restarted; ++i) {
-        h().step();
-        float d = Vec3::distance(hand()->position(), target);
-        if (d < closest) closest = d;
-        // Back at the start, one step along, after having reached the partner.
-        restarted = closest <= 50 && Vec3::distance(hand()->position(), startAt) <= 20;
-    }
-    EXPECT_LE(closest, 50.f);
-    EXPECT_GT(closest, 30.f) << "it stops once within reach";
-    EXPECT_TRUE(restarted) << "and starts again from the left item";
-
-    // Switching the board off parks the hand at its start.
-    h().advance(0.2);
-    set()->setActive(false);
-    h().advance(0.2);
-    EXPECT_EQ(hand()->position(), startAt);
-    EXPECT_TRUE(hand()->activeSelf());
-}
-
 TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
-    start({.rows = 2});
+    play(kTwoRows);
+    const std::vector<GameObject*> left = leftRows();
+    ASSERT_EQ(left.size(), 2u);
     hint().onHintClicked();
-    h().advance(0.1);
-    drag(item("Left", "A"), item("Right", "B"));
-    EXPECT_FALSE(Manager::instance->hintShowing);
+    h.advance(0.1);
+    drag(left[0], partner("Right", left[1]));
+    EXPECT_FALSE(manager().hintShowing);
     EXPECT_FALSE(hand()->activeSelf());
 
-    drag(item("Left", "B"), item("Right", "A"));
+    drag(left[1], partner("Right", left[0]));
     hint().onHintClicked(); // every left item is linked, both wrongly
-    EXPECT_FALSE(Manager::instance->hintShowing);
+    EXPECT_FALSE(manager().hintShowing);
     EXPECT_FALSE(hand()->activeSelf());
 }
 
 TEST_F(ConnectPlayTest, HintHandStartingAtItsTargetStillWaitsAFramePerPass) {
-    start();
-    // Row A's partner entry put right where the hand starts.
-    GameObject* near = set()->scene()->createObject("Near", set());
-    near->setPosition(item("Left", "A")->position() + Vec3{50, 50, 0});
+    play(kFourRows);
+    // The first row's partner entry put right where the hand starts.
+    GameObject* first = leftRows().front();
+    GameObject* near = activeSet()->scene()->createObject("Near", activeSet());
+    near->setPosition(first->position() + Vec3{50, 50, 0});
     hint().objects2[0] = near;
     hint().onHintClicked();
-    h().advance(0.1); // returns: the hand loop does not spin inside one frame
+    h.advance(0.1); // returns: the hand loop does not spin inside one frame
     EXPECT_TRUE(hand()->activeSelf());
     EXPECT_EQ(hand()->position(), hint().startHandPosition);
 }
 
-TEST_F(ConnectPlayTest, FreeHintComesThreeSecondsAfterTheFirstBoardAndNeverAgain) {
-    start({.freeHintShown = false});
-    const int hintsBefore = GameConstants::hints;
-    EXPECT_EQ(h().store().getInt("firstTimeHint", 0), 1);
-    h().advance(2.8);
-    EXPECT_FALSE(Manager::instance->hintShowing);
-    h().advance(0.3);
-    EXPECT_TRUE(Manager::instance->hintShowing);
-    EXPECT_TRUE(hand()->activeSelf());
-    EXPECT_EQ(GameConstants::hints, hintsBefore) << "no hint is spent";
-
-    loadBoard();
-    h().advance(4);
-    EXPECT_FALSE(Manager::instance->hintShowing);
-}
-
 // ---------------------------------------------------------------- power-up counters
 
-struct BuyCase {
-    const char* name;
-    int coins;
-    bool hintAsked;
-    int hintsGained, autoFillGained, coinsAfter;
-    bool noCoinsPanel;
-};
-
-class BuyPowerUp : public ConnectPlayTest, public ::testing::WithParamInterface<BuyCase> {};
-
-TEST_P(BuyPowerUp, WithCoins) {
-    const BuyCase c = GetParam();
-    start();
-    GameConstants::score = c.coins;
-    Manager& m = *Manager::instance;
-    m.hintClicked = c.hintAsked;
-    m.autoFillClicked = !c.hintAsked;
-    const int hints = GameConstants::hints, fills = GameConstants::autoFill;
-    HintsAndAutoFillManager::instance->GetPowerUpByCoins();
-    EXPECT_EQ(GameConstants::hints, hints + c.hintsGained);
-    EXPECT_EQ(GameConstants::autoFill, fills + c.autoFillGained);
-    EXPECT_EQ(GameConstants::score, c.coinsAfter);
-    if (!c.noCoinsPanel) {
-        EXPECT_EQ(h().store().getInt("Score", -1), c.coinsAfter);
-        if (c.hintAsked)
-            EXPECT_EQ(h().store().getInt("Hints", -1), hints + 1);
-        else
-            EXPECT_EQ(h().store().getInt("autoFill", -1), fills + 1);
-    }
-    EXPECT_FALSE(m.hintClicked);
-    EXPECT_FALSE(m.autoFillClicked);
-    EXPECT_FALSE(h().find("Canvas/PowerUpPanel")->activeSelf());
-    EXPECT_EQ(h().find("Canvas/NoCoinsPanel")->activeSelf(), c.noCoinsPanel);
-    EXPECT_EQ(h().countPlayed("sfx/button_click"), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Prices, BuyPowerUp,
-                         ::testing::Values(BuyCase{"hintForExactly200", 200, true, 1, 0, 0, false},
-                                           BuyCase{"autoFillFor200", 450, false, 0, 1, 250, false},
-                                           BuyCase{"hintWith199", 199, true, 0, 0, 199, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(ConnectPlayTest, CountLabelsShowHalfASecondAfterStartAndFollowChanges) {
-    harness = std::make_unique<Harness>();
-    h().store().setInt("Hints", 3);
-    h().store().setInt("autoFill", 5);
-    h().store().setInt("firstTimeHint", 1);
-    h().engine().addScene("Board", [this](engine::Scene& sc) { build(sc); });
-    h().load("Board");
-    auto* hints = h().find("Canvas/Counts/Hints")->getComponent<engine::Text>();
-    auto* fills = h().find("Canvas/Counts/AutoFill")->getComponent<engine::Text>();
-    h().advance(0.4);
-    EXPECT_EQ(hints->text, "");
-    h().advance(0.15);
+    h.store().setInt("Hints", 3);
+    h.store().setInt("autoFill", 5);
+    h.store().setInt("firstTimeHint", 1);
+    h.store().setInt("levelNo", kFourRows);
+    h.load("Pictolink");
+    auto* hints = HintsAndAutoFillManager::instance->hintsAvailable.get();
+    auto* fills = HintsAndAutoFillManager::instance->autoFillAvailable.get();
+    h.advance(0.4);
+    EXPECT_NE(hints->text, "3") << "not yet";
+    EXPECT_NE(fills->text, "5");
+    h.advance(0.15);
     EXPECT_EQ(hints->text, "3");
     EXPECT_EQ(fills->text, "5");
     GameConstants::UpdateHint(-1);

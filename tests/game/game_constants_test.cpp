@@ -2,6 +2,7 @@
 // wallpaper image that follows the selection.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -62,11 +63,21 @@ TEST_F(GameConstantsTest, FreshInstallLoadsTheDefaultsAndWritesNothing) {
 }
 
 TEST_F(GameConstantsTest, ASaveIsReadInFullOnFirstTouchAndNotAgainUntilTheNextRun) {
-    const std::map<std::string, int32_t> save = {
-        {"Score", 750},        {"Hints", 4},          {"autoFill", 5},          {"music", 0},
-        {"sound", 0},          {"vibration", 0},      {"firstTimeAds", 1},      {"firstTimeHint", 1},
-        {"levelNo", 12},       {"currentwallpaper", 3}, {"currentMusic", 2},    {"Game3x3No", 9},
-        {"Game3x3x3No", 2},    {"interAdCounter", 7}, {"rewardedInterAdCounter", 7}};
+    const std::map<std::string, int32_t> save = {{"Score", 750},
+                                                 {"Hints", 4},
+                                                 {"autoFill", 5},
+                                                 {"music", 0},
+                                                 {"sound", 0},
+                                                 {"vibration", 0},
+                                                 {"firstTimeAds", 1},
+                                                 {"firstTimeHint", 1},
+                                                 {"levelNo", 12},
+                                                 {"currentwallpaper", 3},
+                                                 {"currentMusic", 2},
+                                                 {"Game3x3No", 9},
+                                                 {"Game3x3x3No", 2},
+                                                 {"interAdCounter", 7},
+                                                 {"rewardedInterAdCounter", 7}};
     for (auto& [k, v] : save) h.store().setInt(k, v);
 
     GameConstants::interAdCounter += 1; // the first touch may be a write to any field
@@ -111,20 +122,30 @@ TEST_P(PowerUpCounters, GainsAddUpInFieldAndStore) {
     EXPECT_EQ(h.store().getInt(c.key, -99), 2);
 }
 
-TEST_P(PowerUpCounters, NothingTestsTheCountSoItMayGoNegative) {
+TEST_P(PowerUpCounters, ACountNeverGoesBelowZero) {
     const CounterCase& c = GetParam();
     c.update(-1);
     c.update(-1);
-    EXPECT_EQ(c.field(), -1);
-    EXPECT_EQ(h.store().getInt(c.key, 0), -1);
+    EXPECT_EQ(c.field(), 0);
+    EXPECT_EQ(h.store().getInt(c.key, -99), 0);
+    c.update(1);
+    EXPECT_EQ(c.field(), 1) << "a spend beyond zero is not owed back";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HintsAndAutoFill, PowerUpCounters,
-    ::testing::Values(CounterCase{"hints", "Hints", GameConstants::UpdateHint, [] { return int32_t(GameConstants::hints); }},
-                      CounterCase{"autoFill", "autoFill", GameConstants::UpdateAutoFill,
-                                  [] { return int32_t(GameConstants::autoFill); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+TEST_P(PowerUpCounters, StopAtTheThirtyTwoBitLimitsInsteadOfWrapping) {
+    const CounterCase& c = GetParam();
+    h.store().setInt(c.key, INT32_MAX);
+    c.update(1);
+    EXPECT_EQ(c.field(), INT32_MAX);
+    EXPECT_EQ(h.store().getInt(c.key, 0), INT32_MAX);
+}
+
+INSTANTIATE_TEST_SUITE_P(HintsAndAutoFill, PowerUpCounters,
+                         ::testing::Values(CounterCase{"hints", "Hints", GameConstants::UpdateHint,
+                                                       [] { return int32_t(GameConstants::hints); }},
+                                           CounterCase{"autoFill", "autoFill", GameConstants::UpdateAutoFill,
+                                                       [] { return int32_t(GameConstants::autoFill); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SettingCase {
     const char* key;
@@ -185,13 +206,14 @@ TEST_P(Unlocks, SelectStoresAndChangesTheSelectionAtOnce) {
     EXPECT_FALSE(h.store().hasKey(std::string(c.prefix) + "4")) << "selecting unlocks nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WallpaperAndMusic, Unlocks,
-    ::testing::Values(UnlockCase{"wallpaper", GameConstants::unlockWallpaper, GameConstants::selectWallpaper,
-                                 "wallpaper_", "currentwallpaper", [] { return int32_t(GameConstants::currentWallPaper); }},
-                      UnlockCase{"music", GameConstants::unlockMusic, GameConstants::selectMusic, "music_",
-                                 "currentMusic", [] { return int32_t(GameConstants::currentMusic); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WallpaperAndMusic, Unlocks,
+                         ::testing::Values(UnlockCase{"wallpaper", GameConstants::unlockWallpaper,
+                                                      GameConstants::selectWallpaper, "wallpaper_", "currentwallpaper",
+                                                      [] { return int32_t(GameConstants::currentWallPaper); }},
+                                           UnlockCase{"music", GameConstants::unlockMusic, GameConstants::selectMusic,
+                                                      "music_", "currentMusic",
+                                                      [] { return int32_t(GameConstants::currentMusic); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameConstantsTest, UnlockKeysSpellTheIndexInDecimal) {
     GameConstants::unlockWallpaper(12);
@@ -253,22 +275,20 @@ TEST_F(StateLabelsTest, CoinsAreStoredWhenTheControllerOrItsLabelIsAbsent) {
     EXPECT_EQ(h.store().getInt("Score", 0), 40);
 }
 
-TEST_F(GameConstantsTest, WithoutAStoreTheRunUsesDefaultsAndSaysSoOnce) {
-    engine::Services::store = nullptr;
-    std::vector<std::string> logged;
-    engine::Log::setSink([&](const std::string& l) {
-        if (l.find("GameConstants") != std::string::npos) logged.push_back(l);
-    });
+TEST_F(GameConstantsTest, WithoutASaveTheRunStartsOnDefaultsAndKeepsItsProgressInMemoryOnly) {
+    engine::Services::store = nullptr; // the in-memory store of a run without a save
     EXPECT_EQ(GameConstants::hints, 1);
     GameConstants::UpdateHint(1);
     GameConstants::unlockWallpaper(2);
     GameConstants::selectMusic(1);
-    engine::Log::setSink({});
+    EXPECT_EQ(engine::Services::store->getInt("Hints", 0), 2);
+    EXPECT_EQ(engine::Services::store->getInt("wallpaper_2", 0), 1);
     engine::Services::store = &h.store();
     EXPECT_EQ(GameConstants::hints, 2);
     EXPECT_EQ(GameConstants::currentMusic, 1);
-    EXPECT_EQ(logged.size(), 1u);
     EXPECT_TRUE(saved().empty());
+    restart();
+    EXPECT_EQ(GameConstants::hints, 1) << "the next run keeps nothing of it";
 }
 
 // ---- changeWallPapers ----

@@ -2,6 +2,7 @@
 // connection reports and judging, the win panel, the gift bars and the buttons.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,14 +21,31 @@ using engine::GameObject;
 
 namespace {
 
-// Counts writes per key, so a test can tell "written once at the end" from "written per coin".
+// Counts writes per key and the steps they came in, so a test can tell "stored
+// once, in one step" from "written per coin".
 class CountingStore : public platform::MemoryStore {
 public:
     void setInt(const std::string& key, int32_t value) override {
         ++writes[key];
+        steps.push_back({key});
         MemoryStore::setInt(key, value);
     }
+    void setInts(const engine::KeyValues& values) override {
+        steps.emplace_back();
+        for (const auto& kv : values) {
+            ++writes[kv.key];
+            steps.back().insert(kv.key);
+        }
+        MemoryStore::setInts(values);
+    }
+    // The step that wrote key last, or empty.
+    std::set<std::string> stepOf(const std::string& key) const {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (it->count(key)) return *it;
+        return {};
+    }
     std::map<std::string, int> writes;
+    std::vector<std::set<std::string>> steps;
 };
 
 // What the level scene holds; tests change it before loading.
@@ -516,22 +534,28 @@ TEST_P(WinPanel, CountsExactlyThePointsAndRevealsTheButtonsOnTime) {
     EXPECT_EQ(GameConstants::interAdCounter, 4);
     EXPECT_EQ(events(" Level 2 Complete"), 1);
     EXPECT_FALSE(active("WinPanel"));
+    // The whole win is stored in one step the moment the board is won.
+    EXPECT_EQ(stored("levelNo"), 3);
+    EXPECT_EQ(stored("Score"), 40 + pay);
+    EXPECT_EQ(GameConstants::score, 40 + pay);
+    EXPECT_EQ(store->stepOf("Score"), (std::set<std::string>{"Score", "levelNo", "Game3x3No"}));
 
     h.advance(1.05);
     EXPECT_TRUE(active("WinPanel"));
-    EXPECT_EQ(stored("levelNo"), 3) << "stored before the count-up ends";
     EXPECT_EQ(played("voice/win"), 1);
     EXPECT_EQ(played("sfx/level_complete_1"), 1);
-    EXPECT_EQ(GameConstants::score, 40) << "counting starts 2 s after the panel";
+    EXPECT_EQ(text("WinPanel/Total"), "40") << "counting starts 2 s after the panel";
 
     h.advance(2.1);
-    EXPECT_GT(GameConstants::score, 40);
+    EXPECT_GT(std::stoi(text("WinPanel/Total")), 40);
+    EXPECT_LT(std::stoi(text("WinPanel/Total")), 40 + pay);
+    EXPECT_EQ(text("Score"), "40") << "the top label follows at the end of the count";
     EXPECT_EQ(played("sfx/coin_loop", "play"), 1);
 
-    advanceUntil([&] { return stored("Score") != 40; });
+    advanceUntil([&] { return manager().coinsCounted(); });
     EXPECT_EQ(stored("Score"), 40 + pay);
     EXPECT_EQ(GameConstants::score, 40 + pay);
-    EXPECT_EQ(store->writes["Score"], scoreWrites + 1) << "the balance is stored once, at the end";
+    EXPECT_EQ(store->writes["Score"], scoreWrites + 1) << "the balance is stored once, with the win";
     EXPECT_EQ(text("WinPanel/Earned"), std::to_string(pay));
     EXPECT_EQ(text("WinPanel/Total"), std::to_string(40 + pay));
     EXPECT_EQ(text("Score"), std::to_string(40 + pay));
@@ -563,40 +587,6 @@ INSTANTIATE_TEST_SUITE_P(Pay, WinPanel, ::testing::Values(100, 200));
 
 // ---------------------------------------------------------------- coin gift bar
 
-TEST_F(ManagerTest, FifthLevelWonRestoresTheBlockAndPaysTheCoinGift) {
-    startLevel(5);
-    manager().WINORFAIL();
-    h.advance(1.05);
-    EXPECT_EQ(stored("levelIntervels"), 11);
-    EXPECT_EQ(manager().levelIntervels, 11);
-    EXPECT_EQ(manager().giftBarIndex(), 4);
-    for (int j = 1; j <= 4; ++j) {
-        EXPECT_TRUE(active("WinPanel/Gifts/CoinBar/Point" + std::to_string(j) + "/Done")) << j;
-        EXPECT_TRUE(find("WinPanel/Gifts/CoinBar/Point" + std::to_string(j))->getComponent<giftPointVal>()->isComplete);
-    }
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 0.8f, 1e-6);
-
-    advanceUntil([&] { return stored("Score") == 100; });
-    EXPECT_FALSE(active("GiftPanelCoins"));
-    h.advance(4.1); // 3 s wait and the first-time animation
-    EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
-    EXPECT_EQ(played("sfx/level_complete_4"), 1);
-    EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
-    h.advance(1.05);
-    EXPECT_TRUE(active("GiftPanelCoins"));
-    EXPECT_EQ(stored("Score"), 100);
-    h.advance(0.25);
-    EXPECT_EQ(stored("Score"), 140);
-    EXPECT_EQ(GameConstants::score, 140);
-    EXPECT_EQ(text("Score"), "140");
-    EXPECT_EQ(text("WinPanel/Total"), "140");
-    EXPECT_TRUE(has(giftBarTriggers(), "btnNext"));
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 1.0f, 1e-6);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point5/Done")) << "point 5 gets no done mark";
-    h.advance(3);
-    EXPECT_EQ(stored("Score"), 140) << "paid once";
-}
-
 TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
     startLevel(6, 11);
     connectAll(manager().noOfElements);
@@ -605,7 +595,7 @@ TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
     EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
     EXPECT_FLOAT_EQ(fill("WinPanel/Gifts/CoinBar/Fill"), 0.0f);
 
-    advanceUntil([&] { return stored("Score") == 100; });
+    advanceUntil([&] { return manager().coinsCounted(); });
     h.advance(3.9);
     EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
     h.advance(0.2);
@@ -620,61 +610,6 @@ TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
 
 // ---------------------------------------------------------------- milestone bars
 
-struct MilestoneCase {
-    int level;
-    float before;
-    std::string beforeLabel;
-    float after;
-    std::string afterLabel;
-    bool granted;
-};
-
-class MilestoneBars : public ManagerTest, public ::testing::WithParamInterface<MilestoneCase> {};
-
-TEST_P(MilestoneBars, ShowProgressAndGrantAtTheMilestone) {
-    const MilestoneCase c = GetParam();
-    scene.musicGifts = {Gifts{{}, 5, 5, 1, false}, Gifts{{}, 5, 10, 2, false}};
-    scene.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
-    startLevel(c.level, 11);
-    manager().WINORFAIL();
-    h.advance(1.1);
-    EXPECT_NEAR(fill("WinPanel/Gifts/MusicBar"), c.before, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicPercent"), c.beforeLabel);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicLevel"), "UNLOCK ON LEVEL: 10");
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperPercent"), c.beforeLabel);
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperLevel"), "UNLOCK ON LEVEL: 10");
-
-    h.advance(3.75); // 4.85 s from the win
-    EXPECT_TRUE(has(winTriggers(), "giftbar2&3"));
-    EXPECT_EQ(played("sfx/level_complete_2"), 1);
-    h.advance(12);
-    EXPECT_NEAR(fill("WinPanel/Gifts/MusicBar"), c.after, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/MusicPercent"), c.afterLabel);
-    EXPECT_NEAR(fill("WinPanel/Gifts/WallpaperBar"), c.after, 1e-6);
-    EXPECT_EQ(text("WinPanel/Gifts/WallpaperPercent"), c.afterLabel);
-    EXPECT_EQ(played("sfx/level_complete_2"), 2);
-
-    EXPECT_EQ(active("GiftPanelMusic"), c.granted);
-    EXPECT_EQ(active("GiftPanelWallpaper"), c.granted);
-    EXPECT_EQ(stored("music_2"), c.granted ? 1 : 0);
-    EXPECT_EQ(stored("wallpaper_3"), c.granted ? 1 : 0);
-    if (c.granted) {
-        EXPECT_EQ(stored("currentMusic"), 2);
-        EXPECT_EQ(GameConstants::currentMusic, 2);
-        EXPECT_EQ(GameConstants::MusicToUnlock, 2);
-        EXPECT_EQ(stored("currentwallpaper"), 3);
-        EXPECT_EQ(GameConstants::currentWallPaper, 3);
-        EXPECT_EQ(find("GiftPanelWallpaper/Picture")->getComponent<engine::Image>()->picture, "wall3");
-    } else {
-        EXPECT_FALSE(store->hasKey("currentMusic"));
-        EXPECT_FALSE(store->hasKey("currentwallpaper"));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(NFiveAtTen, MilestoneBars,
-                         ::testing::Values(MilestoneCase{8, 0.4f, "40 %", 0.6f, "60 %", false},
-                                           MilestoneCase{10, 0.8f, "80 %", 1.0f, "100 %", true}));
-
 TEST_F(ManagerTest, LevelAboveTheLastMilestoneLeavesTheBarsAsTheSceneHasThem) {
     scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
     scene.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
@@ -688,6 +623,94 @@ TEST_F(ManagerTest, LevelAboveTheLastMilestoneLeavesTheBarsAsTheSceneHasThem) {
     }
     EXPECT_FALSE(active("GiftPanelMusic"));
     EXPECT_FALSE(active("GiftPanelWallpaper"));
+}
+
+// ---------------------------------------------------------------- one step per win
+
+TEST_F(ManagerTest, WonGiftLevelIsStoredInOneStepAndSurvivesLeavingAtOnce) {
+    scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    scene.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
+    store->setInt("Score", 40);
+    startLevel(10, 11);
+    manager().WINORFAIL();
+
+    std::set<std::string> step = store->stepOf("levelNo");
+    for (const char* key :
+         {"Score", "levelNo", "levelIntervels", "music_2", "currentMusic", "wallpaper_3", "currentwallpaper"})
+        EXPECT_EQ(step.count(key), 1u) << key << " belongs to the win's one step";
+    EXPECT_EQ(stored("Score"), 40 + 100 + Manager::kCoinGift);
+    EXPECT_EQ(stored("levelNo"), 11);
+    EXPECT_EQ(stored("levelIntervels"), 16);
+    EXPECT_EQ(stored("music_2"), 1);
+    EXPECT_EQ(stored("wallpaper_3"), 1);
+    EXPECT_EQ(text("Score"), "40") << "the labels catch up on the win panel";
+
+    // The player leaves before the panel has even opened: nothing is lost.
+    const int stepsAtWin = static_cast<int>(store->steps.size());
+    manager().onHomeClick();
+    h.step();
+    GameConstants::resetForNewRun();
+    EXPECT_EQ(GameConstants::score, 180);
+    EXPECT_EQ(GameConstants::currentMusic, 2);
+    EXPECT_EQ(GameConstants::currentWallPaper, 3);
+    EXPECT_EQ(static_cast<int>(store->steps.size()), stepsAtWin) << "leaving writes nothing more";
+}
+
+TEST_F(ManagerTest, WinPanelShowsWhatIsStoredAndWritesNothingMore) {
+    scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    startLevel(10, 11);
+    manager().WINORFAIL();
+    const auto steps = store->steps.size();
+    h.advance(20);
+    EXPECT_TRUE(active("GiftPanelMusic"));
+    EXPECT_TRUE(active("GiftPanelCoins"));
+    EXPECT_EQ(text("Score"), "140");
+    EXPECT_EQ(text("WinPanel/Total"), "140");
+    EXPECT_EQ(store->steps.size(), steps);
+}
+
+TEST_F(ManagerTest, PayRaisedDuringTheCountUpIsStoredInAStepOfItsOwn) {
+    startLevel(2);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), 100);
+    h.advance(3.5); // the count-up is under way
+    ASSERT_FALSE(manager().coinsCounted());
+    const auto steps = store->steps.size();
+    manager().raisePay(200);
+    EXPECT_EQ(store->steps.size(), steps + 1);
+    EXPECT_EQ(store->stepOf("Score"), std::set<std::string>{"Score"});
+    EXPECT_EQ(stored("Score"), 200);
+    advanceUntil([&] { return manager().coinsCounted(); });
+    EXPECT_EQ(text("WinPanel/Earned"), "200");
+    EXPECT_EQ(text("WinPanel/Total"), "200");
+    EXPECT_EQ(text("Score"), "200");
+
+    manager().raisePay(300); // too late: nothing is left to count
+    EXPECT_EQ(stored("Score"), 200);
+}
+
+TEST_F(ManagerTest, PayRaisedBeforeTheWinIsPartOfIt) {
+    startLevel(2);
+    manager().raisePay(200);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), 200);
+}
+
+TEST_F(ManagerTest, CoinsStopAtTheThirtyTwoBitLimit) {
+    store->setInt("Score", INT32_MAX - 50);
+    startLevel(5, 11);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), INT32_MAX);
+    for (int i = 0; i < 60 * 20; ++i) {
+        h.step();
+        ASSERT_NE(text("WinPanel/Total").front(), '-') << "after " << i << " frames";
+        ASSERT_NE(text("Score").front(), '-');
+    }
+    EXPECT_EQ(text("Score"), std::to_string(INT32_MAX));
+    manager().coinsOnVideo();
+    manager().giveDoubleReward(100);
+    EXPECT_EQ(stored("Score"), INT32_MAX);
+    EXPECT_EQ(GameConstants::score, INT32_MAX);
 }
 
 // ---------------------------------------------------------------- buttons

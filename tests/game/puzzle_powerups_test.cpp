@@ -2,10 +2,15 @@
 // the real puzzle scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "connect/ItemHandler.h"
 #include "connect/hintAndAutoConnect.h"
+#include "level/giftPointVal.h"
+#include "menu/SoundManager.h"
+#include "menu/changeWallPapers.h"
 #include "tests/game/PuzzleFixture.h"
 
 using engine::GameObject;
@@ -20,6 +25,43 @@ protected:
     GameObject* hand() { return h.find("Canvas/Hand"); }
     bool panelOpen(const std::string& name) { return h.find("Canvas/" + name)->activeSelf(); }
     void clickIn(const std::string& path) { h.tap(h.find(path)); }
+    bool linked(GameObject* a, GameObject* b) {
+        ItemHandler& ha = *handler(a);
+        ItemHandler& hb = *handler(b);
+        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
+    }
+    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
+    // The left items in authored row order, as the hint and the auto-fill take them.
+    std::vector<GameObject*> authoredLeft() {
+        std::vector<GameObject*> out;
+        for (auto& o : hint().objects1)
+            if (o && o->activeSelf()) out.push_back(o.get());
+        return out;
+    }
+    static bool has(const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    const std::vector<std::string>& winTriggers() { return manager().winPanelAnim->triggersSet(); }
+    // The coin gift bar's block carries the bar's own animations.
+    const std::vector<std::string>& giftBarTriggers() {
+        return manager().giftLevelbar->parent()->getComponent<engine::Animator>()->triggersSet();
+    }
+    GameObject* giftPointObj(int j) { return manager().giftLevelbar->findChild("Point" + std::to_string(j)); }
+    bool pointDone(int j) { return giftPointObj(j)->child(2)->activeSelf(); }
+    float coinBarFill() { return manager().giftFillerBar->fillAmount(); }
+    int playedOnce(const std::string& clip) { return h.countPlayed(clip); }
+    SoundManager& sound() { return *SoundManager::instance; }
+    // Steps until pred holds (fails after `limit` seconds).
+    void advanceUntil(const std::function<bool()>& pred, double limit = 30) {
+        const double t0 = h.now();
+        while (!pred()) {
+            if (h.now() - t0 > limit) {
+                ADD_FAILURE() << "condition not reached within " << limit << " s";
+                return;
+            }
+            h.step();
+        }
+    }
     // Links every row of a two-column board correctly.
     void solveTwoColumns() {
         for (GameObject* left : items("Left")) h.drag(face(left), face(item("Right", left->name)));
@@ -30,34 +72,73 @@ TEST_F(PuzzlePowerUpsTest, TappingLeftThenRightConnectsAndTwoLeftTapsMoveTheSele
     h.store().setInt("levelNo", 3);
     startLevel();
     auto left = items("Left");
+    const int praise = h.countPlayed("voice/positive");
     tapItem(left[0]);
     tapItem(left[1]);
     EXPECT_FALSE(left[0]->getComponent<engine::Image>()->enabled()) << "the first selection's frame goes off";
     EXPECT_TRUE(left[1]->getComponent<engine::Image>()->enabled());
     EXPECT_TRUE(manager().lines.empty());
+    EXPECT_EQ(lineCount(), 0);
     tapItem(item("Right", left[1]->name));
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
     EXPECT_EQ(handler(left[1])->matchedItem.get(), item("Right", left[1]->name));
+    EXPECT_TRUE(linked(left[1], item("Right", left[1]->name)));
+    EXPECT_EQ(h.countPlayed("voice/positive"), praise + 1);
+    EXPECT_EQ(lineCount(), 1);
 }
 
 TEST_F(PuzzlePowerUpsTest, ThreeColumnTapsReportTheTripleOnceAfterTheThirdTap) {
     h.store().setInt("levelNo", 4);
     startLevel();
     GameObject* l = items("Left").front();
+    GameObject* m = item("Middle", l->name);
+    GameObject* r = item("Right", l->name);
+    const int praise = h.countPlayed("voice/positive");
     tapItem(l);
-    tapItem(item("Middle", l->name));
+    tapItem(m);
+    EXPECT_TRUE(linked(l, m));
     EXPECT_TRUE(manager().lines.empty());
-    tapItem(item("Right", l->name));
+    tapItem(r);
+    EXPECT_TRUE(linked(r, m));
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
+    EXPECT_EQ(h.countPlayed("voice/positive"), praise + 1);
+    EXPECT_FALSE(ItemHandler::clickedObject1);
+    EXPECT_FALSE(ItemHandler::clickedObject2);
+
+    // Tapping the middle item of a whole triple takes both links back.
+    h.advance(0.3); // past the double-press guard
+    tapItem(m);
+    EXPECT_FALSE(handler(m)->matchedItem);
+    EXPECT_FALSE(handler(m)->matchedItemRight);
+    EXPECT_FALSE(handler(l)->matchedItem);
+    EXPECT_FALSE(handler(r)->matchedItem);
+    EXPECT_FALSE(lit(l));
+    EXPECT_FALSE(lit(r));
+    EXPECT_EQ(lineCount(), 0);
 }
 
 TEST_F(PuzzlePowerUpsTest, AutoFillOnAThreeColumnBoardDrawsTwoLinesAndReportsOnce) {
     h.store().setInt("levelNo", 4);
     startLevel();
+    // The first authored row's middle item starts with a wrong left partner.
+    const std::vector<GameObject*> rows = authoredLeft();
+    ASSERT_GE(rows.size(), 2u);
+    GameObject* left = rows[0];
+    GameObject* wrongLeft = rows[1];
+    GameObject* middle = item("Middle", left->name);
+    GameObject* right = item("Right", left->name);
+    connect(wrongLeft, middle);
+    ASSERT_TRUE(linked(wrongLeft, middle));
     int praise = h.countPlayed("voice/positive");
+    const int blame = h.countPlayed("voice/negative");
     clickIn("Canvas/BottomBar/AutoFill");
+    EXPECT_TRUE(linked(left, middle));
+    EXPECT_TRUE(linked(right, middle));
+    EXPECT_FALSE(handler(wrongLeft)->matchedItem);
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_EQ(h.countPlayed("voice/negative"), blame) << "one voice-over for the one report";
     ASSERT_EQ(manager().lines.size(), 1u);
     EXPECT_TRUE(manager().lines[0].isMatched);
     EXPECT_TRUE(manager().lines[0].line);
@@ -69,9 +150,16 @@ TEST_F(PuzzlePowerUpsTest, AutoFillOnAThreeColumnBoardDrawsTwoLinesAndReportsOnc
 TEST_F(PuzzlePowerUpsTest, FreeFirstHintComesThreeSecondsAfterTheFirstBoardAndNeverAgain) {
     h.store().setInt("levelNo", 1);
     h.load("Pictolink");
+    for (int i = 0; i < 300 && !activeSet(); ++i) h.step(); // until the board is switched on
+    ASSERT_NE(activeSet(), nullptr);
+    EXPECT_EQ(stored("firstTimeHint"), 1) << "marked as seen when the board starts";
     h.advance(1.0);
     EXPECT_FALSE(hand()->activeSelf());
-    h.advance(4.0);
+    h.advance(1.8);
+    EXPECT_FALSE(manager().hintShowing) << "not before 3 s";
+    h.advance(0.3);
+    EXPECT_TRUE(manager().hintShowing);
+    h.advance(2.0);
     EXPECT_TRUE(hand()->activeSelf()) << "the hand shows about 3 s after the board appears";
     EXPECT_EQ(stored("Hints", 1), 1) << "no hint is spent";
     EXPECT_EQ(stored("firstTimeHint"), 1);
@@ -109,6 +197,45 @@ TEST_F(PuzzlePowerUpsTest, HintHandTravelsToThePartnerOfTheFirstUnlinkedRow) {
     EXPECT_EQ(stored("Hints", -1), 0);
 }
 
+TEST_F(PuzzlePowerUpsTest, HintHandGoesFromTheFirstFreeRowToItsPartnerAgainAndAgain) {
+    h.store().setInt("levelNo", 3);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    const std::vector<GameObject*> rows = authoredLeft();
+    ASSERT_GE(rows.size(), 2u);
+    connect(rows[0], item("Right", rows[0]->name)); // the first authored row is taken
+    h.step();
+
+    clickIn("Canvas/BottomBar/Hint");
+    const engine::Vec3 startAt = rows[1]->position() + engine::Vec3{50, 50, 0};
+    EXPECT_EQ(hint().startHandPosition, startAt);
+    EXPECT_LE(engine::Vec3::distance(hand()->position(), startAt), 17.f) << "put there, then one step on its way";
+    EXPECT_TRUE(hand()->activeSelf());
+    EXPECT_TRUE(manager().hintShowing);
+
+    const engine::Vec3 target = item("Right", rows[1]->name)->position();
+    float closest = 1e9f;
+    bool restarted = false;
+    for (int i = 0; i < 120 && !restarted; ++i) {
+        h.step();
+        float d = engine::Vec3::distance(hand()->position(), target);
+        if (d < closest) closest = d;
+        // Back at the start, one step along, after having reached the partner.
+        restarted = closest <= 50 && engine::Vec3::distance(hand()->position(), startAt) <= 20;
+    }
+    EXPECT_LE(closest, 50.f);
+    EXPECT_GT(closest, 30.f) << "it stops once within reach";
+    EXPECT_TRUE(restarted) << "and starts again from the left item";
+
+    // Switching the board off parks the hand at its start.
+    h.advance(0.2);
+    GameObject* set = activeSet();
+    set->setActive(false);
+    h.advance(0.2);
+    EXPECT_EQ(hand()->position(), startAt);
+    EXPECT_TRUE(hand()->activeSelf());
+}
+
 TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
     for (int coins : {200, 199}) {
         SCOPED_TRACE(coins);
@@ -120,19 +247,46 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         startLevel();
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
+        h.store().recordSteps(true);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
         if (coins == 200) {
             EXPECT_EQ(stored("Score"), 0);
             EXPECT_EQ(stored("Hints"), 1);
+            EXPECT_EQ(h.store().stepOf("Hints"), (std::set<std::string>{"Hints", "Score"})) << "bought in one step";
             EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
         } else {
             EXPECT_EQ(stored("Score"), 199);
             EXPECT_EQ(stored("Hints"), 0);
             EXPECT_TRUE(panelOpen("NotEnoughCoinsPanel"));
         }
+        EXPECT_FALSE(manager().hintClicked);
     }
+}
+
+TEST_F(PuzzlePowerUpsTest, BuyingAnAutoFillCostsTwoHundredAndClicksOnce) {
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("firstTimeHint", 1);
+    h.store().setInt("autoFill", 0);
+    h.store().setInt("Score", 450);
+    startLevel();
+    clickIn("Canvas/BottomBar/AutoFill");
+    ASSERT_TRUE(panelOpen("PowerUpPanel"));
+    EXPECT_TRUE(manager().autoFillClicked);
+    const int clicks = h.countPlayed("sfx/button_click");
+    clickIn("Canvas/PowerUpPanel/Card/Buy");
+    h.step();
+    EXPECT_EQ(h.countPlayed("sfx/button_click"), clicks + 1);
+    EXPECT_EQ(stored("Score"), 250);
+    EXPECT_EQ(GameConstants::score, 250);
+    EXPECT_EQ(stored("autoFill"), 1);
+    EXPECT_EQ(GameConstants::autoFill, 1);
+    EXPECT_EQ(GameConstants::hints, 1) << "only the asked kind is bought";
+    EXPECT_FALSE(manager().hintClicked);
+    EXPECT_FALSE(manager().autoFillClicked);
+    EXPECT_FALSE(panelOpen("PowerUpPanel"));
+    EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
 }
 
 TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
@@ -140,10 +294,38 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     h.store().setInt("firstTimeHint", 1);
     startLevel();
     manager().WINORFAIL();
-    h.advance(16);
+    h.advance(1.05);
+    EXPECT_EQ(stored("levelIntervels"), 11);
+    EXPECT_EQ(manager().levelIntervels, 11);
+    EXPECT_EQ(manager().giftBarIndex(), 4) << "the block's first four points are restored";
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_TRUE(pointDone(j)) << j;
+        EXPECT_TRUE(giftPointObj(j)->getComponent<giftPointVal>()->isComplete) << j;
+    }
+    EXPECT_NEAR(coinBarFill(), giftPointObj(4)->getComponent<giftPointVal>()->barVal, 1e-6);
+
+    EXPECT_EQ(stored("Score"), 140) << "the coin gift is stored with the win";
+    advanceUntil([&] { return manager().coinsCounted(); });
+    EXPECT_EQ(manager().score->text, "100") << "and shown when its panel opens";
+    EXPECT_FALSE(panelOpen("GiftPanelCoins"));
+    h.advance(4.1); // 3 s wait and the first-time animation
+    EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
+    EXPECT_EQ(playedOnce(sound().levelCompleteCoinGiftSound), 1);
+    EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
+    h.advance(1.05);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "100");
+    h.advance(0.25);
     EXPECT_EQ(stored("Score"), 140);
+    EXPECT_EQ(GameConstants::score, 140);
+    EXPECT_EQ(manager().score->text, "140");
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "140");
+    EXPECT_TRUE(has(giftBarTriggers(), "btnNext"));
     EXPECT_FLOAT_EQ(manager().giftFillerBar->fillAmount(), 1.0f);
+    EXPECT_FALSE(pointDone(5)) << "point 5 gets no done mark";
+    h.advance(10);
+    EXPECT_TRUE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 140) << "paid once";
 }
 
 TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
@@ -166,6 +348,70 @@ TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
         EXPECT_TRUE(panelOpen(c.panel));
     }
 }
+
+struct MilestoneCase {
+    int level;
+    float before;
+    std::string beforeLabel;
+    float after;
+    std::string afterLabel;
+    bool granted;
+};
+
+class MilestoneBars : public PuzzlePowerUpsTest, public ::testing::WithParamInterface<MilestoneCase> {};
+
+// Both bars on one table of milestones every five levels: the music gifts at 5
+// and 10, the wallpaper gift at 10.
+TEST_P(MilestoneBars, ShowProgressAndGrantAtTheMilestone) {
+    const MilestoneCase c = GetParam();
+    content.puzzle.musicGifts = {Gifts{{}, 5, 5, 1, false}, Gifts{{}, 5, 10, 2, false}};
+    content.puzzle.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", 11);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    Manager& m = manager();
+    m.WINORFAIL();
+    h.advance(1.1);
+    EXPECT_NEAR(m.musicGiftFillerBar->fillAmount(), c.before, 1e-6);
+    EXPECT_EQ(m.progressionTextMusicGift->text, c.beforeLabel);
+    EXPECT_EQ(m.levelToUnlockTextMusicGift->text, "UNLOCK ON LEVEL: 10");
+    EXPECT_EQ(m.progressionTextWallPaperGift->text, c.beforeLabel);
+    EXPECT_EQ(m.levelToUnlockTextWallpaper->text, "UNLOCK ON LEVEL: 10");
+
+    const std::string barSound = sound().levelCompleteBarSound;
+    h.advance(3.75); // 4.85 s from the win
+    EXPECT_TRUE(has(winTriggers(), "giftbar2&3"));
+    EXPECT_EQ(playedOnce(barSound), 1);
+    h.advance(12);
+    EXPECT_NEAR(m.musicGiftFillerBar->fillAmount(), c.after, 1e-6);
+    EXPECT_EQ(m.progressionTextMusicGift->text, c.afterLabel);
+    EXPECT_NEAR(m.wallpaperGiftFillerBar->fillAmount(), c.after, 1e-6);
+    EXPECT_EQ(m.progressionTextWallPaperGift->text, c.afterLabel);
+    EXPECT_EQ(playedOnce(barSound), 2);
+
+    EXPECT_EQ(panelOpen("GiftPanelMusic"), c.granted);
+    EXPECT_EQ(panelOpen("GiftPanelWallpaper"), c.granted);
+    EXPECT_EQ(stored("music_2"), c.granted ? 1 : 0);
+    EXPECT_EQ(stored("wallpaper_3"), c.granted ? 1 : 0);
+    if (c.granted) {
+        EXPECT_EQ(stored("currentMusic"), 2);
+        EXPECT_EQ(GameConstants::currentMusic, 2);
+        EXPECT_EQ(GameConstants::MusicToUnlock, 2);
+        EXPECT_EQ(stored("currentwallpaper"), 3);
+        EXPECT_EQ(GameConstants::currentWallPaper, 3);
+        changeWallPapers& shown = *m.changeGiftPanelWallpaper;
+        ASSERT_GT(shown.wallpapers.size(), 3u);
+        EXPECT_EQ(shown.gameObject().getComponent<engine::Image>()->picture, shown.wallpapers[3]);
+    } else {
+        EXPECT_FALSE(h.store().hasKey("currentMusic"));
+        EXPECT_FALSE(h.store().hasKey("currentwallpaper"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NFiveAtTen, MilestoneBars,
+                         ::testing::Values(MilestoneCase{8, 0.4f, "40 %", 0.6f, "60 %", false},
+                                           MilestoneCase{10, 0.8f, "80 %", 1.0f, "100 %", true}));
 
 TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone) {
     h.store().setInt("levelNo", 500);
@@ -190,9 +436,12 @@ TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
         bool hint = h.find("Canvas/BottomBar/Hint")->activeSelf();
         bool autoFill = h.find("Canvas/BottomBar/AutoFill")->activeSelf();
         std::string kind;
-        if (m.is3by3by3 || m.EmojiConnection->activeSelf()) kind = "connect";
-        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf()) kind = "picture";
-        else kind = "drop";
+        if (m.is3by3by3 || m.EmojiConnection->activeSelf())
+            kind = "connect";
+        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf())
+            kind = "picture";
+        else
+            kind = "drop";
         seen.insert(kind);
         SCOPED_TRACE(kind);
         EXPECT_EQ(hint, kind != "picture");

@@ -21,6 +21,11 @@ protected:
         return t ? t->text : "";
     }
     ItemHandler* handler(GameObject* item) { return item ? item->getComponent<ItemHandler>() : nullptr; }
+    bool linked(GameObject* a, GameObject* b) {
+        ItemHandler& ha = *handler(a);
+        ItemHandler& hb = *handler(b);
+        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
+    }
 };
 
 struct RowsCase {
@@ -39,7 +44,8 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     EXPECT_EQ(items("Right").size(), static_cast<size_t>(c.rows));
     solveTwoColumns();
     EXPECT_EQ(manager().lines.size(), static_cast<size_t>(c.rows));
-    EXPECT_EQ(stored("levelNo"), c.level) << "the level counts as won only once the win panel runs";
+    EXPECT_EQ(stored("levelNo"), c.level + 1) << "the level counts as won the moment its board is";
+    EXPECT_EQ(stored("Score"), 100) << "with its coins, in the same step";
     h.advance(15); // count-up, then the buttons appear about 7 s after it
     EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
     EXPECT_EQ(stored("Score"), 100);
@@ -96,13 +102,22 @@ TEST_F(PuzzleSceneTest, ThreeColumnTripleIsReportedOnceWhenItsSecondLinkIsDrawn)
     GameObject* middle = item("Middle", left->name);
     GameObject* right = item("Right", left->name);
     int praiseBefore = h.countPlayed("voice/positive");
+    const int blameBefore = h.countPlayed("voice/negative");
     connect(left, middle);
+    EXPECT_TRUE(linked(left, middle));
     EXPECT_TRUE(manager().lines.empty());
     EXPECT_EQ(h.countPlayed("voice/positive"), praiseBefore) << "no voice-over until the triple is whole";
-    connect(middle, right);
+    EXPECT_EQ(h.countPlayed("voice/negative"), blameBefore);
+    connect(right, middle);
     ASSERT_EQ(manager().lines.size(), 1u);
-    EXPECT_TRUE(manager().lines[0].isMatched);
-    EXPECT_EQ(manager().lines[0].item1.get(), middle);
+    const lineDetails& d = manager().lines[0];
+    EXPECT_TRUE(d.isMatched);
+    EXPECT_EQ(d.item1.get(), middle);
+    EXPECT_EQ(d.item2.get(), left);
+    EXPECT_EQ(d.item3.get(), right);
+    EXPECT_EQ(d.line, handler(middle)->matchedLine);
+    EXPECT_EQ(d.line2, handler(middle)->matchedLineRight);
+    EXPECT_TRUE(d.line && d.line2);
     EXPECT_EQ(h.countPlayed("voice/positive"), praiseBefore + 1);
 }
 
@@ -111,16 +126,26 @@ TEST_F(PuzzleSceneTest, ThreeColumnLeftToRightIsRefusedButStillRemovesTheLeftLin
     startLevel();
     GameObject* left = items("Left").front();
     GameObject* middle = item("Middle", left->name);
-    GameObject* right = items("Right").back();
+    GameObject* right = nullptr; // a right item of another row
+    for (GameObject* r : items("Right"))
+        if (r->name != left->name) right = r;
+    ASSERT_NE(right, nullptr);
     connect(left, middle);
+    connect(right, item("Middle", right->name));
     ASSERT_TRUE(handler(left)->matchedItem);
     engine::Ref<GameObject> line = handler(left)->matchedLine;
+    engine::Ref<GameObject> rightLine = handler(right)->matchedLine;
     ASSERT_TRUE(line);
+    ASSERT_TRUE(rightLine);
+    ASSERT_EQ(lineCount(), 2);
     connect(left, right);
     EXPECT_FALSE(handler(left)->matchedItem);
     EXPECT_FALSE(handler(middle)->matchedItem);
     EXPECT_FALSE(line) << "the removed connection's line is gone";
-    EXPECT_FALSE(handler(right)->matchedItem) << "left to right never connects";
+    EXPECT_FALSE(handler(right)->matchedItem) << "left to right never connects, and the right item loses its link";
+    EXPECT_FALSE(rightLine) << "and its line";
+    EXPECT_FALSE(lit(left));
+    EXPECT_EQ(lineCount(), 0) << "the dragged line is gone too";
 }
 
 TEST_F(PuzzleSceneTest, ReconnectingAnItemReplacesItsOldConnection) {
@@ -186,7 +211,8 @@ TEST_F(PuzzleSceneTest, SoundAndMusicSettingsGovernEveryPlay) {
         int sound, music;
         bool effects, musicPlays;
     };
-    for (Case c : {Case{1, 1, true, true}, Case{1, 0, true, false}, Case{0, 1, false, false}, Case{0, 0, false, false}}) {
+    for (Case c :
+         {Case{1, 1, true, true}, Case{1, 0, true, false}, Case{0, 1, false, false}, Case{0, 0, false, false}}) {
         SCOPED_TRACE("sound " + std::to_string(c.sound) + " music " + std::to_string(c.music));
         GameConstants::resetForNewRun();
         h.store().setInt("sound", c.sound);

@@ -1,9 +1,9 @@
 #pragma once
-// Internal to the engine: the one list of running timed sequences.
+// Private to the engine: the one list of running timed sequences.
 #include <cstddef>
 #include <cstdint>
 
-#include "Routine.h"
+#include "../Routine.h"
 
 namespace engine {
 class Behaviour;

@@ -102,11 +102,27 @@ TEST(ServicesRegistry, StartsEmptyAndResetClearsEverySlot) {
     engine::Services::store = &store;
     engine::Services::analytics = &analytics;
     engine::Services::device = &device;
+    EXPECT_EQ(&engine::Services::store.get(), &store);
     engine::Services::reset();
-    EXPECT_EQ(engine::Services::store, nullptr);
+    EXPECT_TRUE(engine::Services::store.inMemory());
+    EXPECT_NE(&engine::Services::store.get(), &store);
     EXPECT_EQ(engine::Services::analytics, nullptr);
     EXPECT_EQ(engine::Services::urls, nullptr);
     EXPECT_EQ(engine::Services::device, nullptr);
+}
+
+TEST(ServicesRegistry, TheStoreIsNeverAbsentAndItsInMemoryOneStartsEmptyAfterReset) {
+    engine::Services::reset();
+    engine::Services::store->setInt("Score", 12);
+    EXPECT_EQ(engine::Services::store->getInt("Score", 0), 12) << "kept for the rest of the run";
+    platform::MemoryStore save;
+    engine::Services::store = &save;
+    EXPECT_FALSE(save.hasKey("Score")) << "nothing of the in-memory store reaches an installed one";
+    engine::Services::store = nullptr;
+    EXPECT_TRUE(engine::Services::store.inMemory());
+    EXPECT_EQ(engine::Services::store->getInt("Score", 0), 12);
+    engine::Services::reset();
+    EXPECT_FALSE(engine::Services::store->hasKey("Score")) << "a new run starts from an empty store";
 }
 
 TEST(LocalDeviceInfo, MemTotalParsing) {
@@ -139,12 +155,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:

@@ -84,6 +84,31 @@ TYPED_TEST(KeyValueStoreContract, KeepsThirtyTwoBitExtremesAndOddKeys) {
     EXPECT_FALSE(store.hasKey("nul")) << "a key must not be cut at a zero byte";
 }
 
+TYPED_TEST(KeyValueStoreContract, BatchStoresEveryPairAndTheLastValueOfARepeatedKey) {
+    auto& store = *this->store;
+    store.setInt("Score", 1);
+    store.setInts({{"levelNo", 6}, {"Score", 300}, {"levelNo", 7}, {"music_2", 1}});
+    EXPECT_EQ(store.getInt("levelNo", 0), 7);
+    EXPECT_EQ(store.getInt("Score", 0), 300);
+    EXPECT_EQ(store.getInt("music_2", 0), 1);
+    store.setInts({});
+    EXPECT_EQ(store.getInt("Score", 0), 300);
+    EXPECT_EQ(store.saveProblem(), "");
+}
+
+TYPED_TEST(KeyValueStoreContract, StoreBatchReadsItsOwnWritesAndStoresNothingBeforeCommit) {
+    auto& store = *this->store;
+    store.setInt("Score", 100);
+    engine::StoreBatch batch(&store);
+    batch.set("Score", batch.get("Score", 0) + 40);
+    batch.set("Score", batch.get("Score", 0) + 60);
+    EXPECT_EQ(batch.get("Hints", 1), 1);
+    EXPECT_EQ(store.getInt("Score", 0), 100);
+    batch.commit();
+    EXPECT_EQ(store.getInt("Score", 0), 200);
+    EXPECT_TRUE(batch.empty());
+}
+
 TEST(SqliteStore, ReopenKeepsEveryValue) {
     TempDir dir;
     std::string path = dir.file("nested/deeper/save.db");
@@ -116,8 +141,17 @@ TEST(SqliteStore, HandEditedValuesOutsideThirtyTwoBitsAreClampedNotWrapped) {
               SQLITE_OK);
     sqlite3_close(db);
 
+    std::vector<std::string> lines;
+    engine::Log::setSink([&](const std::string& line) { lines.push_back(line); });
     auto store = SqliteStore::open(path, nullptr);
+    engine::Log::setSink({});
     ASSERT_TRUE(store);
+    ASSERT_EQ(lines.size(), 3u) << "each odd value is said, once";
+    for (const char* key : {"big", "small", "text"}) {
+        bool named = false;
+        for (const auto& l : lines) named = named || l.find(std::string("\"") + key + "\"") != std::string::npos;
+        EXPECT_TRUE(named) << key;
+    }
     EXPECT_EQ(store->getInt("big", 0), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(store->getInt("small", 0), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(store->getInt("text", 3), 3);

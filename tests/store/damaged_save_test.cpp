@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,19 @@ void damagedPage(const std::string& path) {
     writeBytes(path, bytes);
 }
 
+// A real save cut to `size` bytes (negative: that many bytes short of its length).
+void truncatedSave(const std::string& path, long size) {
+    {
+        auto store = SqliteStore::open(path, nullptr);
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 500; ++i) store->setInt("key" + std::to_string(i), i);
+    }
+    std::string bytes = readBytes(path);
+    ASSERT_GT(bytes.size(), 4u * 4096);
+    size_t keep = size >= 0 ? static_cast<size_t>(size) : bytes.size() - static_cast<size_t>(-size);
+    writeBytes(path, bytes.substr(0, keep));
+}
+
 struct DamageCase {
     const char* what;
     std::function<void(const std::string& path)> make;
@@ -68,8 +82,10 @@ TEST_P(DamagedSave, IsMovedAsideIntactAndAFreshSaveStarts) {
     TempDir dir;
     std::string path = dir.file("save.db");
     GetParam().make(path);
-    bool wasDirectory = fs::is_directory(path);
-    std::string before = wasDirectory ? std::string() : readBytes(path);
+    const bool wasLink = fs::is_symlink(path);
+    const fs::path linkTarget = wasLink ? fs::read_symlink(path) : fs::path();
+    const bool wasDirectory = !wasLink && fs::is_directory(path);
+    std::string before = wasDirectory || wasLink ? std::string() : readBytes(path);
 
     std::string note;
     auto store = SqliteStore::open(path, &note);
@@ -80,7 +96,10 @@ TEST_P(DamagedSave, IsMovedAsideIntactAndAFreshSaveStarts) {
     EXPECT_NE(note.find(moved[0].string()), std::string::npos) << "note must name where the old save went: " << note;
     EXPECT_NE(note.find(path), std::string::npos) << note;
     EXPECT_EQ(note.find('\n'), std::string::npos) << "one log line";
-    if (wasDirectory) {
+    if (wasLink) {
+        ASSERT_TRUE(fs::is_symlink(moved[0])) << "the link itself moves, whatever it points at";
+        EXPECT_EQ(fs::read_symlink(moved[0]), linkTarget);
+    } else if (wasDirectory) {
         EXPECT_EQ(readBytes(moved[0] / "keep.txt"), "player's file");
     } else {
         EXPECT_EQ(readBytes(moved[0]), before) << "the old save must be kept byte for byte";
@@ -121,11 +140,29 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p) { runSql(p, "CREATE TABLE kv(key TEXT, value INTEGER NOT NULL)"); }},
         DamageCase{"BadEventsTable",
                    [](const std::string& p) {
-                       runSql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                                 "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
+                       runSql(p,
+                              "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                              "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
                    }},
         DamageCase{"SomeoneElsesDatabase", [](const std::string& p) { runSql(p, "CREATE TABLE notes(body TEXT)"); }},
-        DamageCase{"DamagedPage", damagedPage}),
+        DamageCase{"DamagedPage", damagedPage},
+        DamageCase{"RandomBytes",
+                   [](const std::string& p) {
+                       std::mt19937 random(7);
+                       std::string bytes(20000, '\0');
+                       for (char& c : bytes) c = static_cast<char>(random());
+                       writeBytes(p, bytes);
+                   }},
+        DamageCase{"TruncatedInTheHeader", [](const std::string& p) { truncatedSave(p, 60); }},
+        DamageCase{"TruncatedAfterTheFirstPage", [](const std::string& p) { truncatedSave(p, 4096); }},
+        DamageCase{"TruncatedMidPage", [](const std::string& p) { truncatedSave(p, 4096 + 1000); }},
+        DamageCase{"TruncatedNearTheEnd", [](const std::string& p) { truncatedSave(p, -4096); }},
+        DamageCase{"LinkToAFolder",
+                   [](const std::string& p) {
+                       fs::create_directory(p + ".target");
+                       fs::create_symlink(p + ".target", p);
+                   }},
+        DamageCase{"LinkToNothing", [](const std::string& p) { fs::create_symlink(p + ".gone", p); }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.what); });
 
 TEST(DamagedSaveCompanions, WalAndShmMoveWithTheSave) {
@@ -166,8 +203,9 @@ TEST(DamagedSaveCompanions, ASecondDamagedSaveNeverOverwritesTheFirstBackup) {
 TEST(SqliteStoreOpen, OlderSaveWithoutEventsTableIsKept) {
     TempDir dir;
     std::string path = dir.file("save.db");
-    runSql(path, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                 "INSERT INTO kv VALUES('levelNo', 12)");
+    runSql(path,
+           "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+           "INSERT INTO kv VALUES('levelNo', 12)");
     std::string note;
     auto store = SqliteStore::open(path, &note);
     ASSERT_TRUE(store);
@@ -176,13 +214,17 @@ TEST(SqliteStoreOpen, OlderSaveWithoutEventsTableIsKept) {
     EXPECT_TRUE(backups(dir.path()).empty());
 }
 
-TEST(SqliteStoreOpen, FolderThatCannotBeCreatedGivesNullAndAReason) {
+TEST(SqliteStoreOpen, FolderThatCannotBeCreatedPlaysOnInMemoryAndSaysWhy) {
     TempDir dir;
     writeBytes(dir.file("blocker"), "a file where the data folder should be");
     std::string path = dir.file("blocker/pictolink/save.db");
     std::string note;
-    EXPECT_EQ(SqliteStore::open(path, &note), nullptr);
+    auto store = SqliteStore::open(path, &note);
+    ASSERT_TRUE(store);
     EXPECT_NE(note.find(dir.file("blocker")), std::string::npos) << note;
+    EXPECT_NE(store->saveProblem(), "");
+    store->setInt("levelNo", 4);
+    EXPECT_EQ(store->getInt("levelNo", 1), 4);
     EXPECT_EQ(readBytes(dir.file("blocker")), "a file where the data folder should be");
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+// Marks an item the hint hand may point at whose behaviour lives with the modes
+// (the drop boards' items), so the hint needs no knowledge of it.
+class HintTarget {
+public:
+    virtual ~HintTarget() = default;
+};
