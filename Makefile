@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all setup configure build run test bench asan smoke web web-test format format-check clean
+.PHONY: notifications-check all setup configure build run test bench asan smoke web web-test format format-check clean
 
 all: build
 
@@ -53,6 +53,11 @@ web: setup
 # Plays level 1 by touch in headless Chromium, reloads and checks the save kept.
 web-test: web
 	./tools/web/test.sh
+
+# The reminders in a real window: minimise the game under Xvfb with a session bus and a
+# stand-in notification daemon, and check what arrives 10 and 15 s later.
+notifications-check: build
+	./tools/notifications/window_check.sh $(BUILD)
 
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }

@@ -20,6 +20,7 @@
 #include "engine/Services.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
+#include "platform/sdl/AssetCheck.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
 #include "platform/services/DbusNotifier.h"
@@ -509,6 +510,11 @@ int main(int argc, char** argv) {
     std::string error;
     scenes::GameOptions game{options.assets, options.level};
     if (!scenes::registerScenes(engine, game, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        return 1;
+    }
+    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
+    if (!platform::checkAssetsDecode(options.assets, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }

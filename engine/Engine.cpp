@@ -173,8 +173,13 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     sceneLoadTime_ = Time::time;
     Time::timeSinceLevelLoad = 0;
     applyLayoutsAndCanvases();
-    // Wake the new scene: awake and onEnable in hierarchy order.
-    for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->propagateActivation(true);
+    // Wake the new scene: awake and onEnable in hierarchy order. From a list
+    // taken first: an awake may move its root to the persistent scene, and the
+    // root after it must still wake.
+    std::vector<GameObject*> roots;
+    for (auto& r : active_->roots_) roots.push_back(r.get());
+    for (GameObject* r : roots)
+        if (!r->destroyed()) r->propagateActivation(true);
     if (op) {
         op->progress_ = 1;
         op->done_ = true;

@@ -128,7 +128,8 @@ bool isPictureName(const std::string& name) {
     return true;
 }
 
-bool loadBoardContent(const std::string& path, const std::string& picturesDir, BoardContent& out, std::string& error) {
+static bool loadBoardContentChecked(const std::string& path, const std::string& picturesDir, BoardContent& out,
+                                    std::string& error) {
     Checker check(path, picturesDir);
     BoardContent loaded;
     const auto root = check.parse();
@@ -143,8 +144,12 @@ bool loadBoardContent(const std::string& path, const std::string& picturesDir, B
     return true;
 }
 
-bool loadUiPictures(const std::string& path, const std::string& picturesDir, std::map<std::string, std::string>& out,
-                    std::string& error) {
+bool loadBoardContent(const std::string& path, const std::string& picturesDir, BoardContent& out, std::string& error) {
+    return guarded(path, error, [&] { return loadBoardContentChecked(path, picturesDir, out, error); });
+}
+
+static bool loadUiPicturesChecked(const std::string& path, const std::string& picturesDir,
+                                  std::map<std::string, std::string>& out, std::string& error) {
     Checker check(path, picturesDir);
     std::map<std::string, std::string> loaded;
     const auto root = check.parse();
@@ -176,6 +181,11 @@ bool loadUiPictures(const std::string& path, const std::string& picturesDir, std
     }
     out = std::move(loaded);
     return true;
+}
+
+bool loadUiPictures(const std::string& path, const std::string& picturesDir, std::map<std::string, std::string>& out,
+                    std::string& error) {
+    return guarded(path, error, [&] { return loadUiPicturesChecked(path, picturesDir, out, error); });
 }
 
 } // namespace content

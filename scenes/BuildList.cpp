@@ -5,10 +5,12 @@
 #include <system_error>
 
 #include "loaders/MenuContent.h"
+#include "loaders/NotificationContent.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
+#include "scenes/ReminderScheduler.h"
 #include "scenes/SampleScene.h"
 #include "scenes/UiKit.h"
 
@@ -58,8 +60,16 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     auto menu = std::make_shared<content::MenuContent>();
     if (!content::loadMenuContent(options.assetsRoot, *menu, error)) return false;
 
-    // Consent first, the main menu at index 1, then the puzzle scene.
-    engine.addScene(kConsentSceneName, [menu](engine::Scene& s) { buildConsentScene(s, *menu); });
+    auto reminders = std::make_shared<content::NotificationContent>();
+    if (!content::loadNotificationContent(options.assetsRoot + "/content/notifications.json", *reminders, error))
+        return false;
+
+    // Consent first, the main menu at index 1, then the puzzle scene. The
+    // reminder scheduler starts with the first scene and stays for the run.
+    engine.addScene(kConsentSceneName, [menu, reminders](engine::Scene& s) {
+        buildConsentScene(s, *menu);
+        addReminderScheduler(s, *reminders);
+    });
     engine.addScene(kMainMenuSceneName, [menu](engine::Scene& s) { buildMainMenuScene(s, *menu); });
     engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
     engine.addScene(kSampleSceneName, buildSampleScene);
