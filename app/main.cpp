@@ -16,14 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "HouseAdCreatives.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
+#include "loaders/AdsContent.h"
+#include "loaders/MenuContent.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/AssetCheck.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
 #include "platform/services/DbusNotifier.h"
+#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
@@ -58,6 +62,7 @@ constexpr const char* kUsage =
     "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
+    "  --device-memory MB   play as a device with this much memory (1024 or less: no ads)\n"
     "  --notifications      print the scheduled notifications and exit\n"
     "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
     "  --help               show this text\n";
@@ -86,6 +91,7 @@ struct Options {
     int level = 0;
     bool fullscreen = false;
     std::optional<std::pair<int, int>> size;
+    std::optional<int> deviceMemory;
     bool listNotifications = false;
     bool deliverNotifications = false;
 };
@@ -168,6 +174,11 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
                 return bad("--level needs a level number from 1");
             o.level = static_cast<int>(level);
+        } else if (arg == "--device-memory") {
+            uint64_t mb = 0;
+            if (!value(v) || !parseUnsigned(v, mb) || mb > 16u * 1024 * 1024)
+                return bad("--device-memory needs a number of megabytes");
+            o.deviceMemory = static_cast<int>(mb);
         } else if (arg == "--size") {
             std::pair<int, int> size;
             if (!value(v) || !parseSize(v, size)) return bad("--size needs WIDTHxHEIGHT, for example 540x960");
@@ -183,12 +194,15 @@ int parseArgs(int argc, char** argv, Options& o) {
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
-    std::unique_ptr<engine::DeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
+    std::unique_ptr<platform::LocalAdNetwork> ads;
+    content::MenuContent adMaterial;
 #ifdef __EMSCRIPTEN__
+    std::unique_ptr<platform::web::WebDeviceInfo> device;
     std::unique_ptr<platform::web::SaveSync> saveSync;
     std::unique_ptr<platform::web::BrowserNotifier> desktop;
 #else
+    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::DbusNotifier> desktop;
 #endif
     std::unique_ptr<platform::LocalNotifications> notifications;
@@ -226,7 +240,34 @@ struct AppServices {
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }
-    ~AppServices() { engine::Services::reset(); }
+    // The house-ad network, from content/ads.json; false with one line on bad data.
+    bool openAds(const std::string& assets, uint64_t seed, std::string& error) {
+        content::AdsContent settings;
+        if (!content::loadAdsContent(assets + "/content/ads.json", settings, error)) return false;
+        if (!content::loadMenuContent(assets, adMaterial, error)) return false;
+        const content::AdNetworkSettings& n = settings.network;
+        platform::HouseAdSettings h;
+        h.latencyMin = n.latencyMin;
+        h.latencyMax = n.latencyMax;
+        h.fillRate = n.fillRate;
+        h.showFailureRate = n.showFailureRate;
+        h.adLength = n.adLength;
+        h.interstitialCloseDelay = n.interstitialCloseDelay;
+        h.rewardType = n.rewardType;
+        h.rewardAmount = n.rewardAmount;
+        h.testUnits = {{engine::AdFormat::Banner, n.testBanner},
+                       {engine::AdFormat::Interstitial, n.testInterstitial},
+                       {engine::AdFormat::Rewarded, n.testRewarded},
+                       {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
+        ads = std::make_unique<platform::LocalAdNetwork>(
+            h, [this] { return app::houseAdCreatives(adMaterial); }, seed);
+        engine::Services::ads = ads.get();
+        return true;
+    }
+    ~AppServices() {
+        engine::Services::reset();
+        ads.reset();
+    }
 };
 
 // Unhooks the platform from the engine before the platform goes away: the
@@ -507,7 +548,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
+
     std::string error;
+    if (!services.openAds(options.assets, options.seed.value_or(0x5eed), error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        return 1;
+    }
     scenes::GameOptions game{options.assets, options.level};
     if (!scenes::registerScenes(engine, game, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "MainThread.h"
 #include "Services.h"
 #include "UI.h"
 #include "detail/Lifetime.h"
@@ -46,12 +47,15 @@ Engine::Engine() {
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     Time::time = Time::realtime = Time::deltaTime = Time::timeSinceLevelLoad = 0;
     Time::frameCount = 0;
+    MainThread::adoptCurrentThread();
+    MainThread::clear();
 }
 
 Engine::~Engine() {
     active_.reset();
     persistent_.reset();
     scheduler::clearAll();
+    MainThread::clear();
     graveObjects_.clear();
     graveComponents_.clear();
     if (current == this) current = nullptr;
@@ -221,12 +225,16 @@ void Engine::applyPendingLoad() {
 void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& events) {
     inFrame_ = true;
     ++Time::frameCount;
+    // Game time stands still while another screen covers the game.
+    if (covered_) dt = 0;
     Time::deltaTime = dt;
     Time::time += dt;
     Time::realtime += realDt;
     Time::timeSinceLevelLoad = Time::time - sceneLoadTime_;
     releasedThisFrame_ = false;
 
+    // Services' events and callbacks, between frames and on this thread.
+    MainThread::runDue();
     applyLayoutsAndCanvases();
     dispatchInput(events);
     runUpdates();
@@ -274,6 +282,41 @@ void Engine::runUpdates() {
         Behaviour* b = r.get();
         if (b && b->started_ && b->isActiveAndEnabled()) b->update();
     }
+}
+
+static void collectChannels(GameObject& g, std::vector<AudioChannel*>& out) {
+    if (g.destroyed()) return;
+    for (auto& c : g.components())
+        if (auto* a = dynamic_cast<AudioChannel*>(c.get()))
+            if (!a->destroyed()) out.push_back(a);
+    for (auto& ch : g.children()) collectChannels(*ch, out);
+}
+
+void Engine::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (covered) {
+        focused_ = false;
+        broadcastApp(true, false);
+        broadcastApp(false, true);
+        std::vector<AudioChannel*> channels;
+        forEachLoadedRoot([&](GameObject& r) { collectChannels(r, channels); });
+        coverPausedChannels_.clear();
+        for (AudioChannel* a : channels)
+            if (a->isPlaying()) {
+                a->pause();
+                coverPausedChannels_.emplace_back(a);
+            }
+    } else {
+        // Only what the cover paused plays on: a channel the game paused itself stays paused.
+        for (auto& r : coverPausedChannels_)
+            if (AudioChannel* a = r.get()) a->unPause();
+        coverPausedChannels_.clear();
+        focused_ = true;
+        broadcastApp(false, false);
+        broadcastApp(true, true);
+    }
+    drawDirty_ = true;
 }
 
 void Engine::broadcastApp(bool focus, bool value) {

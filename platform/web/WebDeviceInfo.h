@@ -12,6 +12,7 @@ public:
     WebDeviceInfo(std::string appIdentifier, std::string productName);
 
     int memoryMB() const override { return memoryMB_; }
+    void setMemoryMB(int mb) { memoryMB_ = mb; }
     std::string osText() const override { return osText_; }
     bool networkReachable() const override;
     std::string appIdentifier() const override { return appIdentifier_; }
