@@ -4,6 +4,7 @@
 #include "level/Manager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 #include "state/StateListeners.h"
 
 engine::Ref<HintsAndAutoFillManager> HintsAndAutoFillManager::instance;
@@ -30,6 +31,7 @@ void setActive(const engine::Ref<engine::GameObject>& obj, bool on) {
 
 void HintsAndAutoFillManager::awake() {
     instance = this;
+    current = this;
     startRoutine(init());
 }
 
@@ -63,16 +65,19 @@ void HintsAndAutoFillManager::GetPowerUpByCoins() {
         setActive(m->notEnoughCoinsPanel, true);
         return;
     }
+    // The price and the power-up are stored in one step.
+    engine::StoreBatch step = GameConstants::step();
     if (m->autoFillClicked) {
-        GameConstants::UpdateAutoFill(1);
+        GameConstants::autoFill += 1;
         GameConstants::score -= kPowerUpPrice;
-        GameConstants::UpdateCoins();
+        step.set(SaveKeys::AutoFill, GameConstants::autoFill).set(SaveKeys::Score, GameConstants::score);
     }
     if (m->hintClicked) {
-        GameConstants::UpdateHint(1);
+        GameConstants::hints += 1;
         GameConstants::score -= kPowerUpPrice;
-        GameConstants::UpdateCoins();
+        step.set(SaveKeys::Hints, GameConstants::hints).set(SaveKeys::Score, GameConstants::score);
     }
+    if (!step.empty()) GameConstants::commit(step, {StateChange::Coins, StateChange::Hints, StateChange::AutoFill});
     m->autoFillClicked = false;
     m->hintClicked = false;
     setActive(m->powerUpPanel, false);

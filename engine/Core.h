@@ -39,6 +39,7 @@ enum ComponentKind : uint8_t {
     kLayoutKind = 8,
     kColliderKind = 16,
     kCanvasKind = 32,
+    kScreenFillKind = 64,
 };
 
 class Component : public Object {
@@ -244,6 +245,10 @@ private:
 // reclaimed at the end of the frame.
 void destroy(GameObject* object);
 void destroy(Component* component);
+
+// Applies the object's own ScreenFill and LayoutGroup (for a screen showing
+// `visible` canvas units), as the frame's layout pass does.
+void applyOwnLayout(GameObject& g, Vec2 visible);
 
 // Deep copy of an object and its children; components are copied through clone().
 GameObject* instantiate(const GameObject& original, GameObject* parent);

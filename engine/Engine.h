@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class AudioChannel;
 class BoxCollider2D;
 
 struct Time {
@@ -102,6 +103,11 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
+    // Another screen (a full-screen ad) covers the game, as on a phone: focus is
+    // lost and the app reported paused, playing sound channels pause and game
+    // time stands still until it is uncovered; then everything comes back.
+    void setCovered(bool covered);
+    bool covered() const { return covered_; }
 
 private:
     friend struct detail::Lifetime;
@@ -163,6 +169,8 @@ private:
     bool drawDirty_ = true;
     bool quitRequested_ = false;
     bool focused_ = true;
+    bool covered_ = false;
+    std::vector<Ref<AudioChannel>> coverPausedChannels_;
 };
 
 } // namespace engine

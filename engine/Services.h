@@ -63,8 +63,13 @@ public:
     virtual ~Analytics() = default;
     virtual void initialize() = 0;
     virtual bool initialized() const = 0;
+    // Records the event only while the player has consented; otherwise drops it.
     virtual void progressionEvent(const std::string& status, const std::string& name) = 0;
     virtual std::vector<ProgressionEvent> events() const = 0;
+    // The player's answer to the consent dialog. Withheld consent also drops
+    // every event kept so far: nothing about a player who declined is kept.
+    virtual void setConsent(bool granted) = 0;
+    virtual bool consented() const = 0;
 };
 
 // Opens web pages in the user's browser. Only http and https are accepted;
@@ -74,6 +79,8 @@ public:
     virtual ~UrlOpener() = default;
     virtual bool open(const std::string& url) = 0;
 };
+
+class AdNetwork;
 
 class DeviceInfo {
 public:
@@ -154,9 +161,10 @@ struct Services {
     static Analytics* analytics;
     static UrlOpener* urls;
     static DeviceInfo* device;
+    static AdNetwork* ads; // null: no ad network on this build (no ads at all)
     static NotificationService* notifications;
     static WallClock* clock; // never null: the system clock unless a test pins one
-    static void reset(); // empties the slots; the store goes back to a fresh in-memory one
+    static void reset();     // empties the slots; the store goes back to a fresh in-memory one
 };
 
 // The engine's log switch. Lines go to the sink (stderr by default) while enabled.

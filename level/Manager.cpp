@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/AdsManager.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
@@ -15,6 +16,12 @@ using engine::Services;
 engine::Ref<Manager> Manager::instance;
 
 namespace {
+
+// Skipped where no ad manager exists (a scene started on its own, as in tests).
+void showInterstitial() {
+    if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
+}
+
 // The level controller in charge shows the coins whenever they change.
 const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
     Manager* m = Manager::instance.get();
@@ -63,11 +70,13 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    if (!Services::store->hasKey(SaveKeys::LevelNo)) Services::store->setInt(SaveKeys::LevelNo, 1);
-    if (!Services::store->hasKey(SaveKeys::Score)) Services::store->setInt(SaveKeys::Score, 0);
-    Services::store->setInt(SaveKeys::FirstTimeAds, 1);
+    engine::StoreBatch first = GameConstants::step();
+    if (!Services::store->hasKey(SaveKeys::LevelNo)) first.set(SaveKeys::LevelNo, 1);
+    if (!Services::store->hasKey(SaveKeys::Score)) first.set(SaveKeys::Score, 0);
+    first.set(SaveKeys::FirstTimeAds, 1);
+    if (!Services::store->hasKey(SaveKeys::LevelIntervals)) first.set(SaveKeys::LevelIntervals, 5);
+    GameConstants::commit(first);
     GameConstants::firstTimeAds = 1;
-    if (!Services::store->hasKey(SaveKeys::LevelIntervals)) Services::store->setInt(SaveKeys::LevelIntervals, 5);
 
     lines.clear();
 
@@ -256,27 +265,89 @@ void Manager::WINORFAIL() {
 
     if (isFailed) {
         progression(" Level " + std::to_string(currentLevel) + " Failed");
-        // The failed level's interstitial belongs here; this build has no ad manager.
+        showInterstitial();
         setActive(failedPanel, true);
         SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
 
-    if (is3by3) {
-        Services::store->setInt(SaveKeys::Game3x3No, Services::store->getInt(SaveKeys::Game3x3No, 0) + 1);
-        GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
-    }
-    if (is3by3by3) {
-        Services::store->setInt(SaveKeys::Game3x3x3No, Services::store->getInt(SaveKeys::Game3x3x3No, 0) + 1);
-        GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
-    }
+    // The board counter and, the first time, the whole win go into one step:
+    // from here on the level counts as won, even if the app is closed.
+    engine::StoreBatch step = GameConstants::step();
+    if (is3by3) step.set(SaveKeys::Game3x3No, saturatingAdd(step.get(SaveKeys::Game3x3No, 0), 1));
+    if (is3by3by3) step.set(SaveKeys::Game3x3x3No, saturatingAdd(step.get(SaveKeys::Game3x3x3No, 0), 1));
+    if (!once && !winStored_) storeWin(step);
+    GameConstants::commit(step);
+    if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
+    if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
-    // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
-    // which this build does not have, so a won level always goes to the win panel.
-    if (!once) {
+    // Every fourth finished level offers a rewarded interstitial before the win panel.
+    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && !once) {
+        once = true;
+        setActive(rewardedInterAdPanel, true);
+    } else if (!once) {
         once = true;
         startWinPanel();
     }
+}
+
+// The gifts whose milestone bar reaches 100 % when level C is won, judged
+// exactly as the bars judge it when they run.
+static std::vector<int> milestoneGiftsWonAt(const std::vector<Gifts>& gifts, int C) {
+    std::vector<int> won;
+    for (size_t i = 0; i < gifts.size(); ++i) {
+        const Gifts& g = gifts[i];
+        const bool current =
+            i == 0 ? C <= g.progressionLvls : gifts[i - 1].progressionLvls < C && C <= g.progressionLvls;
+        if (!current || g.levelsToUnlock == 0) continue;
+        const float fillImg =
+            static_cast<float>(g.levelsToUnlock - (g.progressionLvls - C)) / static_cast<float>(g.levelsToUnlock);
+        if (fillImg == 1.0f) won.push_back(g.giftId);
+    }
+    return won;
+}
+
+void Manager::storeWin(engine::StoreBatch& step) {
+    winStored_ = true;
+    storedPoints_ = points;
+    giftStillToShow_ = mod5(currentLevel) == 0 ? kCoinGift : 0;
+    GameConstants::score += points;
+    GameConstants::score += giftStillToShow_;
+    step.set(SaveKeys::Score, GameConstants::score);
+    step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
+    if (currentLevel % 5 == 0) {
+        step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
+        levelIntervels = step.get(SaveKeys::LevelIntervals, 0);
+    }
+    for (int id : milestoneGiftsWonAt(musicGifts, GameConstants::currentLevel)) {
+        step.set(SaveKeys::musicUnlocked(id), 1).set(SaveKeys::CurrentMusic, id);
+        GameConstants::MusicToUnlock = id;
+        GameConstants::currentMusic = id;
+    }
+    for (int id : milestoneGiftsWonAt(wallpaperGifts, GameConstants::currentLevel)) {
+        step.set(SaveKeys::wallpaperUnlocked(id), 1).set(SaveKeys::CurrentWallpaper, id);
+        GameConstants::wallPaperToUnlock = id;
+        GameConstants::currentWallPaper = id;
+    }
+}
+
+// The balance as the win panel shows it: what is stored, less what the
+// count-up and the coin gift have yet to count in.
+int64_t Manager::shownCoins() const {
+    const int64_t payShown = countUpDone_ ? storedPoints_ : tempScore - 1;
+    const int64_t payLeft = std::max<int64_t>(0, storedPoints_ - payShown);
+    return static_cast<int64_t>(GameConstants::score) - payLeft - giftStillToShow_;
+}
+
+void Manager::raisePay(int newPoints) {
+    const int32_t before = storedPoints_;
+    points = newPoints;
+    if (!winStored_ || countUpDone_ || newPoints <= before) return;
+    storedPoints_ = newPoints;
+    GameConstants::score += static_cast<int32_t>(newPoints - before);
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::Score, GameConstants::score);
+    GameConstants::commit(step);
 }
 
 void Manager::showWin() { startWinPanel(); }
@@ -293,12 +364,7 @@ engine::Routine Manager::showWinPanel() {
     setActive(winPanel, true);
     SoundManager::play(&SoundManager::PlayWinPanelSound, 1);
     startRoutine(addingScore(2));
-    // Stored now, so the level counts as won even if the app closes during the count-up.
-    Services::store->setInt(SaveKeys::LevelNo, currentLevel + 1);
-    if (currentLevel % 5 == 0) {
-        Services::store->setInt(SaveKeys::LevelIntervals, Services::store->getInt(SaveKeys::LevelNo, 0) + 5);
-        levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
-    }
+    // The next level number, its bar and the pay were stored when the board was won.
 }
 
 engine::Routine Manager::addingScore(float t) {
@@ -309,9 +375,8 @@ engine::Routine Manager::addingScore(float t) {
             enableLabelAnimation(winPanelScore, true);
             enableLabelAnimation(winPanelTotalCoins, true);
             if (tempScore >= points) return false;
-            GameConstants::score += 1;
-            setLabel(winPanelTotalCoins, GameConstants::score);
             tempScore += 1;
+            setLabel(winPanelTotalCoins, shownCoins());
             setLabel(winPanelScore, tempScore);
             if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
                 playCoinsSoundOneTime = true;
@@ -325,10 +390,9 @@ engine::Routine Manager::addingScore(float t) {
 engine::Routine Manager::scoreCounted() {
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
     SoundManager::play(&SoundManager::StopCoinAddingSound);
-    GameConstants::score += 1;
-    setLabel(score, GameConstants::score);
-    setLabel(winPanelTotalCoins, GameConstants::score);
-    Services::store->setInt(SaveKeys::Score, GameConstants::score);
+    countUpDone_ = true;
+    setLabel(score, shownCoins());
+    setLabel(winPanelTotalCoins, shownCoins());
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
     startRoutine(giftBarFiller(3));
@@ -339,7 +403,7 @@ engine::Routine Manager::scoreCounted() {
     SoundManager::play(&SoundManager::PlayWinPanelSound, 5);
     if (GameConstants::interAdCounter % 4 == 0) {
         GameConstants::interAdCounter = 0;
-        // The level-end interstitial belongs here; this build has no ad manager.
+        showInterstitial();
     }
     co_await wait(1.7);
     if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
@@ -406,10 +470,9 @@ engine::Routine Manager::giftBarFilled() {
         co_await wait(1);
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
-        GameConstants::score += 40;
-        Services::store->setInt(SaveKeys::Score, GameConstants::score);
-        setLabel(winPanelTotalCoins, GameConstants::score);
-        setLabel(score, GameConstants::score);
+        giftStillToShow_ = 0; // stored with the win; now the player sees it arrive
+        setLabel(winPanelTotalCoins, shownCoins());
+        setLabel(score, shownCoins());
         if (barAnim) barAnim->setTrigger("btnNext");
     } else if (a == 1) {
         reachGiftPoint(1, false);
@@ -523,17 +586,11 @@ engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int gift
     });
 }
 
-void Manager::grantMilestoneGift(bool music, int giftId) {
-    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+void Manager::grantMilestoneGift(bool music, int /*giftId*/) {
+    // The unlock and the selection were stored with the win; the panel shows them.
     if (music) {
-        GameConstants::MusicToUnlock = giftId;
-        GameConstants::unlockMusic(giftId);
-        GameConstants::currentMusic = giftId;
         setActive(giftPanelMusic, true);
     } else {
-        GameConstants::wallPaperToUnlock = giftId;
-        GameConstants::unlockWallpaper(giftId);
-        GameConstants::currentWallPaper = giftId;
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
         setActive(giftPanelWallpaper, true);
     }
@@ -554,18 +611,18 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    Services::store->setInt(SaveKeys::LevelNo, currentLevel + 1);
-    if (currentLevel % 5 == 0) {
-        Services::store->setInt(SaveKeys::LevelIntervals, Services::store->getInt(SaveKeys::LevelNo, 0) + 5);
-        levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
-    }
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
+    if (currentLevel % 5 == 0) step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
+    GameConstants::commit(step);
+    if (currentLevel % 5 == 0) levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
     loadActiveSceneAgain();
 }
 
 void Manager::pause() {
     SoundManager::play(&SoundManager::pauseBGMusic);
     SoundManager::playClick();
-    // The pause interstitial belongs here; this build has no ad manager.
+    showInterstitial();
     setActive(pausePanel, true);
 }
 
@@ -581,7 +638,7 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    Services::store->setInt(SaveKeys::Score, Services::store->getInt(SaveKeys::Score, 0) + reward);
+    Services::store->setInt(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), reward));
     GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     setLabel(score, GameConstants::score);
     setLabel(winPanelTotalCoins, GameConstants::score);

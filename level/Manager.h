@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Services.h"
 #include "engine/UI.h"
 #include "level/Gifts.h"
 #include "level/HintDriver.h"
@@ -91,6 +92,14 @@ private:
     bool playCoinsSoundOneTime = false;
     int index = 0;
     bool onceShowGiftCoinAnim = false;
+    // The win is stored in one step when the board is judged won; the win
+    // panel then shows the balance catching up with what is stored.
+    bool winStored_ = false;
+    bool countUpDone_ = false;
+    int32_t storedPoints_ = 0;    // the pay already in the stored balance
+    int32_t giftStillToShow_ = 0; // the coin gift, until its panel pays it out on screen
+    void storeWin(engine::StoreBatch& step);
+    int64_t shownCoins() const;
 
 public:
     void start() override;
@@ -123,6 +132,14 @@ public:
     int countedCoins() const { return tempScore; }
     int giftBarIndex() const { return index; }
     engine::RoutineHandle startWinPanel(); // starts showWinPanel (the decline of the ad offer uses it)
+    // Changes what this level pays (the doubled reward of a rewarded ad). Once
+    // the win is stored, the difference is stored in a step of its own, as long
+    // as the count-up still runs (after it, a new pay has nothing left to count).
+    void raisePay(int newPoints);
+    bool winStored() const { return winStored_; }
+    bool coinsCounted() const { return countUpDone_; }
+
+    static constexpr int32_t kCoinGift = 40; // paid with every fifth level
 
 private:
     void drawLevelBar();

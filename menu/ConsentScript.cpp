@@ -10,7 +10,10 @@ using engine::Services;
 void ConsentScript::start() {
     if (Services::analytics) Services::analytics->initialize();
     dialog = gameObject().child(0);
-    if (Services::store->getInt(SaveKeys::IsFirstTime, 0) != 0) {
+    const int accepted = Services::store->getInt(SaveKeys::IsFirstTime, 0);
+    // Until the player says yes, nothing is recorded.
+    if (Services::analytics) Services::analytics->setConsent(accepted != 0);
+    if (accepted != 0) {
         No();
     } else if (dialog) {
         dialog->setActive(true);
@@ -21,6 +24,7 @@ void ConsentScript::start() {
 
 void ConsentScript::Yes() {
     Services::store->setInt(SaveKeys::IsFirstTime, 1);
+    if (Services::analytics) Services::analytics->setConsent(true);
     beginLoading();
 }
 

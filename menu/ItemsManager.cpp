@@ -55,7 +55,9 @@ void ItemsManager::OnCloseClick() {
 
 void ItemsManager::buyIndex(int32_t ind) { index = ind; }
 
-bool ItemsManager::pay(int32_t Amount) {
+// The price and the unlock with its selection are stored in one step: a
+// purchase is never paid for without its item, nor the item given unpaid.
+bool ItemsManager::buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey) {
     if (GameConstants::score < Amount) {
         if (notEnoughCoinsText) {
             notEnoughCoinsText->setActive(true);
@@ -63,19 +65,21 @@ bool ItemsManager::pay(int32_t Amount) {
         }
         return false;
     }
-    Services::store->setInt(SaveKeys::Score, Services::store->getInt(SaveKeys::Score, 0) - Amount);
+    engine::StoreBatch step = GameConstants::step();
+    step.set(SaveKeys::Score,
+             saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
+    step.set(unlockedKey, 1).set(selectedKey, index);
+    GameConstants::commit(step);
     GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
     return true;
 }
 
 void ItemsManager::OnWallPaperBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockWallpaper(index);
+    buy(Amount, SaveKeys::wallpaperUnlocked(index), SaveKeys::CurrentWallpaper);
 }
 
-void ItemsManager::OnMusicBuy(int32_t Amount) {
-    if (pay(Amount)) GameConstants::unlockMusic(index);
-}
+void ItemsManager::OnMusicBuy(int32_t Amount) { buy(Amount, SaveKeys::musicUnlocked(index), SaveKeys::CurrentMusic); }
 
 engine::Routine ItemsManager::OffNotEnoughCoinsText() {
     co_await wait(2);

@@ -43,7 +43,7 @@ public:
 private:
     engine::Routine OffNotEnoughCoinsText();
     // Takes the price from the stored balance; false (and the message) when it is short.
-    bool pay(int32_t Amount);
+    bool buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey);
     void selectTab(const engine::Ref<engine::GameObject>& selectedBtn, const engine::Ref<engine::GameObject>& otherBtn,
                    const engine::Ref<engine::GameObject>& selectedContent,
                    const engine::Ref<engine::GameObject>& otherContent);

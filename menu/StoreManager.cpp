@@ -12,7 +12,7 @@ namespace {
 // absent and the grant starts from 0.
 int32_t addToStored(const std::string& key, int32_t amount) {
     engine::KeyValueStore& kv = *engine::Services::store;
-    kv.setInt(key, kv.getInt(key, 0) + amount);
+    kv.setInt(key, saturatingAdd(kv.getInt(key, 0), amount));
     return kv.getInt(key, 0);
 }
 

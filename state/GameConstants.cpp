@@ -67,6 +67,11 @@ void GameConstants::ensureLoaded() {
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
+void GameConstants::commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed) {
+    step.commit();
+    for (StateChange c : changed) StateListeners::publish(c);
+}
+
 void GameConstants::UpdateCoins() {
     Services::store->setInt(SaveKeys::Score, score);
     StateListeners::publish(StateChange::Coins);
@@ -74,13 +79,13 @@ void GameConstants::UpdateCoins() {
 
 // A power-up count never goes below zero, whatever a caller spends.
 void GameConstants::UpdateHint(int val) {
-    hints = std::max(0, hints + val);
+    hints = std::max(0, saturatingAdd(hints, val));
     Services::store->setInt(SaveKeys::Hints, hints);
     StateListeners::publish(StateChange::Hints);
 }
 
 void GameConstants::UpdateAutoFill(int val) {
-    autoFill = std::max(0, autoFill + val);
+    autoFill = std::max(0, saturatingAdd(autoFill, val));
     Services::store->setInt(SaveKeys::AutoFill, autoFill);
     StateListeners::publish(StateChange::AutoFill);
 }

@@ -4,6 +4,18 @@
 // by the operation that makes it.
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+#include "engine/Services.h"
+#include "state/StateListeners.h"
+
+// Coins and counts stop at the 32-bit limits instead of wrapping round.
+inline int32_t saturatingAdd(int32_t a, int64_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(sum);
+}
 
 // A static field of GameConstants: reading or writing it first loads the state.
 template <class T>
@@ -16,11 +28,17 @@ public:
         return *this;
     }
     StateField& operator+=(T v) {
-        ref() += v;
+        if constexpr (std::is_same_v<T, int32_t>)
+            ref() = saturatingAdd(ref(), v);
+        else
+            ref() += v;
         return *this;
     }
     StateField& operator-=(T v) {
-        ref() -= v;
+        if constexpr (std::is_same_v<T, int32_t>)
+            ref() = saturatingAdd(ref(), -static_cast<int64_t>(v));
+        else
+            ref() -= v;
         return *this;
     }
     T& ref() const;
@@ -61,6 +79,11 @@ public:
     static void unlockMusic(int index);
     static void selectWallpaper(int val);
     static void selectMusic(int val);
+
+    // Stores a step of several keys at once (see engine::StoreBatch), then
+    // tells the listeners what changed. One player action, one step.
+    static void commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed = {});
+    static engine::StoreBatch step() { return engine::StoreBatch(engine::Services::store); }
 
     // Loads the fields from the store if this run has not done so yet.
     static void ensureLoaded();

@@ -1,6 +1,8 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/Services.h"
 
@@ -20,6 +22,11 @@ public:
     const std::map<std::string, int32_t>& values() const { return values_; }
     // Number of write steps (setInt or setInts calls) so far.
     int writeSteps() const { return writeSteps_; }
+    // Tests: keep the keys of every step from now on.
+    void recordSteps(bool on) { recording_ = on; }
+    const std::vector<std::set<std::string>>& steps() const { return steps_; }
+    // The keys of the last step that wrote key; empty when none did.
+    std::set<std::string> stepOf(const std::string& key) const;
     // Tests: behave like a save that cannot be written. The values still
     // change in memory; saveProblem() reports `problem` until it is cleared.
     void setProblem(std::string problem) { problem_ = std::move(problem); }
@@ -28,6 +35,8 @@ private:
     std::map<std::string, int32_t> values_;
     std::string problem_;
     int writeSteps_ = 0;
+    bool recording_ = false;
+    std::vector<std::set<std::string>> steps_;
 };
 
 } // namespace platform

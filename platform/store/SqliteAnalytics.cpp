@@ -21,7 +21,19 @@ SqliteAnalytics::SqliteAnalytics(SaveDatabase db, MillisClock clock) : db_(std::
 
 SqliteAnalytics::~SqliteAnalytics() { sqlite3_finalize(insert_); }
 
+void SqliteAnalytics::setConsent(bool granted) {
+    consented_ = granted;
+    if (granted || !db_) return;
+    char* error = nullptr;
+    if (sqlite3_exec(db_.get(), "DELETE FROM events", nullptr, nullptr, &error) != SQLITE_OK) {
+        engine::Log::failure(std::string("analytics: cannot drop the events kept without consent: ") +
+                             (error ? error : "unknown error"));
+    }
+    sqlite3_free(error);
+}
+
 void SqliteAnalytics::progressionEvent(const std::string& status, const std::string& name) {
+    if (!consented_) return;
     if (insert_ == nullptr) {
         engine::Log::line("analytics: cannot record \"" + name + "\": no events table");
         return;

@@ -2,6 +2,7 @@
 // wallpaper image that follows the selection.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -62,11 +63,21 @@ TEST_F(GameConstantsTest, FreshInstallLoadsTheDefaultsAndWritesNothing) {
 }
 
 TEST_F(GameConstantsTest, ASaveIsReadInFullOnFirstTouchAndNotAgainUntilTheNextRun) {
-    const std::map<std::string, int32_t> save = {
-        {"Score", 750},        {"Hints", 4},          {"autoFill", 5},          {"music", 0},
-        {"sound", 0},          {"vibration", 0},      {"firstTimeAds", 1},      {"firstTimeHint", 1},
-        {"levelNo", 12},       {"currentwallpaper", 3}, {"currentMusic", 2},    {"Game3x3No", 9},
-        {"Game3x3x3No", 2},    {"interAdCounter", 7}, {"rewardedInterAdCounter", 7}};
+    const std::map<std::string, int32_t> save = {{"Score", 750},
+                                                 {"Hints", 4},
+                                                 {"autoFill", 5},
+                                                 {"music", 0},
+                                                 {"sound", 0},
+                                                 {"vibration", 0},
+                                                 {"firstTimeAds", 1},
+                                                 {"firstTimeHint", 1},
+                                                 {"levelNo", 12},
+                                                 {"currentwallpaper", 3},
+                                                 {"currentMusic", 2},
+                                                 {"Game3x3No", 9},
+                                                 {"Game3x3x3No", 2},
+                                                 {"interAdCounter", 7},
+                                                 {"rewardedInterAdCounter", 7}};
     for (auto& [k, v] : save) h.store().setInt(k, v);
 
     GameConstants::interAdCounter += 1; // the first touch may be a write to any field
@@ -121,12 +132,20 @@ TEST_P(PowerUpCounters, ACountNeverGoesBelowZero) {
     EXPECT_EQ(c.field(), 1) << "a spend beyond zero is not owed back";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HintsAndAutoFill, PowerUpCounters,
-    ::testing::Values(CounterCase{"hints", "Hints", GameConstants::UpdateHint, [] { return int32_t(GameConstants::hints); }},
-                      CounterCase{"autoFill", "autoFill", GameConstants::UpdateAutoFill,
-                                  [] { return int32_t(GameConstants::autoFill); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+TEST_P(PowerUpCounters, StopAtTheThirtyTwoBitLimitsInsteadOfWrapping) {
+    const CounterCase& c = GetParam();
+    h.store().setInt(c.key, INT32_MAX);
+    c.update(1);
+    EXPECT_EQ(c.field(), INT32_MAX);
+    EXPECT_EQ(h.store().getInt(c.key, 0), INT32_MAX);
+}
+
+INSTANTIATE_TEST_SUITE_P(HintsAndAutoFill, PowerUpCounters,
+                         ::testing::Values(CounterCase{"hints", "Hints", GameConstants::UpdateHint,
+                                                       [] { return int32_t(GameConstants::hints); }},
+                                           CounterCase{"autoFill", "autoFill", GameConstants::UpdateAutoFill,
+                                                       [] { return int32_t(GameConstants::autoFill); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SettingCase {
     const char* key;
@@ -187,13 +206,14 @@ TEST_P(Unlocks, SelectStoresAndChangesTheSelectionAtOnce) {
     EXPECT_FALSE(h.store().hasKey(std::string(c.prefix) + "4")) << "selecting unlocks nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WallpaperAndMusic, Unlocks,
-    ::testing::Values(UnlockCase{"wallpaper", GameConstants::unlockWallpaper, GameConstants::selectWallpaper,
-                                 "wallpaper_", "currentwallpaper", [] { return int32_t(GameConstants::currentWallPaper); }},
-                      UnlockCase{"music", GameConstants::unlockMusic, GameConstants::selectMusic, "music_",
-                                 "currentMusic", [] { return int32_t(GameConstants::currentMusic); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WallpaperAndMusic, Unlocks,
+                         ::testing::Values(UnlockCase{"wallpaper", GameConstants::unlockWallpaper,
+                                                      GameConstants::selectWallpaper, "wallpaper_", "currentwallpaper",
+                                                      [] { return int32_t(GameConstants::currentWallPaper); }},
+                                           UnlockCase{"music", GameConstants::unlockMusic, GameConstants::selectMusic,
+                                                      "music_", "currentMusic",
+                                                      [] { return int32_t(GameConstants::currentMusic); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameConstantsTest, UnlockKeysSpellTheIndexInDecimal) {
     GameConstants::unlockWallpaper(12);

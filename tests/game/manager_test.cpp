@@ -1,7 +1,11 @@
-// The level controller in a small level scene: start-up, level bar, mode choice,
-// connection reports and judging, the win panel, the gift bars and the buttons.
+// The level controller in a small level scene of its own, for what the real
+// puzzle scene cannot set up: a level bar with missing markers, a board without
+// a power-up driver, a scene without sound, every value of the mode draw,
+// hand-made connection reports, and a store that counts its writes and steps.
+// Everything the real scene can reach is played there (puzzle_*_test.cpp).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,14 +24,31 @@ using engine::GameObject;
 
 namespace {
 
-// Counts writes per key, so a test can tell "written once at the end" from "written per coin".
+// Counts writes per key and the steps they came in, so a test can tell "stored
+// once, in one step" from "written per coin".
 class CountingStore : public platform::MemoryStore {
 public:
     void setInt(const std::string& key, int32_t value) override {
         ++writes[key];
+        steps.push_back({key});
         MemoryStore::setInt(key, value);
     }
+    void setInts(const engine::KeyValues& values) override {
+        steps.emplace_back();
+        for (const auto& kv : values) {
+            ++writes[kv.key];
+            steps.back().insert(kv.key);
+        }
+        MemoryStore::setInts(values);
+    }
+    // The step that wrote key last, or empty.
+    std::set<std::string> stepOf(const std::string& key) const {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (it->count(key)) return *it;
+        return {};
+    }
     std::map<std::string, int> writes;
+    std::vector<std::set<std::string>> steps;
 };
 
 // What the level scene holds; tests change it before loading.
@@ -256,34 +277,6 @@ protected:
 
 // ---------------------------------------------------------------- start-up and level bar
 
-TEST_F(ManagerTest, FreshInstallWritesItsKeysAndHighlightsTheFirstMarker) {
-    startLevel(0);
-    EXPECT_EQ(stored("levelNo", -1), 1);
-    EXPECT_EQ(stored("Score", -1), 0);
-    EXPECT_EQ(stored("levelIntervels", -1), 5);
-    EXPECT_EQ(stored("firstTimeAds"), 1);
-    EXPECT_EQ(GameConstants::firstTimeAds, 1);
-    EXPECT_EQ(GameConstants::currentLevel, 1);
-    EXPECT_EQ(text("LevelNo"), "LEVEL 1");
-    EXPECT_EQ(text("Score"), "0");
-    EXPECT_EQ(text("WinPanel/Total"), "0");
-    EXPECT_EQ(events(" Level 1 Start"), 1);
-    EXPECT_EQ(manager().points, 100);
-
-    GameObject* first = find("LevelBar/Marker0");
-    EXPECT_TRUE(first->child(0)->activeSelf());
-    EXPECT_FLOAT_EQ(first->localScale.x, 1.2f);
-    EXPECT_FLOAT_EQ(first->localScale.y, 1.2f);
-    EXPECT_FLOAT_EQ(first->localScale.z, 1.2f);
-    for (int i = 1; i < 5; ++i) {
-        GameObject* m = find("LevelBar/Marker" + std::to_string(i));
-        EXPECT_FALSE(m->child(0)->activeSelf()) << i;
-        EXPECT_FALSE(m->child(2)->activeSelf()) << i;
-        EXPECT_FLOAT_EQ(m->localScale.x, 1.0f) << i;
-    }
-    EXPECT_EQ(text("LevelBar/Marker0/Label"), "scene") << "levels 1 to 5 keep the scene's labels";
-}
-
 TEST_F(ManagerTest, StoredBalanceAndKeysAreNotOverwritten) {
     store->setInt("Score", 750);
     startLevel(3, 5);
@@ -292,53 +285,6 @@ TEST_F(ManagerTest, StoredBalanceAndKeysAreNotOverwritten) {
     EXPECT_EQ(text("Score"), "750");
     EXPECT_EQ(text("LevelNo"), "LEVEL 3");
 }
-
-TEST_F(ManagerTest, TestingOverridePlaysItsLevelButTheGiftBarsKeepTheStoredOne) {
-    scene.isTesting = true;
-    scene.testingLevel = 4;
-    startLevel(7, 11);
-    EXPECT_EQ(manager().currentLevel, 4);
-    EXPECT_EQ(GameConstants::currentLevel, 7);
-    EXPECT_EQ(text("LevelNo"), "LEVEL 4");
-    EXPECT_EQ(activeMode(), "ThreeColumns");
-    EXPECT_EQ(events(" Level 4 Start"), 1);
-}
-
-struct BarCase {
-    int level;
-    int intervals;
-    int highlighted;   // marker with the highlight; the ones before it are done
-    std::string first; // label of marker 0 and gift point 1 ("scene" when untouched)
-};
-
-class LevelBar : public ManagerTest, public ::testing::WithParamInterface<BarCase> {};
-
-TEST_P(LevelBar, MarksTheBlockAndLabelsItsLevels) {
-    const BarCase c = GetParam();
-    startLevel(c.level, c.intervals);
-    for (int i = 0; i < 5; ++i) {
-        GameObject* m = find("LevelBar/Marker" + std::to_string(i));
-        EXPECT_EQ(m->child(2)->activeSelf(), i < c.highlighted) << "done mark " << i;
-        EXPECT_EQ(m->child(0)->activeSelf(), i == c.highlighted) << "highlight " << i;
-        EXPECT_FLOAT_EQ(m->localScale.x, i == c.highlighted ? 1.2f : 1.0f) << i;
-    }
-    EXPECT_FALSE(find("WinPanel/Gifts/CoinBar/Point1/Done")->activeSelf()) << "the gift bar moves only on a win";
-    if (c.first == "scene") {
-        EXPECT_EQ(text("LevelBar/Marker4/Label"), "scene");
-        EXPECT_EQ(text("WinPanel/Gifts/CoinBar/Point5/Label"), "scene");
-        return;
-    }
-    const int base = std::stoi(c.first);
-    for (int i = 0; i < 5; ++i) {
-        const std::string want = std::to_string(base + i);
-        EXPECT_EQ(text("LevelBar/Marker" + std::to_string(i) + "/Label"), want);
-        EXPECT_EQ(text("WinPanel/Gifts/CoinBar/Point" + std::to_string(i + 1) + "/Label"), want);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Blocks, LevelBar,
-                         ::testing::Values(BarCase{5, 5, 4, "scene"}, BarCase{6, 11, 0, "6"}, BarCase{8, 11, 2, "6"},
-                                           BarCase{10, 11, 4, "6"}, BarCase{11, 16, 0, "11"}));
 
 TEST_F(ManagerTest, LevelBarWithFewerMarkersOrChildrenDrawsWhatItHas) {
     scene.markers = 2;
@@ -351,27 +297,6 @@ TEST_F(ManagerTest, LevelBarWithFewerMarkersOrChildrenDrawsWhatItHas) {
 }
 
 // ---------------------------------------------------------------- mode choice
-
-struct FixedMode {
-    int level;
-    std::string root;
-    int rows;
-};
-
-class FirstFourLevels : public ManagerTest, public ::testing::WithParamInterface<FixedMode> {};
-
-TEST_P(FirstFourLevels, PlayTheirFixedBoard) {
-    const FixedMode c = GetParam();
-    startLevel(c.level);
-    EXPECT_EQ(activeMode(), c.root);
-    EXPECT_EQ(manager().noOfElements, c.rows);
-    EXPECT_EQ(manager().is3by3, c.root == "TwoColumns");
-    EXPECT_EQ(manager().is3by3by3, c.root == "ThreeColumns");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FirstFourLevels,
-                         ::testing::Values(FixedMode{1, "TwoColumns", 2}, FixedMode{2, "TwoColumns", 3},
-                                           FixedMode{3, "TwoColumns", 4}, FixedMode{4, "ThreeColumns", 3}));
 
 // The draw is the first random number the level takes, so seeding the engine
 // source and drawing once tells which d the start-up will see.
@@ -402,34 +327,6 @@ TEST_F(ManagerTest, DrawnModesFollowTheDrawForEveryValue) {
 }
 
 // ---------------------------------------------------------------- reports and judging
-
-TEST_F(ManagerTest, ThreeRowBoardWithOneWrongLinkFailsOnTheThirdReport) {
-    startLevel(2);
-    h.advance(1); // the music is playing
-    manager().updatePoints(item(0), item(3), true, line(0));
-    manager().updatePoints(item(1), item(5), false, line(1));
-    EXPECT_FALSE(manager().failed()) << "two of three rows are not yet judged";
-    EXPECT_FALSE(active("FailedPanel"));
-    manager().updatePoints(item(2), item(4), true, line(2));
-
-    EXPECT_TRUE(manager().failed());
-    EXPECT_EQ(picture(1), "ui/line_red");
-    EXPECT_EQ(picture(0), "ui/line");
-    EXPECT_EQ(picture(2), "ui/line");
-    EXPECT_TRUE(active("FailedPanel"));
-    EXPECT_EQ(events(" Level 2 Failed"), 1);
-    EXPECT_EQ(played("voice/lose"), 1);
-    EXPECT_EQ(pauses(), 1) << "the music channel is paused";
-    EXPECT_EQ(stored("Game3x3No"), 0);
-
-    // Every further evaluation of a failed board repeats the failed path.
-    manager().updatePoints(item(2), item(4), true, line(2));
-    EXPECT_EQ(events(" Level 2 Failed"), 2);
-    EXPECT_EQ(played("voice/lose"), 2);
-    h.advance(4);
-    EXPECT_FALSE(active("WinPanel"));
-    EXPECT_EQ(stored("levelNo"), 2);
-}
 
 TEST_F(ManagerTest, ATakenBackConnectionLeavesTheBoardIncomplete) {
     startLevel(2);
@@ -516,22 +413,28 @@ TEST_P(WinPanel, CountsExactlyThePointsAndRevealsTheButtonsOnTime) {
     EXPECT_EQ(GameConstants::interAdCounter, 4);
     EXPECT_EQ(events(" Level 2 Complete"), 1);
     EXPECT_FALSE(active("WinPanel"));
+    // The whole win is stored in one step the moment the board is won.
+    EXPECT_EQ(stored("levelNo"), 3);
+    EXPECT_EQ(stored("Score"), 40 + pay);
+    EXPECT_EQ(GameConstants::score, 40 + pay);
+    EXPECT_EQ(store->stepOf("Score"), (std::set<std::string>{"Score", "levelNo", "Game3x3No"}));
 
     h.advance(1.05);
     EXPECT_TRUE(active("WinPanel"));
-    EXPECT_EQ(stored("levelNo"), 3) << "stored before the count-up ends";
     EXPECT_EQ(played("voice/win"), 1);
     EXPECT_EQ(played("sfx/level_complete_1"), 1);
-    EXPECT_EQ(GameConstants::score, 40) << "counting starts 2 s after the panel";
+    EXPECT_EQ(text("WinPanel/Total"), "40") << "counting starts 2 s after the panel";
 
     h.advance(2.1);
-    EXPECT_GT(GameConstants::score, 40);
+    EXPECT_GT(std::stoi(text("WinPanel/Total")), 40);
+    EXPECT_LT(std::stoi(text("WinPanel/Total")), 40 + pay);
+    EXPECT_EQ(text("Score"), "40") << "the top label follows at the end of the count";
     EXPECT_EQ(played("sfx/coin_loop", "play"), 1);
 
-    advanceUntil([&] { return stored("Score") != 40; });
+    advanceUntil([&] { return manager().coinsCounted(); });
     EXPECT_EQ(stored("Score"), 40 + pay);
     EXPECT_EQ(GameConstants::score, 40 + pay);
-    EXPECT_EQ(store->writes["Score"], scoreWrites + 1) << "the balance is stored once, at the end";
+    EXPECT_EQ(store->writes["Score"], scoreWrites + 1) << "the balance is stored once, with the win";
     EXPECT_EQ(text("WinPanel/Earned"), std::to_string(pay));
     EXPECT_EQ(text("WinPanel/Total"), std::to_string(40 + pay));
     EXPECT_EQ(text("Score"), std::to_string(40 + pay));
@@ -563,126 +466,97 @@ INSTANTIATE_TEST_SUITE_P(Pay, WinPanel, ::testing::Values(100, 200));
 
 // ---------------------------------------------------------------- coin gift bar
 
-TEST_F(ManagerTest, SixthLevelWonReachesPointOneAboutFourSecondsAfterTheCount) {
-    startLevel(6, 11);
-    connectAll(manager().noOfElements);
-    h.advance(1.05);
-    EXPECT_EQ(manager().giftBarIndex(), 0);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    EXPECT_FLOAT_EQ(fill("WinPanel/Gifts/CoinBar/Fill"), 0.0f);
-
-    advanceUntil([&] { return stored("Score") == 100; });
-    h.advance(3.9);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    h.advance(0.2);
-    EXPECT_TRUE(active("WinPanel/Gifts/CoinBar/Point1/Done"));
-    EXPECT_NEAR(fill("WinPanel/Gifts/CoinBar/Fill"), 0.2f, 1e-6);
-    EXPECT_EQ(manager().giftBarIndex(), 1);
-    EXPECT_FALSE(active("WinPanel/Gifts/CoinBar/Point2/Done"));
-    h.advance(3);
-    EXPECT_FALSE(active("GiftPanelCoins"));
-    EXPECT_EQ(stored("Score"), 100);
-}
-
 // ---------------------------------------------------------------- milestone bars
 
-TEST_F(ManagerTest, LevelAboveTheLastMilestoneLeavesTheBarsAsTheSceneHasThem) {
+// ---------------------------------------------------------------- one step per win
+
+TEST_F(ManagerTest, WonGiftLevelIsStoredInOneStepAndSurvivesLeavingAtOnce) {
     scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
-    scene.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
-    startLevel(20, 21);
+    scene.wallpaperGifts = {Gifts{{}, 5, 10, 3, false}};
+    store->setInt("Score", 40);
+    startLevel(10, 11);
     manager().WINORFAIL();
-    h.advance(15);
-    for (const char* bar : {"Music", "Wallpaper"}) {
-        EXPECT_FLOAT_EQ(fill(std::string("WinPanel/Gifts/") + bar + "Bar"), 0.25f) << bar;
-        EXPECT_EQ(text(std::string("WinPanel/Gifts/") + bar + "Percent"), "scene") << bar;
-        EXPECT_EQ(text(std::string("WinPanel/Gifts/") + bar + "Level"), "scene") << bar;
+
+    std::set<std::string> step = store->stepOf("levelNo");
+    for (const char* key :
+         {"Score", "levelNo", "levelIntervels", "music_2", "currentMusic", "wallpaper_3", "currentwallpaper"})
+        EXPECT_EQ(step.count(key), 1u) << key << " belongs to the win's one step";
+    EXPECT_EQ(stored("Score"), 40 + 100 + Manager::kCoinGift);
+    EXPECT_EQ(stored("levelNo"), 11);
+    EXPECT_EQ(stored("levelIntervels"), 16);
+    EXPECT_EQ(stored("music_2"), 1);
+    EXPECT_EQ(stored("wallpaper_3"), 1);
+    EXPECT_EQ(text("Score"), "40") << "the labels catch up on the win panel";
+
+    // The player leaves before the panel has even opened: nothing is lost.
+    const int stepsAtWin = static_cast<int>(store->steps.size());
+    manager().onHomeClick();
+    h.step();
+    GameConstants::resetForNewRun();
+    EXPECT_EQ(GameConstants::score, 180);
+    EXPECT_EQ(GameConstants::currentMusic, 2);
+    EXPECT_EQ(GameConstants::currentWallPaper, 3);
+    EXPECT_EQ(static_cast<int>(store->steps.size()), stepsAtWin) << "leaving writes nothing more";
+}
+
+TEST_F(ManagerTest, WinPanelShowsWhatIsStoredAndWritesNothingMore) {
+    scene.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    startLevel(10, 11);
+    manager().WINORFAIL();
+    const auto steps = store->steps.size();
+    h.advance(20);
+    EXPECT_TRUE(active("GiftPanelMusic"));
+    EXPECT_TRUE(active("GiftPanelCoins"));
+    EXPECT_EQ(text("Score"), "140");
+    EXPECT_EQ(text("WinPanel/Total"), "140");
+    EXPECT_EQ(store->steps.size(), steps);
+}
+
+TEST_F(ManagerTest, PayRaisedDuringTheCountUpIsStoredInAStepOfItsOwn) {
+    startLevel(2);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), 100);
+    h.advance(3.5); // the count-up is under way
+    ASSERT_FALSE(manager().coinsCounted());
+    const auto steps = store->steps.size();
+    manager().raisePay(200);
+    EXPECT_EQ(store->steps.size(), steps + 1);
+    EXPECT_EQ(store->stepOf("Score"), std::set<std::string>{"Score"});
+    EXPECT_EQ(stored("Score"), 200);
+    advanceUntil([&] { return manager().coinsCounted(); });
+    EXPECT_EQ(text("WinPanel/Earned"), "200");
+    EXPECT_EQ(text("WinPanel/Total"), "200");
+    EXPECT_EQ(text("Score"), "200");
+
+    manager().raisePay(300); // too late: nothing is left to count
+    EXPECT_EQ(stored("Score"), 200);
+}
+
+TEST_F(ManagerTest, PayRaisedBeforeTheWinIsPartOfIt) {
+    startLevel(2);
+    manager().raisePay(200);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), 200);
+}
+
+TEST_F(ManagerTest, CoinsStopAtTheThirtyTwoBitLimit) {
+    store->setInt("Score", INT32_MAX - 50);
+    startLevel(5, 11);
+    manager().WINORFAIL();
+    EXPECT_EQ(stored("Score"), INT32_MAX);
+    for (int i = 0; i < 60 * 20; ++i) {
+        h.step();
+        ASSERT_NE(text("WinPanel/Total").front(), '-') << "after " << i << " frames";
+        ASSERT_NE(text("Score").front(), '-');
     }
-    EXPECT_FALSE(active("GiftPanelMusic"));
-    EXPECT_FALSE(active("GiftPanelWallpaper"));
+    EXPECT_EQ(text("Score"), std::to_string(INT32_MAX));
+    manager().coinsOnVideo();
+    manager().giveDoubleReward(100);
+    EXPECT_EQ(stored("Score"), INT32_MAX);
+    EXPECT_EQ(GameConstants::score, INT32_MAX);
 }
 
 // ---------------------------------------------------------------- buttons
-
-struct SkipCase {
-    int level;
-    int intervalsBefore;
-    int intervalsAfter;
-};
-
-class Skip : public ManagerTest, public ::testing::WithParamInterface<SkipCase> {};
-
-TEST_P(Skip, StoresTheNextLevelAndReloads) {
-    const SkipCase c = GetParam();
-    startLevel(c.level, c.intervalsBefore);
-    manager().skipLevel();
-    h.step();
-    h.step();
-    EXPECT_EQ(stored("levelNo"), c.level + 1);
-    EXPECT_EQ(stored("levelIntervels"), c.intervalsAfter);
-    EXPECT_EQ(played("sfx/button_click"), 0) << "no click sound";
-    // The reloaded scene plays the next level.
-    ASSERT_TRUE(Manager::instance);
-    EXPECT_EQ(manager().currentLevel, c.level + 1);
-    EXPECT_EQ(text("LevelNo"), "LEVEL " + std::to_string(c.level + 1));
-    if (c.level == 5) {
-        EXPECT_EQ(text("LevelBar/Marker0/Label"), "6");
-        EXPECT_EQ(text("LevelBar/Marker4/Label"), "10");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Skip, ::testing::Values(SkipCase{5, 5, 11}, SkipCase{7, 11, 11}));
-
-TEST_F(ManagerTest, RestartNextAndHomeLoadTheirScenes) {
-    startLevel(3);
-    manager().restart();
-    h.step();
-    h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "Level");
-    EXPECT_EQ(manager().currentLevel, 3) << "an unfinished level is replayed";
-    manager().NextClick();
-    h.step();
-    h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "Level");
-    manager().onHomeClick();
-    h.step();
-    EXPECT_EQ(h.engine().activeSceneName(), "MainMenu");
-    EXPECT_FALSE(Manager::instance);
-}
-
-TEST_F(ManagerTest, DoubleRewardAddsToTheStoredBalanceAndShowsTwiceTheReward) {
-    startLevel(3);
-    store->setInt("Score", 1000);
-    manager().giveDoubleReward(100);
-    EXPECT_EQ(stored("Score"), 1100);
-    EXPECT_EQ(GameConstants::score, 1100);
-    EXPECT_EQ(text("Score"), "1100");
-    EXPECT_EQ(text("WinPanel/Total"), "1100");
-    EXPECT_EQ(text("WinPanel/Earned"), "200");
-}
-
-TEST_F(ManagerTest, CoinsOnVideoAddsTwoHundredEachTime) {
-    store->setInt("Score", 50);
-    startLevel(3);
-    find("NoCoinsPanel")->setActive(true);
-    manager().coinsOnVideo();
-    EXPECT_EQ(stored("Score"), 250);
-    EXPECT_FALSE(active("NoCoinsPanel"));
-    manager().coinsOnVideo();
-    EXPECT_EQ(stored("Score"), 450);
-    EXPECT_EQ(GameConstants::score, 450);
-    EXPECT_EQ(text("Score"), "450");
-    EXPECT_EQ(played("sfx/button_click"), 2);
-}
-
-TEST_F(ManagerTest, HintWhileTheHandShowsOnlyClicks) {
-    startLevel(3);
-    manager().hintShowing = true;
-    manager().showHint();
-    EXPECT_EQ(GameConstants::hints, 1);
-    EXPECT_FALSE(store->hasKey("Hints"));
-    EXPECT_FALSE(active("PowerUpPanel"));
-    EXPECT_EQ(played("sfx/button_click"), 1);
-}
 
 TEST_F(ManagerTest, PowerUpsWithoutADriverAreNotSpent) {
     startLevel(3);
@@ -692,82 +566,6 @@ TEST_F(ManagerTest, PowerUpsWithoutADriverAreNotSpent) {
     EXPECT_EQ(GameConstants::hints, 1);
     EXPECT_EQ(GameConstants::autoFill, 1);
     EXPECT_FALSE(active("PowerUpPanel"));
-}
-
-struct StockCase {
-    const char* name;
-    void (Manager::*button)();
-    int hintsAfter;
-    int autoFillAfter;
-};
-
-class WithStock : public ManagerTest, public ::testing::WithParamInterface<StockCase> {};
-
-// The board's driver registers itself when the start-up switches the board on.
-TEST_P(WithStock, SpendsOneOfItsOwnKindAndStoresIt) {
-    const StockCase c = GetParam();
-    store->setInt("firstTimeHint", 1);
-    scene.withDriver = true;
-    startLevel(3);
-    ASSERT_TRUE(manager().hintAndAutoConnect) << "registered by the board when it was switched on";
-    (manager().*c.button)();
-    EXPECT_EQ(GameConstants::hints, c.hintsAfter);
-    EXPECT_EQ(GameConstants::autoFill, c.autoFillAfter);
-    EXPECT_EQ(stored("Hints", 1), c.hintsAfter);
-    EXPECT_EQ(stored("autoFill", 1), c.autoFillAfter);
-    EXPECT_FALSE(active("PowerUpPanel"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, WithStock,
-                         ::testing::Values(StockCase{"hint", &Manager::showHint, 0, 1},
-                                           StockCase{"firstTimeHint", &Manager::showFirstTimeHint, 1, 1},
-                                           StockCase{"autoFill", &Manager::AutoConnect, 1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct EmptyStockCase {
-    const char* name;
-    void (Manager::*button)();
-    bool hint;
-};
-
-class EmptyStock : public ManagerTest, public ::testing::WithParamInterface<EmptyStockCase> {};
-
-TEST_P(EmptyStock, OpensThePowerUpPanelAndClosingItSpendsNothing) {
-    const EmptyStockCase c = GetParam();
-    store->setInt("Hints", 0);
-    store->setInt("autoFill", 0);
-    startLevel(3);
-    (manager().*c.button)();
-    EXPECT_TRUE(active("PowerUpPanel"));
-    EXPECT_EQ(manager().hintClicked, c.hint);
-    EXPECT_EQ(manager().autoFillClicked, !c.hint);
-    manager().OnClosePowerUpClicked();
-    EXPECT_FALSE(active("PowerUpPanel"));
-    EXPECT_FALSE(manager().hintClicked);
-    EXPECT_FALSE(manager().autoFillClicked);
-    EXPECT_EQ(GameConstants::hints, 0);
-    EXPECT_EQ(GameConstants::autoFill, 0);
-    EXPECT_EQ(played("sfx/button_click"), 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, EmptyStock,
-                         ::testing::Values(EmptyStockCase{"hint", &Manager::showHint, true},
-                                           EmptyStockCase{"firstTimeHint", &Manager::showFirstTimeHint, true},
-                                           EmptyStockCase{"autoFill", &Manager::AutoConnect, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ManagerTest, PauseAndResumeDriveTheMusicAndThePanel) {
-    startLevel(3);
-    h.advance(1);
-    manager().pause();
-    EXPECT_TRUE(active("PausePanel"));
-    EXPECT_EQ(pauses(), 1);
-    manager().resume();
-    EXPECT_FALSE(active("PausePanel"));
-    int resumes = 0;
-    for (auto& call : h.audio().calls()) resumes += call.op == "resume";
-    EXPECT_EQ(resumes, 1);
-    EXPECT_EQ(played("sfx/button_click"), 2);
 }
 
 // Without a sound manager every sound is skipped and nothing crashes.

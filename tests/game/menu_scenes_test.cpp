@@ -2,6 +2,8 @@
 // scenes in the harness as a player would.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,8 @@ protected:
         content.tracks.clear();
         for (int i = 0; i < 3; ++i) {
             content.wallpapers.push_back({"Wall " + std::to_string(i), "#rect", i == 0 ? 0 : 500, ""});
-            content.tracks.push_back({"Track " + std::to_string(i), "1f3b5", i == 0 ? 0 : 500,
-                                      "music/track" + std::to_string(i)});
+            content.tracks.push_back(
+                {"Track " + std::to_string(i), "1f3b5", i == 0 ? 0 : 500, "music/track" + std::to_string(i)});
         }
         engine::Services::urls = &urls;
         engine::Services::device = &device;
@@ -67,9 +69,8 @@ protected:
         h.engine().addScene("Pictolink", [](engine::Scene& s) {
             GameObject* c = s.createObject("Canvas");
             c->addComponent<engine::Canvas>();
-            ui::button(s, c, "Home", "HOME", {0, 0}, {400, 120}, ui::palette::blue, ui::palette::blueDark, [] {
-                engine::Engine::instance()->loadScene("MainMenu");
-            });
+            ui::button(s, c, "Home", "HOME", {0, 0}, {400, 120}, ui::palette::blue, ui::palette::blueDark,
+                       [] { engine::Engine::instance()->loadScene("MainMenu"); });
         });
     }
     void TearDown() override {
@@ -210,7 +211,8 @@ TEST_F(MenuTest, ButtonsWorkWithoutASoundManager) {
     openMenu();
     engine::destroy(h.find("Canvas/SoundManager"));
     h.step();
-    for (const char* b : {"StoreBtn", "ShopBtn", "SettingsBtn", "ChallengesBtn"}) h.find(std::string("Canvas/") + b)->getComponent<engine::Button>()->click();
+    for (const char* b : {"StoreBtn", "ShopBtn", "SettingsBtn", "ChallengesBtn"})
+        h.find(std::string("Canvas/") + b)->getComponent<engine::Button>()->click();
     h.step();
     EXPECT_TRUE(shown("Canvas/StorePanel"));
     EXPECT_TRUE(shown("Canvas/ShopPanel"));
@@ -346,6 +348,18 @@ TEST_F(MenuTest, CoinGrantGoesThroughTheTestPurchaseSheet) {
     EXPECT_EQ(text("Canvas/Coins/Value"), "350");
 }
 
+TEST_F(MenuTest, CoinGrantStopsAtTheThirtyTwoBitLimit) {
+    content.bundles[0].amount = 100;
+    h.store().setInt("Score", INT32_MAX - 10);
+    openMenu();
+    tap("Canvas/StoreBtn");
+    tap("Canvas/StorePanel/Card/Coins/Bundle0/Buy");
+    tap("Canvas/PurchaseSheet/Card/Confirm");
+    EXPECT_EQ(stored("Score"), INT32_MAX);
+    EXPECT_EQ(GameConstants::score, INT32_MAX);
+    EXPECT_EQ(text("Canvas/Coins/Value"), std::to_string(INT32_MAX));
+}
+
 TEST_F(MenuTest, PowerUpGrantsAddToTheStoredTotalNotTheDefault) {
     openMenu();
     ASSERT_EQ(GameConstants::hints, 1) << "an absent \"Hints\" loads as 1";
@@ -381,7 +395,13 @@ TEST_P(WallpaperUnlock, NeedsTheWholePrice) {
     h.store().setInt("Score", c.balance);
     openMenu();
     tap("Canvas/ShopBtn");
+    h.store().recordSteps(true);
     tap("Canvas/ShopPanel/Card/Wallpapers/Wallpaper1/Locked/Unlock");
+    if (c.unlocks)
+        EXPECT_EQ(h.store().stepOf("wallpaper_1"), (std::set<std::string>{"Score", "wallpaper_1", "currentwallpaper"}))
+            << "the price and the item in one step";
+    else
+        EXPECT_TRUE(h.store().steps().empty());
     EXPECT_EQ(shown("Canvas/ShopPanel/Card/NotEnoughCoins"), !c.unlocks);
     EXPECT_EQ(stored("wallpaper_1", 0), c.unlocks ? 1 : 0);
     EXPECT_EQ(stored("Score"), c.unlocks ? c.balance - 500 : c.balance);
@@ -396,7 +416,8 @@ TEST_P(WallpaperUnlock, NeedsTheWholePrice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BelowAndAtPrice, WallpaperUnlock, ::testing::Values(UnlockCase{499, false}, UnlockCase{500, true}));
+INSTANTIATE_TEST_SUITE_P(BelowAndAtPrice, WallpaperUnlock,
+                         ::testing::Values(UnlockCase{499, false}, UnlockCase{500, true}));
 
 TEST_F(MenuTest, ShopShowsUnlocksMadeElsewhereAndSelectsThem) {
     h.store().setInt("music_2", 1); // as a level gift leaves it

@@ -247,12 +247,14 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         startLevel();
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
+        h.store().recordSteps(true);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
         if (coins == 200) {
             EXPECT_EQ(stored("Score"), 0);
             EXPECT_EQ(stored("Hints"), 1);
+            EXPECT_EQ(h.store().stepOf("Hints"), (std::set<std::string>{"Hints", "Score"})) << "bought in one step";
             EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
         } else {
             EXPECT_EQ(stored("Score"), 199);
@@ -302,7 +304,9 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     }
     EXPECT_NEAR(coinBarFill(), giftPointObj(4)->getComponent<giftPointVal>()->barVal, 1e-6);
 
-    advanceUntil([&] { return stored("Score") == 100; });
+    EXPECT_EQ(stored("Score"), 140) << "the coin gift is stored with the win";
+    advanceUntil([&] { return manager().coinsCounted(); });
+    EXPECT_EQ(manager().score->text, "100") << "and shown when its panel opens";
     EXPECT_FALSE(panelOpen("GiftPanelCoins"));
     h.advance(4.1); // 3 s wait and the first-time animation
     EXPECT_TRUE(has(winTriggers(), "giftbarcoin"));
@@ -310,7 +314,7 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     EXPECT_TRUE(has(giftBarTriggers(), "giftScaling"));
     h.advance(1.05);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
-    EXPECT_EQ(stored("Score"), 100);
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "100");
     h.advance(0.25);
     EXPECT_EQ(stored("Score"), 140);
     EXPECT_EQ(GameConstants::score, 140);
@@ -322,6 +326,30 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     h.advance(10);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
     EXPECT_EQ(stored("Score"), 140) << "paid once";
+}
+
+TEST_F(PuzzlePowerUpsTest, WinningLevelSixReachesPointOneAboutFourSecondsAfterTheCount) {
+    h.store().setInt("levelNo", 6);
+    h.store().setInt("levelIntervels", 11);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    manager().WINORFAIL();
+    h.advance(1.05);
+    EXPECT_EQ(manager().giftBarIndex(), 0);
+    EXPECT_FALSE(pointDone(1));
+    EXPECT_FLOAT_EQ(coinBarFill(), 0.0f);
+
+    advanceUntil([&] { return manager().coinsCounted(); });
+    h.advance(3.9);
+    EXPECT_FALSE(pointDone(1));
+    h.advance(0.2);
+    EXPECT_TRUE(pointDone(1));
+    EXPECT_NEAR(coinBarFill(), giftPointObj(1)->getComponent<giftPointVal>()->barVal, 1e-6);
+    EXPECT_EQ(manager().giftBarIndex(), 1);
+    EXPECT_FALSE(pointDone(2));
+    h.advance(3);
+    EXPECT_FALSE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 100);
 }
 
 TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
@@ -422,6 +450,40 @@ TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone
     EXPECT_FALSE(panelOpen("GiftPanelMusic"));
 }
 
+TEST_F(PuzzlePowerUpsTest, ALevelAboveTheLastMilestoneOrOnAZeroStretchLeavesBothBarsAsBuilt) {
+    content.puzzle.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    content.puzzle.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
+    h.store().setInt("levelNo", 20);
+    h.store().setInt("levelIntervels", 21);
+    h.store().setInt("firstTimeHint", 1);
+    h.load("Pictolink"); // the bars as the scene builds them, before the level starts
+    Manager& m = *h.find("Canvas/Level")->getComponent<Manager>();
+    struct Bar {
+        engine::Image* fill;
+        engine::Text *percent, *level;
+        float before;
+        std::string percentBefore, levelBefore;
+    };
+    std::vector<Bar> bars = {
+        {m.musicGiftFillerBar.get(), m.progressionTextMusicGift.get(), m.levelToUnlockTextMusicGift.get()},
+        {m.wallpaperGiftFillerBar.get(), m.progressionTextWallPaperGift.get(), m.levelToUnlockTextWallpaper.get()}};
+    for (Bar& b : bars) {
+        b.before = b.fill->fillAmount();
+        b.percentBefore = b.percent->text;
+        b.levelBefore = b.level->text;
+    }
+    h.advance(1.5);
+    m.WINORFAIL();
+    h.advance(15);
+    for (const Bar& b : bars) {
+        EXPECT_FLOAT_EQ(b.fill->fillAmount(), b.before);
+        EXPECT_EQ(b.percent->text, b.percentBefore);
+        EXPECT_EQ(b.level->text, b.levelBefore);
+    }
+    EXPECT_FALSE(panelOpen("GiftPanelMusic"));
+    EXPECT_FALSE(panelOpen("GiftPanelWallpaper"));
+}
+
 TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
     h.store().setInt("firstTimeHint", 1);
     std::set<std::string> seen;
@@ -432,9 +494,12 @@ TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {
         bool hint = h.find("Canvas/BottomBar/Hint")->activeSelf();
         bool autoFill = h.find("Canvas/BottomBar/AutoFill")->activeSelf();
         std::string kind;
-        if (m.is3by3by3 || m.EmojiConnection->activeSelf()) kind = "connect";
-        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf()) kind = "picture";
-        else kind = "drop";
+        if (m.is3by3by3 || m.EmojiConnection->activeSelf())
+            kind = "connect";
+        else if (m.colorGame->activeSelf() || m.memoryGame->activeSelf())
+            kind = "picture";
+        else
+            kind = "drop";
         seen.insert(kind);
         SCOPED_TRACE(kind);
         EXPECT_EQ(hint, kind != "picture");

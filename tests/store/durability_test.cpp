@@ -63,6 +63,7 @@ TEST(SqliteStoreDurability, AnalyticsEventSurvivesTheKill) {
         auto store = SqliteStore::open(path, nullptr);
         if (!store) _exit(2);
         platform::SqliteAnalytics analytics(store->database(), [] { return int64_t{5}; });
+        analytics.setConsent(true);
         store->setInt("levelNo", 2);
         analytics.progressionEvent("start", " Level 1 Complete");
     });

@@ -141,8 +141,17 @@ TEST(SqliteStore, HandEditedValuesOutsideThirtyTwoBitsAreClampedNotWrapped) {
               SQLITE_OK);
     sqlite3_close(db);
 
+    std::vector<std::string> lines;
+    engine::Log::setSink([&](const std::string& line) { lines.push_back(line); });
     auto store = SqliteStore::open(path, nullptr);
+    engine::Log::setSink({});
     ASSERT_TRUE(store);
+    ASSERT_EQ(lines.size(), 3u) << "each odd value is said, once";
+    for (const char* key : {"big", "small", "text"}) {
+        bool named = false;
+        for (const auto& l : lines) named = named || l.find(std::string("\"") + key + "\"") != std::string::npos;
+        EXPECT_TRUE(named) << key;
+    }
     EXPECT_EQ(store->getInt("big", 0), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(store->getInt("small", 0), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(store->getInt("text", 3), 3);

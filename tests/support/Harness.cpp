@@ -11,7 +11,8 @@ using engine::Vec2;
 
 Harness::Harness(uint64_t seed, int width, int height)
     : store_(std::make_unique<platform::MemoryStore>()),
-      analytics_([] { return static_cast<int64_t>(engine::Time::time * 1000); }) {
+      // A player who has said yes; the consent scene sets the answer when it runs.
+      analytics_([] { return static_cast<int64_t>(engine::Time::time * 1000); }, true) {
     engine_ = std::make_unique<engine::Engine>();
     engine_->setAudio(&audio_);
     engine_->setRenderer(&renderer_);
