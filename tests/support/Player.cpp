@@ -58,6 +58,19 @@ bool Player::solveBoard() {
     return true;
 }
 
+bool Player::failBoard() {
+    if (!activeSet() || threeColumns()) return false;
+    auto lefts = items("Left");
+    if (lefts.size() < 2) return false;
+    GameObject* r0 = partner("Right", lefts[0]);
+    GameObject* r1 = partner("Right", lefts[1]);
+    if (!r0 || !r1) return false;
+    h_.drag(face(lefts[0]), face(r1));
+    h_.drag(face(lefts[1]), face(r0));
+    for (size_t i = 2; i < lefts.size(); ++i) h_.drag(face(lefts[i]), face(partner("Right", lefts[i])));
+    return true;
+}
+
 bool Player::linkOneRow(bool wrong, std::mt19937& rng) {
     if (!activeSet() || threeColumns()) return false;
     auto lefts = items("Left");

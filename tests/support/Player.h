@@ -26,6 +26,8 @@ public:
 
     // Links every row correctly by dragging; false when no connect board is in play.
     bool solveBoard();
+    // Links every row of a two-column board, the first two crossed: the board fails.
+    bool failBoard();
     // Links one row: right (wrong = false) or with another row's partner.
     bool linkOneRow(bool wrong, std::mt19937& rng);
     // Taps (press and release on the same spot, one frame each) an object by path; false when it is not there.
