@@ -37,6 +37,16 @@
 #include "scenes/BuildList.h"
 #include "state/SaveKeys.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/web/BrowserNotifier.h"
+#include "platform/web/ScreenReport.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebDeviceInfo.h"
+#include "platform/web/WebSave.h"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -58,18 +68,24 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;     // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50; // frame interval of a still screen
-constexpr Uint32 kIdleSliceMs = 5;  // how often a still screen looks for new events
+constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                     // unchanged frames before the loop slows down
+constexpr Uint32 kIdleSleepMs = 50;                 // frame interval of a still screen
+[[maybe_unused]] constexpr Uint32 kIdleSliceMs = 5; // how often a still screen looks for new events
 
 struct Options {
     bool headless = false;
     std::string screenshot;
     double at = 2;
     std::optional<double> quitAfter;
+#ifdef __EMSCRIPTEN__
+    // The page's files: the data bundle and the folder kept in the browser's storage.
+    std::string dataDir = platform::web::kSaveDir;
+    std::string assets = "/game";
+#else
     std::string dataDir;
     std::string assets = PICTOLINK_SOURCE_DIR;
+#endif
     std::string scene;
     std::optional<uint64_t> seed;
     int level = 0;
@@ -178,11 +194,17 @@ int parseArgs(int argc, char** argv, Options& o) {
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
-    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
     std::unique_ptr<platform::LocalAdNetwork> ads;
     content::MenuContent adMaterial;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<platform::web::WebDeviceInfo> device;
+    std::unique_ptr<platform::web::SaveSync> saveSync;
+    std::unique_ptr<platform::web::BrowserNotifier> desktop;
+#else
+    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::DbusNotifier> desktop;
+#endif
     std::unique_ptr<platform::LocalNotifications> notifications;
 
     void open(const std::string& dataDir, const std::string& assets) {
@@ -192,6 +214,11 @@ struct AppServices {
         save = platform::SqliteStore::open(path, &note);
         if (!note.empty()) engine::Log::failure(note);
         engine::Services::store = save.get();
+#ifdef __EMSCRIPTEN__
+        // The file is in memory until the page's storage has a copy.
+        saveSync = std::make_unique<platform::web::SaveSync>(save->database());
+        if (!save->database()) platform::web::noteStorageRefused();
+#endif
         if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
         } else {
@@ -200,9 +227,14 @@ struct AppServices {
         // Nothing is recorded for a player who has not said yes; the consent scene asks.
         analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
         engine::Services::analytics = analytics.get();
+#ifdef __EMSCRIPTEN__
+        device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
+        desktop = std::make_unique<platform::web::BrowserNotifier>();
+#else
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
-        engine::Services::device = device.get();
         desktop = std::make_unique<platform::DbusNotifier>();
+#endif
+        engine::Services::device = device.get();
         notifications = std::make_unique<platform::LocalNotifications>(
             save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
@@ -296,6 +328,103 @@ int runHeadless(engine::Engine& engine, const Options& o) {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser runs the frames: one per animation frame while anything moves. A
+// still screen switches to a slow timer that requests no animation frames, and
+// the first input switches back at once. The run outlives main, which returns
+// as soon as the loop is set up.
+struct WebRun {
+    engine::Engine& engine;
+    platform::SdlPlatform sdl;
+    std::unique_ptr<PlatformHookup> hookup;
+    std::vector<engine::InputEvent> events;
+    engine::DrawList shown;
+    int stillFrames = 0;
+    double last = 0;
+    bool idle = false;
+    bool started = false;
+
+    platform::LocalNotifications& notifications;
+    platform::web::SaveSync& saveSync;
+
+    WebRun(engine::Engine& e, platform::LocalNotifications& n, platform::web::SaveSync& sync)
+        : engine(e), notifications(n), saveSync(sync) {}
+
+    void setIdle(bool on) {
+        if (on == idle) return;
+        idle = on;
+        if (on) {
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleSleepMs));
+        } else {
+            // Drop the pending slow tick and ask for an animation frame now.
+            emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+            emscripten_pause_main_loop();
+            emscripten_resume_main_loop();
+        }
+    }
+
+    static int onEvent(void* self, SDL_Event*) {
+        static_cast<WebRun*>(self)->setIdle(false);
+        return 1;
+    }
+
+    void step() {
+        // A write waits for the page's storage before the game goes on.
+        if (platform::web::syncPending()) return;
+        if (!started) {
+            started = true;
+            pictolink_web_started();
+        }
+        events.clear();
+        sdl.pollEvents(events);
+        const double now = sdl.now();
+        const double realDt = now - last;
+        last = now;
+        const double dt = std::min(realDt, kMaxDt);
+        engine.frame(dt, realDt, events);
+        notifications.poll();
+        // Whatever the frame wrote reaches the page's storage before the next one runs.
+        saveSync.afterFrame();
+        if (engine.quitRequested()) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+        engine.present();
+        if (engine.drawList() == shown) {
+            ++stillFrames;
+        } else {
+            shown = engine.drawList();
+            stillFrames = 0;
+        }
+        setIdle(stillFrames >= kStillFrames && !engine.pointerPressed() && !platform::web::syncPending());
+    }
+};
+
+WebRun* webRun = nullptr;
+
+int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications,
+           platform::web::SaveSync& saveSync) {
+    platform::SdlOptions so;
+    so.assetsRoot = o.assets;
+    // The page sizes the canvas; the window follows it.
+    auto* run = new WebRun(engine, notifications, saveSync);
+    std::string error;
+    if (!run->sdl.init(so, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        pictolink_web_failed(error.c_str());
+        return 1;
+    }
+    run->hookup = std::make_unique<PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
+    engine.setScreenSize(run->sdl.width(), run->sdl.height());
+    engine::Services::urls = &run->sdl.urls();
+    if (!startScene(engine, o.scene)) return 1;
+    SDL_AddEventWatch(&WebRun::onEvent, run);
+    webRun = run;
+    run->last = run->sdl.now();
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WebRun*>(self)->step(); }, run, 0, 0);
+    return 0;
+}
+#else
 // Sleeps up to ms but returns as soon as an event waits, so a still screen
 // costs next to nothing and still answers a touch at once.
 void idleUntilEvent(Uint32 ms) {
@@ -373,7 +502,17 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     }
 }
 
+#endif
 } // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the screen shows, for scripts that drive the page (Module.pictolinkScreen()).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
+    static std::string report;
+    report = webRun ? platform::web::screenReport(webRun->engine.drawList()) : "{\"items\":[]}";
+    return report.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
     Options options;
@@ -385,7 +524,18 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
-    AppServices services;
+    struct App {
+        AppServices services;
+        engine::Engine engine;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frames after main has returned, so the game outlives it.
+    App& app = *new App;
+#else
+    App app;
+#endif
+    AppServices& services = app.services;
+    engine::Engine& engine = app.engine;
     services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
     if (options.listNotifications) {
         std::fputs(services.notifications->describe().c_str(), stdout);
@@ -400,7 +550,6 @@ int main(int argc, char** argv) {
 
     if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
 
-    engine::Engine engine;
     std::string error;
     if (!services.openAds(options.assets, options.seed.value_or(0x5eed), error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
@@ -430,5 +579,9 @@ int main(int argc, char** argv) {
         engine::Services::urls = services.headlessUrls.get();
         return runHeadless(engine, options);
     }
+#ifdef __EMSCRIPTEN__
+    return runWeb(engine, options, *services.notifications, *services.saveSync);
+#else
     return runWindow(engine, options, *services.notifications);
+#endif
 }

@@ -327,11 +327,13 @@ void Engine::broadcastApp(bool focus, bool value) {
 }
 
 // ---------------- layout ----------------
-static void layoutTree(GameObject& g) {
+static void layoutTree(GameObject& g, Vec2 visible) {
     if (g.destroyed()) return;
+    if (auto* fill = g.getComponent<ScreenFill>())
+        if (fill->enabled()) fill->apply(g, visible);
     if (auto* lg = g.getComponent<LayoutGroup>())
         if (lg->enabled()) lg->apply(g);
-    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i]);
+    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i], visible);
 }
 
 void Engine::applyLayoutsAndCanvases() {
@@ -344,7 +346,7 @@ void Engine::applyLayoutsAndCanvases() {
             r.localScale = {s, s, 1};
             r.localRotation = 0;
         }
-        layoutTree(r);
+        layoutTree(r, {screenW_ / s, screenH_ / s});
     });
 }
 

@@ -174,6 +174,7 @@ GameObject* background(Scene& s, GameObject* canvas, const PuzzleContent& c) {
     const auto& walls = c.wallpapers;
     GameObject* bg = ui::picture(s, canvas, "Background", walls.empty() ? "#rect" : walls.front(), {0, 0}, {1080, 1920},
                                  walls.empty() ? Color::rgb255(140, 200, 250) : pal::white);
+    ui::fillScreen(bg, !walls.empty());
     bg->getComponent<Image>()->raycastTarget = true; // taps on empty space land somewhere harmless
     bg->addComponent<changeWallPapers>()->wallpapers = walls;
     return bg;
