@@ -25,6 +25,13 @@ run: build
 test: build
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j$(NPROC)
 
+# The kill sweep at length: a child plays real levels and shop purchases on a
+# real save and is killed at random; after every kill the save must agree with
+# itself. make test runs a short sweep of 20 kills. KILLS=n for more.
+KILLS ?= 250
+test-kill: build
+	cd $(BUILD) && $(TEST_ENV) PICTOLINK_KILLS=$(KILLS) ./store_tests --gtest_filter='KillSweep.*'
+
 bench: build
 	./$(BUILD)/pictolink_bench
 
