@@ -378,9 +378,9 @@ engine::Routine Manager::addingScore(float t) {
             tempScore += 1;
             setLabel(winPanelTotalCoins, shownCoins());
             setLabel(winPanelScore, tempScore);
-            if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
+            if (!playCoinsSoundOneTime) {
                 playCoinsSoundOneTime = true;
-                sm->PlayCoinAddingSound();
+                SoundManager::play(&SoundManager::PlayCoinAddingSound);
             }
             return true;
         },
