@@ -1,5 +1,7 @@
 #include "scenes/PuzzleScene.h"
 
+#include <algorithm>
+
 #include "connect/HintsAndAutoFillManager.h"
 #include "level/Manager.h"
 #include "level/PrimaryRewardedVideo.h"
@@ -172,6 +174,7 @@ GameObject* background(Scene& s, GameObject* canvas, const PuzzleContent& c) {
     const auto& walls = c.wallpapers;
     GameObject* bg = ui::picture(s, canvas, "Background", walls.empty() ? "#rect" : walls.front(), {0, 0}, {1080, 1920},
                                  walls.empty() ? Color::rgb255(140, 200, 250) : pal::white);
+    ui::fillScreen(bg, !walls.empty());
     bg->getComponent<Image>()->raycastTarget = true; // taps on empty space land somewhere harmless
     bg->addComponent<changeWallPapers>()->wallpapers = walls;
     return bg;
@@ -238,8 +241,8 @@ void boardArea(const Build& b) {
         b.c.sideGames(b.s, area, m);
     } else if (b.c.hasSideGames) {
         // The connection game plays the later two-column boards, newest first, on rows.
-        std::vector<content::ConnectBoard> connection(b.c.boards.twoColumn.rbegin(), b.c.boards.twoColumn.rend());
-        if (connection.size() > 16) connection.resize(16);
+        const auto& two = b.c.boards.twoColumn;
+        std::vector<content::ConnectBoard> connection(two.rbegin(), two.rbegin() + std::min<size_t>(two.size(), 16));
         SideGameRoots roots = buildSideGames(b.s, area, b.c.sideGameContent, [&](Scene& sc, GameObject* parent) {
             return buildConnectionBoard(sc, parent, connection, ctx);
         });

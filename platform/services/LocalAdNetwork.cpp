@@ -136,6 +136,15 @@ public:
         if (countdown) countdown->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
     }
 
+    // The close button comes after its delay even on a still screen; a
+    // rewarded ad's bar and count move every frame until it pays.
+    double nextUpdateIn() const override {
+        if (confirm && confirm->activeSelf()) return kNoUpdateNeeded;
+        if (!rewarded())
+            return closeButton && !closeButton->activeSelf() ? std::max(0.0, closeDelay - shown_) : kNoUpdateNeeded;
+        return earned_ ? kNoUpdateNeeded : 0;
+    }
+
     void onClose() {
         if (rewarded() && !earned_) {
             if (confirm) confirm->setActive(true);
