@@ -12,6 +12,7 @@ uint64_t start(Behaviour* owner, Routine routine);
 void stop(uint64_t id);
 void stopAll(const Behaviour* owner);
 void runDue();
+void fastForward(const Behaviour* owner, double seconds);
 size_t count();
 bool isRunning(uint64_t id);
 void clearAll();
