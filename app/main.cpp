@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -37,6 +38,16 @@
 #include "scenes/BuildList.h"
 #include "state/SaveKeys.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/web/BrowserNotifier.h"
+#include "platform/web/ScreenReport.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebDeviceInfo.h"
+#include "platform/web/WebSave.h"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -51,6 +62,7 @@ constexpr const char* kUsage =
     "  --seed N             seed of the random source\n"
     "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
     "  --fullscreen         fill the screen\n"
+    "  --renderer KIND      auto (default), software or gpu\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
     "  --device-memory MB   play as a device with this much memory (1024 or less: no ads)\n"
     "  --notifications      print the scheduled notifications and exit\n"
@@ -58,22 +70,28 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;     // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50; // frame interval of a still screen
-constexpr Uint32 kIdleSliceMs = 5;  // how often a still screen looks for new events
+constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                     // unchanged frames before the loop sleeps
+[[maybe_unused]] constexpr Uint32 kIdleSleepMs = 50; // the browser's tick on a still screen
 
 struct Options {
     bool headless = false;
     std::string screenshot;
     double at = 2;
     std::optional<double> quitAfter;
+#ifdef __EMSCRIPTEN__
+    // The page's files: the data bundle and the folder kept in the browser's storage.
+    std::string dataDir = platform::web::kSaveDir;
+    std::string assets = "/game";
+#else
     std::string dataDir;
     std::string assets = PICTOLINK_SOURCE_DIR;
+#endif
     std::string scene;
     std::optional<uint64_t> seed;
     int level = 0;
     bool fullscreen = false;
+    std::string renderer = "auto";
     std::optional<std::pair<int, int>> size;
     std::optional<int> deviceMemory;
     bool listNotifications = false;
@@ -158,6 +176,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
                 return bad("--level needs a level number from 1");
             o.level = static_cast<int>(level);
+        } else if (arg == "--renderer") {
+            if (!value(v) || (v != "auto" && v != "software" && v != "gpu"))
+                return bad("--renderer needs auto, software or gpu");
+            o.renderer = v;
         } else if (arg == "--device-memory") {
             uint64_t mb = 0;
             if (!value(v) || !parseUnsigned(v, mb) || mb > 16u * 1024 * 1024)
@@ -178,11 +200,17 @@ int parseArgs(int argc, char** argv, Options& o) {
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
-    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
     std::unique_ptr<platform::LocalAdNetwork> ads;
     content::MenuContent adMaterial;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<platform::web::WebDeviceInfo> device;
+    std::unique_ptr<platform::web::SaveSync> saveSync;
+    std::unique_ptr<platform::web::BrowserNotifier> desktop;
+#else
+    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::DbusNotifier> desktop;
+#endif
     std::unique_ptr<platform::LocalNotifications> notifications;
 
     void open(const std::string& dataDir, const std::string& assets) {
@@ -192,6 +220,11 @@ struct AppServices {
         save = platform::SqliteStore::open(path, &note);
         if (!note.empty()) engine::Log::failure(note);
         engine::Services::store = save.get();
+#ifdef __EMSCRIPTEN__
+        // The file is in memory until the page's storage has a copy.
+        saveSync = std::make_unique<platform::web::SaveSync>(save->database());
+        if (!save->database()) platform::web::noteStorageRefused();
+#endif
         if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
         } else {
@@ -200,9 +233,14 @@ struct AppServices {
         // Nothing is recorded for a player who has not said yes; the consent scene asks.
         analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
         engine::Services::analytics = analytics.get();
+#ifdef __EMSCRIPTEN__
+        device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
+        desktop = std::make_unique<platform::web::BrowserNotifier>();
+#else
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
-        engine::Services::device = device.get();
         desktop = std::make_unique<platform::DbusNotifier>();
+#endif
+        engine::Services::device = device.get();
         notifications = std::make_unique<platform::LocalNotifications>(
             save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
@@ -296,14 +334,112 @@ int runHeadless(engine::Engine& engine, const Options& o) {
     return 0;
 }
 
-// Sleeps up to ms but returns as soon as an event waits, so a still screen
-// costs next to nothing and still answers a touch at once.
-void idleUntilEvent(Uint32 ms) {
-    for (Uint32 slept = 0; slept < ms; slept += kIdleSliceMs) {
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-        SDL_Delay(kIdleSliceMs);
+#ifdef __EMSCRIPTEN__
+// The browser runs the frames: one per animation frame while anything moves. A
+// still screen switches to a slow timer that requests no animation frames, and
+// the first input switches back at once. The run outlives main, which returns
+// as soon as the loop is set up.
+struct WebRun {
+    engine::Engine& engine;
+    platform::SdlPlatform sdl;
+    std::unique_ptr<PlatformHookup> hookup;
+    std::vector<engine::InputEvent> events;
+    engine::DrawList shown;
+    int stillFrames = 0;
+    double last = 0;
+    bool idle = false;
+    bool started = false;
+
+    platform::LocalNotifications& notifications;
+    platform::web::SaveSync& saveSync;
+
+    WebRun(engine::Engine& e, platform::LocalNotifications& n, platform::web::SaveSync& sync)
+        : engine(e), notifications(n), saveSync(sync) {}
+
+    void setIdle(bool on) {
+        if (on == idle) return;
+        idle = on;
+        if (on) {
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleSleepMs));
+        } else {
+            // Drop the pending slow tick and ask for an animation frame now.
+            emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+            emscripten_pause_main_loop();
+            emscripten_resume_main_loop();
+        }
     }
+
+    static int onEvent(void* self, SDL_Event*) {
+        static_cast<WebRun*>(self)->setIdle(false);
+        return 1;
+    }
+
+    void step() {
+        // A write waits for the page's storage before the game goes on.
+        if (platform::web::syncPending()) return;
+        if (!started) {
+            started = true;
+            pictolink_web_started();
+        }
+        events.clear();
+        sdl.pollEvents(events);
+        const double now = sdl.now();
+        const double realDt = now - last;
+        last = now;
+        const double dt = std::min(realDt, kMaxDt);
+        engine.frame(dt, realDt, events);
+        notifications.poll();
+        // Whatever the frame wrote reaches the page's storage before the next one runs.
+        saveSync.afterFrame();
+        if (engine.quitRequested()) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+        engine.present();
+        if (engine.drawList() == shown) {
+            ++stillFrames;
+        } else {
+            shown = engine.drawList();
+            stillFrames = 0;
+        }
+        setIdle(stillFrames >= kStillFrames && !engine.pointerPressed() && !platform::web::syncPending());
+    }
+};
+
+WebRun* webRun = nullptr;
+
+int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications,
+           platform::web::SaveSync& saveSync) {
+    platform::SdlOptions so;
+    so.assetsRoot = o.assets;
+    // The page sizes the canvas; the window follows it.
+    auto* run = new WebRun(engine, notifications, saveSync);
+    std::string error;
+    if (!run->sdl.init(so, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        pictolink_web_failed(error.c_str());
+        return 1;
+    }
+    run->hookup = std::make_unique<PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
+    engine.setScreenSize(run->sdl.width(), run->sdl.height());
+    engine::Services::urls = &run->sdl.urls();
+    if (!startScene(engine, o.scene)) return 1;
+    SDL_AddEventWatch(&WebRun::onEvent, run);
+    webRun = run;
+    run->last = run->sdl.now();
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WebRun*>(self)->step(); }, run, 0, 0);
+    return 0;
+}
+#else
+// Sleeps until an event arrives or the seconds have passed (infinity: until an
+// event). The event stays queued for the next frame.
+void sleepUntilEventOr(double seconds) {
+    if (seconds == std::numeric_limits<double>::infinity()) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
+    const double ms = std::ceil(std::clamp(seconds, 0.0, 86400.0) * 1000.0);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
@@ -313,6 +449,7 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         so.height = o.size->second;
     }
     so.fullscreen = o.fullscreen;
+    so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
     platform::SdlPlatform sdl;
     std::string error;
@@ -330,8 +467,9 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     if (!startScene(engine, o.scene)) return 1;
     const double end = endTime(o);
     std::vector<engine::InputEvent> events;
-    engine::DrawList shown;
+    uint64_t shown = 0;
     int stillFrames = 0;
+    bool slept = false;
     double gameTime = 0;
     double last = sdl.now();
     for (;;) {
@@ -340,10 +478,12 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         const double now = sdl.now();
         const double realDt = now - last;
         last = now;
-        const double dt = std::min(realDt, kMaxDt);
+        // A long stall must not make the game jump, but a sleep on a still screen
+        // was asked for: its time passes in full, so timed waits end on time.
+        const double dt = slept ? realDt : std::min(realDt, kMaxDt);
+        slept = false;
         engine.frame(dt, realDt, events);
         gameTime += dt;
-        // Also while minimised: the loop keeps turning at the idle pace.
         notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();
@@ -356,24 +496,42 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
             return 0;
         }
 
-        if (engine.drawList() == shown) {
+        const uint64_t revision = engine.drawRevision();
+        if (revision == shown) {
             ++stillFrames;
         } else {
-            shown = engine.drawList();
+            shown = revision;
             stillFrames = 0;
         }
-        const bool still = stillFrames >= kStillFrames && !engine.pointerPressed();
-        if (still) {
-            idleUntilEvent(kIdleSleepMs);
-        } else {
-            // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
-            const double spent = sdl.now() - now;
-            if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
+        if (stillFrames >= kStillFrames && !engine.pointerPressed()) {
+            // Nothing moves: sleep until input or the next timed change (a routine's
+            // wait, an animation, a wake-up time, a notification falling due).
+            double wait = engine.secondsUntilNextFrame();
+            wait = std::min(wait, static_cast<double>(notifications.msUntilNextCheck()) / 1000.0);
+            if (end >= 0) wait = std::min(wait, end - gameTime);
+            if (wait > kStep) {
+                sleepUntilEventOr(wait);
+                slept = true;
+                continue;
+            }
         }
+        // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
+        const double spent = sdl.now() - now;
+        if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
     }
 }
 
+#endif
 } // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the screen shows, for scripts that drive the page (Module.pictolinkScreen()).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
+    static std::string report;
+    report = webRun ? platform::web::screenReport(webRun->engine.drawList()) : "{\"items\":[]}";
+    return report.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
     Options options;
@@ -385,7 +543,18 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
-    AppServices services;
+    struct App {
+        AppServices services;
+        engine::Engine engine;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frames after main has returned, so the game outlives it.
+    App& app = *new App;
+#else
+    App app;
+#endif
+    AppServices& services = app.services;
+    engine::Engine& engine = app.engine;
     services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
     if (options.listNotifications) {
         std::fputs(services.notifications->describe().c_str(), stdout);
@@ -400,7 +569,6 @@ int main(int argc, char** argv) {
 
     if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
 
-    engine::Engine engine;
     std::string error;
     if (!services.openAds(options.assets, options.seed.value_or(0x5eed), error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
@@ -430,5 +598,9 @@ int main(int argc, char** argv) {
         engine::Services::urls = services.headlessUrls.get();
         return runHeadless(engine, options);
     }
+#ifdef __EMSCRIPTEN__
+    return runWeb(engine, options, *services.notifications, *services.saveSync);
+#else
     return runWindow(engine, options, *services.notifications);
+#endif
 }

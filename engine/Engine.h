@@ -14,6 +14,7 @@
 namespace engine {
 
 class AudioChannel;
+class BoxCollider2D;
 
 struct Time {
     static double time;               // game time since start, seconds
@@ -80,7 +81,20 @@ public:
     // Frame
     void frame(double dt, double realDt, const std::vector<InputEvent>& events);
     const DrawList& drawList();
+    // Goes up whenever the draw list differs from the one built before it, so a
+    // caller can tell a new picture from the same one without comparing lists.
+    uint64_t drawRevision();
     void present(); // hands the draw list to the renderer
+
+    // Idle: real seconds until something will change by itself with no input: a
+    // pending load, a routine's wait, a behaviour's update (Behaviour::nextUpdateIn)
+    // or a wake-up time; 0 for the next frame, infinity for a still screen. The app
+    // may sleep this long (or until input comes).
+    double secondsUntilNextFrame() const;
+    // Asks for a frame at this Time::realtime even on a still screen (a scheduled
+    // ad or notification). Forgotten once a frame has run at or after it.
+    void wakeAt(double realtime);
+    void wakeAfter(double seconds) { wakeAt(Time::realtime + seconds); }
     bool primaryReleasedThisFrame() const { return releasedThisFrame_; }
     bool pointerPressed() const { return pressed_; }
     Vec2 pointerPosition() const { return pointerPos_; }
@@ -131,11 +145,10 @@ private:
     void moveFocus(Key key);
     void offerBack();
     void keepFocusReachable();
-    void appendFocusRing(const GameObject& g, Color color);
     void updateHover(PointerEvent& ev);
     void runUpdates();
     void runTriggers();
-    void applyLayoutsAndCanvases();
+    void applyLayoutsAndCanvases(bool hiddenToo = false);
     void buildDrawList();
     void forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const;
     void broadcastApp(bool focus, bool value);
@@ -164,7 +177,15 @@ private:
     bool focusVisible_ = false;
     std::vector<std::vector<InputEvent>> keyPointer_;
 
-    std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> triggerPairs_;
+    using TriggerPairs = std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>>;
+    TriggerPairs triggerPairs_;
+    // Reused every frame so a steady frame allocates nothing.
+    TriggerPairs triggerNow_, triggerOld_;
+    std::vector<BoxCollider2D*> triggerColliders_;
+    std::vector<Rect> triggerBoxes_;
+    std::vector<Ref<Behaviour>> updateList_;
+    std::vector<double> wakeups_;
+    uint64_t drawRevision_ = 0;
 
     // Destroyed objects wait here until the reclaim point of the frame.
     std::vector<std::unique_ptr<GameObject>> graveObjects_;

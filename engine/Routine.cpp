@@ -1,6 +1,7 @@
 #include "Routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Core.h"
@@ -172,6 +173,24 @@ void fastForward(const Behaviour* owner, double seconds) {
         RoutineState& s = r.handle.promise().state;
         if (s.kind == WakeKind::GameTime) s.wakeAt -= ahead;
     }
+}
+
+double secondsUntilDue() {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (auto& r : records) {
+        if (r.dead || r.running || !r.handle) continue;
+        Behaviour* owner = r.owner.get();
+        if (!owner || !owner->gameObject().activeInHierarchy()) continue;
+        const RoutineState& s = r.handle.promise().state;
+        double in = 0;
+        if (s.kind == WakeKind::GameTime)
+            in = s.wakeAt - Time::time;
+        else if (s.kind == WakeKind::RealTime)
+            in = s.wakeAt - Time::realtime;
+        soonest = std::min(soonest, std::max(0.0, in));
+        if (soonest <= 0) break;
+    }
+    return soonest;
 }
 
 size_t count() {

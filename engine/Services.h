@@ -164,7 +164,7 @@ struct Services {
     static AdNetwork* ads; // null: no ad network on this build (no ads at all)
     static NotificationService* notifications;
     static WallClock* clock; // never null: the system clock unless a test pins one
-    static void reset(); // empties the slots; the store goes back to a fresh in-memory one
+    static void reset();     // empties the slots; the store goes back to a fresh in-memory one
 };
 
 // The engine's log switch. Lines go to the sink (stderr by default) while enabled.

@@ -389,9 +389,9 @@ engine::Routine Manager::addingScore(float t) {
             tempScore += 1;
             setLabel(winPanelTotalCoins, shownCoins());
             setLabel(winPanelScore, tempScore);
-            if (SoundManager* sm = SoundManager::instance.get(); sm && !playCoinsSoundOneTime) {
+            if (!playCoinsSoundOneTime) {
                 playCoinsSoundOneTime = true;
-                sm->PlayCoinAddingSound();
+                SoundManager::play(&SoundManager::PlayCoinAddingSound);
             }
             return true;
         },
@@ -597,8 +597,7 @@ engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int gift
     });
 }
 
-void Manager::grantMilestoneGift(bool music, int giftId) {
-    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+void Manager::grantMilestoneGift(bool music, int /*giftId*/) {
     // The unlock and the selection were stored with the win; the panel shows them.
     if (music) {
         setActive(giftPanelMusic, true);

@@ -1,5 +1,7 @@
 #include "scenes/PuzzleScene.h"
 
+#include <algorithm>
+
 #include "connect/HintsAndAutoFillManager.h"
 #include "level/Manager.h"
 #include "level/PrimaryRewardedVideo.h"
@@ -172,6 +174,7 @@ GameObject* background(Scene& s, GameObject* canvas, const PuzzleContent& c) {
     const auto& walls = c.wallpapers;
     GameObject* bg = ui::picture(s, canvas, "Background", walls.empty() ? "#rect" : walls.front(), {0, 0}, {1080, 1920},
                                  walls.empty() ? Color::rgb255(140, 200, 250) : pal::white);
+    ui::fillScreen(bg, !walls.empty());
     bg->getComponent<Image>()->raycastTarget = true; // taps on empty space land somewhere harmless
     bg->addComponent<changeWallPapers>()->wallpapers = walls;
     return bg;
@@ -238,8 +241,8 @@ void boardArea(const Build& b) {
         b.c.sideGames(b.s, area, m);
     } else if (b.c.hasSideGames) {
         // The connection game plays the later two-column boards, newest first, on rows.
-        std::vector<content::ConnectBoard> connection(b.c.boards.twoColumn.rbegin(), b.c.boards.twoColumn.rend());
-        if (connection.size() > 16) connection.resize(16);
+        const auto& two = b.c.boards.twoColumn;
+        std::vector<content::ConnectBoard> connection(two.rbegin(), two.rbegin() + std::min<size_t>(two.size(), 16));
         SideGameRoots roots = buildSideGames(b.s, area, b.c.sideGameContent, [&](Scene& sc, GameObject* parent) {
             return buildConnectionBoard(sc, parent, connection, ctx);
         });
@@ -411,7 +414,7 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1130}, pal::red);
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1190}, pal::red);
     GameObject* fc = ui::modalCard(fail);
     addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
     ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
@@ -420,7 +423,7 @@ void failedPanel(const Build& b) {
     ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
                b.pic("home"), 50);
     // Or watch a video and go on to the next level.
-    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -480}, {560, 120}, pal::purple, pal::purpleDark, {},
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -505}, {560, 120}, pal::purple, pal::purpleDark, {},
                             b.pic("video"), 48),
                  5);
     b.m.failedPanel = fail;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -32,20 +33,32 @@ public:
         int frequency = 0, channels = 0;
         Uint16 format = 0;
         if (Mix_QuerySpec(&frequency, &format, &channels) != 0) return;
+        Mix_Init(MIX_INIT_OGG);
+        if (open()) return;
+        // A machine with a sound driver but no card (a server, a container)
+        // still gets its sounds checked, on the silent driver; the hint is put
+        // back so the game's own audio tries the real device again.
+        const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        const std::string previous = hint ? hint : "";
+        close();
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        open();
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, hint ? previous.c_str() : nullptr);
+    }
+    bool open() {
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-                if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-            }
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
             quitAudio_ = true;
         }
-        Mix_Init(MIX_INIT_OGG);
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) closeMixer_ = true;
+        closeMixer_ = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+        return closeMixer_;
     }
-    ~MixerForCheck() {
+    void close() {
         if (closeMixer_) Mix_CloseAudio();
         if (quitAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        closeMixer_ = quitAudio_ = false;
     }
+    ~MixerForCheck() { close(); }
     MixerForCheck(const MixerForCheck&) = delete;
     MixerForCheck& operator=(const MixerForCheck&) = delete;
 

@@ -136,6 +136,15 @@ public:
         if (countdown) countdown->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
     }
 
+    // The close button comes after its delay even on a still screen; a
+    // rewarded ad's bar and count move every frame until it pays.
+    double nextUpdateIn() const override {
+        if (confirm && confirm->activeSelf()) return kNoUpdateNeeded;
+        if (!rewarded())
+            return closeButton && !closeButton->activeSelf() ? std::max(0.0, closeDelay - shown_) : kNoUpdateNeeded;
+        return earned_ ? kNoUpdateNeeded : 0;
+    }
+
     void onClose() {
         if (rewarded() && !earned_) {
             if (confirm) confirm->setActive(true);
@@ -260,14 +269,16 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
             GameObject* frame = pic(face, "PictureFrame", "#round:8", {0, 250}, {470, 800}, kCardEdge);
             pic(frame, "Picture", c.picture, {0, 0}, {446, 776}, kWhite);
         } else {
-            pic(face, "Halo", "#circle", {0, 300}, {560, 560}, Color::rgb255(255, 238, 208));
-            pic(face, "Picture", c.picture, {0, 300}, {400, 400}, kWhite);
+            pic(face, "Halo", "#circle", {0, 250}, {620, 620}, Color::rgb255(255, 238, 208));
+            pic(face, "Picture", c.picture, {0, 250}, {430, 430}, kWhite);
         }
     }
-    text(face, "Headline", c.headline, {0, -250}, {840, 100}, 66, kInk);
-    text(face, "Body", c.body, {0, -350}, {820, 100}, 40, kGreyDark, false);
+    // A wallpaper fills the card's top; an icon leaves room to bring the words up.
+    const float wordsY = c.widePicture ? -250 : -150;
+    text(face, "Headline", c.headline, {0, wordsY}, {840, 100}, 66, kInk);
+    text(face, "Body", c.body, {0, wordsY - 100}, {820, 100}, 40, kGreyDark, false);
     button(
-        face, "Action", c.action, {0, -510}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
+        face, "Action", c.action, {0, wordsY - 270}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
     adBadge(face, {-400, 610}, 0.9f);
 
     if (rewarded) {

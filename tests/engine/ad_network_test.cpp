@@ -288,3 +288,25 @@ TEST_F(HouseAdsTest, BannerIsAStripAtTheBottomOnceLoaded) {
     view->destroy();
     EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);
 }
+
+// The app's network outlives the engine, whose persistent objects still hold ads while it goes.
+struct BannerHolder : engine::Behaviour {
+    std::shared_ptr<engine::BannerView> view;
+};
+
+TEST(HouseAdsTeardownTest, AnEngineGoingAwayWithItsBannersLeavesTheNetworkSound) {
+    platform::LocalAdNetwork net({}, {}, 1);
+    {
+        Harness h;
+        h.engine().addScene("S", [&](engine::Scene& s) {
+            auto* holder = s.createObject("Holder")->addComponent<BannerHolder>();
+            holder->view = net.createBanner("b", engine::AdSize::Banner(), engine::AdPosition::Bottom);
+            holder->view->loadAd({});
+            h.engine().markPersistent(&holder->gameObject());
+        });
+        h.load("S");
+        h.advance(2);
+        ASSERT_EQ(net.banners().size(), 1u);
+    }
+    EXPECT_TRUE(net.banners().empty());
+}

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(AssetCheck, ShippedFilesDecode) {
     std::string error;
-    for (const char* f : {"pictures/1f1e6.svg", "wallpapers/wp0.png", "audio/sfx/button_click.ogg"}) {
+    for (const char* f : {"pictures/1f41d.svg", "wallpapers/wp0.png", "audio/sfx/button_click.ogg"}) {
         ASSERT_TRUE(fs::exists(kAssets / f)) << f;
         EXPECT_TRUE(platform::decodes((kAssets / f).string(), error)) << error;
     }

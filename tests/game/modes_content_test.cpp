@@ -147,9 +147,9 @@ TEST(SideGameContentCheck, RefusesContentThatCouldNotBeWon) {
          {},
          "content/sidegames.json: cross.picture: \"../../etc/passwd\" is not a picture name"},
         {"a picture not installed",
-         [](json& j) { j["colour"][2]["picture"] = "1f9a9"; },
+         [](json& j) { j["colour"][2]["picture"] = "1f6d5"; },
          {},
-         "content/sidegames.json: colour[2].picture: picture \"1f9a9\" not found in assets/pictures"},
+         "content/sidegames.json: colour[2].picture: picture \"1f6d5\" not found in assets/pictures"},
         {"no colour list", [](json& j) { j.erase("colour"); }, {}, "content/sidegames.json: colour: missing"},
     };
     for (const Case& c : cases) {

@@ -67,6 +67,30 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     EXPECT_TRUE(h.find("Canvas/WinPanel/Card/Next")->activeSelf()) << "the next button is revealed";
 }
 
+// A level builds the board it plays, not every authored one: twenty thousand
+// boards cost a level no more than forty.
+TEST_F(PuzzleSceneTest, OnlyTheDrawnBoardIsBuiltAndTheNextWinBuildsTheNext) {
+    auto& boards = content.puzzle.boards.twoColumn;
+    const auto authored = boards;
+    while (boards.size() < 2000) boards.insert(boards.end(), authored.begin(), authored.end());
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("Game3x3No", 7);
+    startLevel();
+    GameObject* kind = h.find("Canvas/Board/TwoColumns");
+    ASSERT_NE(kind, nullptr);
+    ASSERT_EQ(kind->children().size(), 1u);
+    EXPECT_EQ(kind->children().front()->name, "Set7");
+    EXPECT_EQ(activeSet(), kind->children().front().get());
+    EXPECT_EQ(items("Left").size(), 3u) << "level 2 plays three rows";
+    solveTwoColumns();
+    h.advance(9);
+    manager().NextClick();
+    h.advance(1.5);
+    kind = h.find("Canvas/Board/TwoColumns");
+    ASSERT_EQ(kind->children().size(), 1u);
+    EXPECT_EQ(kind->children().front()->name, "Set8");
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoThreeFourRows, FirstLevels,
                          ::testing::Values(RowsCase{1, 2}, RowsCase{2, 3}, RowsCase{3, 4}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
