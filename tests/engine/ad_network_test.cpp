@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedAdNetwork.h"
 
 using engine::AdFormat;
+using engine::GameObject;
 using testing_support::Harness;
 using testing_support::ScriptedAdNetwork;
 
@@ -261,9 +262,12 @@ TEST_F(HouseAdsTest, InterstitialCanBeClosedAfterTwoSecondsAndATestUnitSaysSo) {
     h.step();
     ASSERT_NE(screen(), nullptr);
     EXPECT_TRUE(shows(screen(), "Test ad"));
-    EXPECT_FALSE(screen()->findChild("Close")->activeSelf());
-    h.advance(2.1);
-    EXPECT_TRUE(screen()->findChild("Close")->activeSelf());
+    GameObject* close = screen()->findChild("Close");
+    EXPECT_NE(h.engine().raycast(h.screenPoint(close)), close) << "no close button for 2 s";
+    h.tap(close);
+    h.advance(2.0);
+    ASSERT_NE(screen(), nullptr) << "a tap where it will be does nothing";
+    EXPECT_EQ(h.engine().raycast(h.screenPoint(close)), close);
     h.tap(screen()->findChild("Close"));
     h.step();
     EXPECT_EQ(screen(), nullptr);
