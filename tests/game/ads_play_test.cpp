@@ -88,6 +88,14 @@ TEST_F(AdsPlayTest, A1024MBDevicePlaysWithNoAdsAtAll) {
     h.click("Canvas/PausePanel/Card/Resume");
     failLevel();
     h.advance(2);
+    // Nor the bonus offer, whose ad would never come.
+    h.load("Pictolink");
+    h.advance(1.5);
+    GameConstants::rewardedInterAdCounter = 3;
+    solve();
+    EXPECT_FALSE(find("RewardedInterAdPanel")->activeSelf());
+    h.advance(1.1);
+    EXPECT_TRUE(find("WinPanel")->activeSelf());
     EXPECT_TRUE(net.loadLog().empty());
     EXPECT_TRUE(net.shows().empty());
     EXPECT_TRUE(net.banners().empty());
