@@ -29,8 +29,10 @@ void ItemDragger::awake() {
     draggableRect = &gameObject();
     CalculateBounds();
     isDropped = false;
-    Vec3 w = gameObject().position();
-    startPos = {w.x, w.y};
+    // Kept in the board's own space (local to the item's parent), so the item
+    // still returns to its place after the window has been resized.
+    Vec3 l = gameObject().localPosition;
+    startPos = {l.x, l.y};
 }
 
 void ItemDragger::CalculateBounds() {
@@ -148,7 +150,9 @@ void ItemDragger::refuseDrop() {
     if (cross) cross->setActive(true);
 }
 
-void ItemDragger::backToStart() { gameObject().setPosition(Vec3{startPos.x, startPos.y, 0}); }
+void ItemDragger::backToStart() {
+    gameObject().localPosition = Vec3{startPos.x, startPos.y, gameObject().localPosition.z};
+}
 
 void ItemDragger::showCrossAt() {
     if (!cross) return;

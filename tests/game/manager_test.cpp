@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/ItemHandler.h"
 #include "connect/hintAndAutoConnect.h"
 #include "level/Manager.h"
 #include "level/giftPointVal.h"
@@ -131,7 +132,14 @@ void buildLevelScene(engine::Scene& s, const LevelScene& c) {
     engine::Ref<GameObject>* roots[] = {&m->game3x3,     &m->game3x3x3,       &m->colorGame,  &m->dropTheEmoji,
                                         &m->dropByTheme, &m->EmojiConnection, &m->placeEmoji, &m->memoryGame};
     for (int i = 0; i < 8; ++i) *roots[i] = make(s, kModeRoots[i], modes, false);
-    if (c.withDriver) m->game3x3->addComponent<hintAndAutoConnect>();
+    if (c.withDriver) {
+        // One free row, so a hint or an auto-fill has something to do.
+        auto* driver = m->game3x3->addComponent<hintAndAutoConnect>();
+        GameObject* left = make(s, "Left", m->game3x3.get());
+        left->addComponent<ItemHandler>();
+        driver->objects1 = {engine::Ref<GameObject>(left)};
+        driver->objects2 = {engine::Ref<GameObject>(make(s, "Right", m->game3x3.get()))};
+    }
 
     m->score = label(s, "Score", canvas, "scene", true);
     m->levelNo = label(s, "LevelNo", canvas, "scene");
@@ -462,19 +470,23 @@ TEST_F(ManagerTest, ATakenBackConnectionLeavesTheBoardIncomplete) {
     EXPECT_TRUE(manager().winStarted());
 }
 
-TEST_F(ManagerTest, ReplacingARecordOfAWonBoardEvaluatesAgainWithoutASecondWinPanel) {
+TEST_F(ManagerTest, AWonBoardIsJudgedOnceHoweverItsRecordsChangeAfterwards) {
     startLevel(2);
     connectAll(3);
     EXPECT_TRUE(manager().winStarted());
     EXPECT_EQ(stored("Game3x3No"), 1);
     EXPECT_EQ(GameConstants::Game3x3No, 1);
 
+    // A redrawn link and a wrong one: the won board is not judged again.
     manager().updatePoints(item(0), item(3), true, line(3)); // same items, a new line
+    manager().updatePoints(item(1), item(5), false, line(4));
     EXPECT_EQ(manager().lines.size(), 3u);
-    EXPECT_EQ(stored("Game3x3No"), 2) << "the board counter advances on every evaluation";
-    EXPECT_EQ(GameConstants::Game3x3No, 2);
-    EXPECT_EQ(GameConstants::interAdCounter, 4);
-    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 2);
+    EXPECT_EQ(stored("Game3x3No"), 1) << "one won board counts once";
+    EXPECT_EQ(GameConstants::Game3x3No, 1);
+    EXPECT_EQ(GameConstants::interAdCounter, 3);
+    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 1);
+    EXPECT_FALSE(manager().failed());
+    EXPECT_FALSE(active("FailedPanel"));
 
     h.advance(12);
     EXPECT_EQ(events(" Level 2 Complete"), 1);
@@ -892,9 +904,10 @@ TEST_F(ManagerTest, AWholeLevelPlaysWithoutASoundManager) {
     h.advance(20);
     EXPECT_EQ(stored("Score"), 140);
     EXPECT_TRUE(has(winTriggers(), "btnNext"));
+    // A won board is not judged again, so a wrong record afterwards fails nothing.
     manager().updatePoints(item(0), item(1), false, line(0));
     manager().WINORFAIL();
-    EXPECT_TRUE(active("FailedPanel"));
+    EXPECT_FALSE(active("FailedPanel"));
     EXPECT_TRUE(h.audio().calls().empty());
 }
 
