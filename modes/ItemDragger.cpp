@@ -17,8 +17,14 @@ void positiveVoice() { SoundManager::play(&SoundManager::playPositiveVoiceOver);
 
 void negativeVoice() { SoundManager::play(&SoundManager::playNegativeVoiceOver); }
 
+// The target's pop starts again from its first pose. A reset alone would leave
+// a clip that has already played frozen at that pose (a shrunken picture).
 void resetAnimation(GameObject& target) {
-    if (auto* a = target.getComponent<engine::Animation>()) a->reset();
+    if (auto* a = target.getComponent<engine::Animation>()) {
+        a->reset();
+        a->setEnabled(false);
+        a->setEnabled(true);
+    }
 }
 
 } // namespace
@@ -114,6 +120,8 @@ void ItemDragger::dropSplit(GameObject& target) {
             targetImage->picture = SplitEmojiFull;
             targetImage->setEnabled(true);
         }
+        // The finished picture has see-through edges: the mark of the hole must not show through them.
+        if (placeholder) placeholder->setActive(false);
         positiveVoice();
         backToStart();
         if (matchItemHandler) matchItemHandler->UpdateItems();

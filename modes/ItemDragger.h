@@ -29,6 +29,8 @@ public:
     bool isSplitEmoji = false;
     bool isPlaceEmoji = false;
     bool once = false;
+    // What marks the missing piece on its board; hidden once the piece is in place.
+    engine::Ref<engine::GameObject> placeholder;
 
     void awake() override;
     void CalculateBounds();
