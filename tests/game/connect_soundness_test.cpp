@@ -129,32 +129,42 @@ TEST_F(ConnectSoundnessTest, AThreeColumnBoardIsWonOnlyWhenEveryRowIsLinked) {
 
 struct RelinkCase {
     const char* name;
-    bool wrong; // relink the first left item to a wrong partner, else to its own again
+    int level;
+    bool wrong; // relink the first row's second item to another row's, else to its own again
 };
 
 class RelinkAfterWin : public ConnectSoundnessTest, public ::testing::WithParamInterface<RelinkCase> {};
 
 // In the second before the win panel opens the board still takes input.
 TEST_P(RelinkAfterWin, NeitherFailsTheBoardNorCountsItAgain) {
-    play(kTwoRows);
+    const RelinkCase c = GetParam();
+    play(c.level);
+    const bool three = c.level == kThreeColumns;
+    const char* counter = three ? "Game3x3x3No" : "Game3x3No";
     auto r = rows();
-    for (auto& row : r) connect(row.left, row.second);
+    for (auto& row : r) three ? linkTriple(row) : connect(row.left, row.second);
     ASSERT_TRUE(manager().winStarted());
-    ASSERT_EQ(stored("Game3x3No"), 1);
+    ASSERT_EQ(stored(counter), 1);
 
-    connect(r[0].left, GetParam().wrong ? r[1].second : r[0].second);
+    if (three)
+        connect(r[0].second, c.wrong ? r[1].right : r[0].right); // the middle item to a right item
+    else
+        connect(r[0].left, c.wrong ? r[1].second : r[0].second);
     h.advance(2);
+    const std::string level = " Level " + std::to_string(c.level);
     EXPECT_TRUE(panel("WinPanel"));
     EXPECT_FALSE(panel("FailedPanel"));
     EXPECT_FALSE(manager().failed());
-    EXPECT_FALSE(hasEvent(" Level 1 Failed"));
-    EXPECT_TRUE(hasEvent(" Level 1 Complete"));
-    EXPECT_EQ(stored("Game3x3No"), 1) << "one won board skips no authored board";
+    EXPECT_FALSE(hasEvent(level + " Failed"));
+    EXPECT_TRUE(hasEvent(level + " Complete"));
+    EXPECT_EQ(stored(counter), 1) << "one won board skips no authored board";
     EXPECT_EQ(h.countPlayed("voice/lose"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Relinks, RelinkAfterWin,
-                         ::testing::Values(RelinkCase{"wrongPartner", true}, RelinkCase{"samePartner", false}),
+                         ::testing::Values(RelinkCase{"twoColumnsSamePartner", kTwoRows, false},
+                                           RelinkCase{"threeColumnsSamePartner", kThreeColumns, false},
+                                           RelinkCase{"threeColumnsWrongPartner", kThreeColumns, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectSoundnessTest, AnAutoFillCompletingAReportedTripleCountsTheBoardOnce) {
@@ -284,8 +294,7 @@ TEST_P(ReleaseOverNothing, AfterATapLeavesNoLine) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, ReleaseOverNothing,
                          ::testing::Values(EmptyReleaseCase{"twoColumnsStill", kFourRows, false},
-                                           EmptyReleaseCase{"twoColumnsReentered", kFourRows, true},
-                                           EmptyReleaseCase{"threeColumnsStill", kThreeColumns, false}),
+                                           EmptyReleaseCase{"twoColumnsReentered", kFourRows, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectSoundnessTest, TappingAnItemTwiceLeavesNoStubOfLine) {

@@ -331,7 +331,8 @@ TEST_F(MenuTest, SettingsClosedAtOnceShowTheStoredValuesWhenOpenedAgain) {
     openMenu();
     h.click("Canvas/SettingsBtn");
     h.advance(0.2);
-    tap("Canvas/SettingsPanel/Card/Save"); // closed before the stored values were shown
+    h.click("Canvas/SettingsPanel/Card/Save"); // closed before the stored values were shown
+    ASSERT_FALSE(shown("Canvas/SettingsPanel"));
     h.advance(1);
     h.click("Canvas/SettingsBtn");
     h.advance(0.5);
