@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all setup configure build run test bench asan smoke format format-check clean
+.PHONY: notifications-check all setup configure build run test bench asan smoke web web-test format format-check clean
 
 all: build
 
@@ -24,6 +24,13 @@ run: build
 
 test: build
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j$(NPROC)
+
+# The kill sweep at length: a child plays real levels and shop purchases on a
+# real save and is killed at random; after every kill the save must agree with
+# itself. make test runs a short sweep of 20 kills. KILLS=n for more.
+KILLS ?= 250
+test-kill: build
+	cd $(BUILD) && $(TEST_ENV) PICTOLINK_KILLS=$(KILLS) ./store_tests --gtest_filter='KillSweep.*'
 
 bench: build
 	./$(BUILD)/pictolink_bench
@@ -45,6 +52,20 @@ smoke: build
 	  || { echo "smoke: $(BUILD)/smoke.png is only $$size bytes: the screen looks blank"; exit 1; }
 	@echo "smoke: $(BUILD)/smoke.png looks like a drawn frame"
 
+# The game for the web in build-web/: emscripten and its libraries are installed
+# and built on first use (the libraries are cached outside the clone).
+web: setup
+	NPROC=$(NPROC) ./tools/web/build.sh
+
+# Plays level 1 by touch in headless Chromium, reloads and checks the save kept.
+web-test: web
+	./tools/web/test.sh
+
+# The reminders in a real window: minimise the game under Xvfb with a session bus and a
+# stand-in notification daemon, and check what arrives 10 and 15 s later.
+notifications-check: build
+	./tools/notifications/window_check.sh $(BUILD)
+
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -54,4 +75,4 @@ format-check: setup
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-web

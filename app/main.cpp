@@ -16,13 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "HouseAdCreatives.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
+#include "loaders/AdsContent.h"
+#include "loaders/MenuContent.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
+#include "platform/sdl/AssetCheck.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
 #include "platform/services/DbusNotifier.h"
+#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
@@ -31,6 +36,16 @@
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
 #include "state/SaveKeys.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/web/BrowserNotifier.h"
+#include "platform/web/ScreenReport.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebDeviceInfo.h"
+#include "platform/web/WebSave.h"
+#endif
 
 namespace {
 
@@ -48,28 +63,36 @@ constexpr const char* kUsage =
     "                       skipping it stores N + 1 as the save's level (use a scratch --data-dir)\n"
     "  --fullscreen         fill the screen\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
+    "  --device-memory MB   play as a device with this much memory (1024 or less: no ads)\n"
     "  --notifications      print the scheduled notifications and exit\n"
     "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;     // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50; // frame interval of a still screen
-constexpr Uint32 kIdleSliceMs = 5;  // how often a still screen looks for new events
+constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                     // unchanged frames before the loop slows down
+constexpr Uint32 kIdleSleepMs = 50;                 // frame interval of a still screen
+[[maybe_unused]] constexpr Uint32 kIdleSliceMs = 5; // how often a still screen looks for new events
 
 struct Options {
     bool headless = false;
     std::string screenshot;
     double at = 2;
     std::optional<double> quitAfter;
+#ifdef __EMSCRIPTEN__
+    // The page's files: the data bundle and the folder kept in the browser's storage.
+    std::string dataDir = platform::web::kSaveDir;
+    std::string assets = "/game";
+#else
     std::string dataDir;
     std::string assets = PICTOLINK_SOURCE_DIR;
+#endif
     std::string scene;
     std::optional<uint64_t> seed;
     int level = 0;
     bool fullscreen = false;
     std::optional<std::pair<int, int>> size;
+    std::optional<int> deviceMemory;
     bool listNotifications = false;
     bool deliverNotifications = false;
 };
@@ -152,6 +175,11 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
                 return bad("--level needs a level number from 1");
             o.level = static_cast<int>(level);
+        } else if (arg == "--device-memory") {
+            uint64_t mb = 0;
+            if (!value(v) || !parseUnsigned(v, mb) || mb > 16u * 1024 * 1024)
+                return bad("--device-memory needs a number of megabytes");
+            o.deviceMemory = static_cast<int>(mb);
         } else if (arg == "--size") {
             std::pair<int, int> size;
             if (!value(v) || !parseSize(v, size)) return bad("--size needs WIDTHxHEIGHT, for example 540x960");
@@ -167,9 +195,17 @@ int parseArgs(int argc, char** argv, Options& o) {
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
-    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
+    std::unique_ptr<platform::LocalAdNetwork> ads;
+    content::MenuContent adMaterial;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<platform::web::WebDeviceInfo> device;
+    std::unique_ptr<platform::web::SaveSync> saveSync;
+    std::unique_ptr<platform::web::BrowserNotifier> desktop;
+#else
+    std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::DbusNotifier> desktop;
+#endif
     std::unique_ptr<platform::LocalNotifications> notifications;
 
     void open(const std::string& dataDir, const std::string& assets) {
@@ -179,6 +215,11 @@ struct AppServices {
         save = platform::SqliteStore::open(path, &note);
         if (!note.empty()) engine::Log::failure(note);
         engine::Services::store = save.get();
+#ifdef __EMSCRIPTEN__
+        // The file is in memory until the page's storage has a copy.
+        saveSync = std::make_unique<platform::web::SaveSync>(save->database());
+        if (!save->database()) platform::web::noteStorageRefused();
+#endif
         if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
         } else {
@@ -187,15 +228,47 @@ struct AppServices {
         // Nothing is recorded for a player who has not said yes; the consent scene asks.
         analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
         engine::Services::analytics = analytics.get();
+#ifdef __EMSCRIPTEN__
+        device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
+        desktop = std::make_unique<platform::web::BrowserNotifier>();
+#else
         device = std::make_unique<platform::LocalDeviceInfo>("com.pictolink.game", "Pictolink");
-        engine::Services::device = device.get();
         desktop = std::make_unique<platform::DbusNotifier>();
+#endif
+        engine::Services::device = device.get();
         notifications = std::make_unique<platform::LocalNotifications>(
             save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }
-    ~AppServices() { engine::Services::reset(); }
+    // The house-ad network, from content/ads.json; false with one line on bad data.
+    bool openAds(const std::string& assets, uint64_t seed, std::string& error) {
+        content::AdsContent settings;
+        if (!content::loadAdsContent(assets + "/content/ads.json", settings, error)) return false;
+        if (!content::loadMenuContent(assets, adMaterial, error)) return false;
+        const content::AdNetworkSettings& n = settings.network;
+        platform::HouseAdSettings h;
+        h.latencyMin = n.latencyMin;
+        h.latencyMax = n.latencyMax;
+        h.fillRate = n.fillRate;
+        h.showFailureRate = n.showFailureRate;
+        h.adLength = n.adLength;
+        h.interstitialCloseDelay = n.interstitialCloseDelay;
+        h.rewardType = n.rewardType;
+        h.rewardAmount = n.rewardAmount;
+        h.testUnits = {{engine::AdFormat::Banner, n.testBanner},
+                       {engine::AdFormat::Interstitial, n.testInterstitial},
+                       {engine::AdFormat::Rewarded, n.testRewarded},
+                       {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
+        ads = std::make_unique<platform::LocalAdNetwork>(
+            h, [this] { return app::houseAdCreatives(adMaterial); }, seed);
+        engine::Services::ads = ads.get();
+        return true;
+    }
+    ~AppServices() {
+        engine::Services::reset();
+        ads.reset();
+    }
 };
 
 // Unhooks the platform from the engine before the platform goes away: the
@@ -256,6 +329,103 @@ int runHeadless(engine::Engine& engine, const Options& o) {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser runs the frames: one per animation frame while anything moves. A
+// still screen switches to a slow timer that requests no animation frames, and
+// the first input switches back at once. The run outlives main, which returns
+// as soon as the loop is set up.
+struct WebRun {
+    engine::Engine& engine;
+    platform::SdlPlatform sdl;
+    std::unique_ptr<PlatformHookup> hookup;
+    std::vector<engine::InputEvent> events;
+    engine::DrawList shown;
+    int stillFrames = 0;
+    double last = 0;
+    bool idle = false;
+    bool started = false;
+
+    platform::LocalNotifications& notifications;
+    platform::web::SaveSync& saveSync;
+
+    WebRun(engine::Engine& e, platform::LocalNotifications& n, platform::web::SaveSync& sync)
+        : engine(e), notifications(n), saveSync(sync) {}
+
+    void setIdle(bool on) {
+        if (on == idle) return;
+        idle = on;
+        if (on) {
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleSleepMs));
+        } else {
+            // Drop the pending slow tick and ask for an animation frame now.
+            emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+            emscripten_pause_main_loop();
+            emscripten_resume_main_loop();
+        }
+    }
+
+    static int onEvent(void* self, SDL_Event*) {
+        static_cast<WebRun*>(self)->setIdle(false);
+        return 1;
+    }
+
+    void step() {
+        // A write waits for the page's storage before the game goes on.
+        if (platform::web::syncPending()) return;
+        if (!started) {
+            started = true;
+            pictolink_web_started();
+        }
+        events.clear();
+        sdl.pollEvents(events);
+        const double now = sdl.now();
+        const double realDt = now - last;
+        last = now;
+        const double dt = std::min(realDt, kMaxDt);
+        engine.frame(dt, realDt, events);
+        notifications.poll();
+        // Whatever the frame wrote reaches the page's storage before the next one runs.
+        saveSync.afterFrame();
+        if (engine.quitRequested()) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+        engine.present();
+        if (engine.drawList() == shown) {
+            ++stillFrames;
+        } else {
+            shown = engine.drawList();
+            stillFrames = 0;
+        }
+        setIdle(stillFrames >= kStillFrames && !engine.pointerPressed() && !platform::web::syncPending());
+    }
+};
+
+WebRun* webRun = nullptr;
+
+int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications,
+           platform::web::SaveSync& saveSync) {
+    platform::SdlOptions so;
+    so.assetsRoot = o.assets;
+    // The page sizes the canvas; the window follows it.
+    auto* run = new WebRun(engine, notifications, saveSync);
+    std::string error;
+    if (!run->sdl.init(so, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        pictolink_web_failed(error.c_str());
+        return 1;
+    }
+    run->hookup = std::make_unique<PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
+    engine.setScreenSize(run->sdl.width(), run->sdl.height());
+    engine::Services::urls = &run->sdl.urls();
+    if (!startScene(engine, o.scene)) return 1;
+    SDL_AddEventWatch(&WebRun::onEvent, run);
+    webRun = run;
+    run->last = run->sdl.now();
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WebRun*>(self)->step(); }, run, 0, 0);
+    return 0;
+}
+#else
 // Sleeps up to ms but returns as soon as an event waits, so a still screen
 // costs next to nothing and still answers a touch at once.
 void idleUntilEvent(Uint32 ms) {
@@ -333,7 +503,17 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     }
 }
 
+#endif
 } // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the screen shows, for scripts that drive the page (Module.pictolinkScreen()).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
+    static std::string report;
+    report = webRun ? platform::web::screenReport(webRun->engine.drawList()) : "{\"items\":[]}";
+    return report.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
     Options options;
@@ -345,7 +525,18 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
-    AppServices services;
+    struct App {
+        AppServices services;
+        engine::Engine engine;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frames after main has returned, so the game outlives it.
+    App& app = *new App;
+#else
+    App app;
+#endif
+    AppServices& services = app.services;
+    engine::Engine& engine = app.engine;
     services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
     if (options.listNotifications) {
         std::fputs(services.notifications->describe().c_str(), stdout);
@@ -358,10 +549,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    engine::Engine engine;
+    if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
+
     std::string error;
+    if (!services.openAds(options.assets, options.seed.value_or(0x5eed), error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        return 1;
+    }
     scenes::GameOptions game{options.assets, options.level};
     if (!scenes::registerScenes(engine, game, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        return 1;
+    }
+    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
+    if (!platform::checkAssetsDecode(options.assets, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
@@ -379,5 +580,9 @@ int main(int argc, char** argv) {
         engine::Services::urls = services.headlessUrls.get();
         return runHeadless(engine, options);
     }
+#ifdef __EMSCRIPTEN__
+    return runWeb(engine, options, *services.notifications, *services.saveSync);
+#else
     return runWindow(engine, options, *services.notifications);
+#endif
 }

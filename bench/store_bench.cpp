@@ -47,4 +47,19 @@ void StoreRead(benchmark::State& state) {
 }
 BENCHMARK(StoreRead);
 
+// A won level's one step: the next level, its bar, the coins and two unlocks.
+void StoreWinStep(benchmark::State& state) {
+    BenchStore bench;
+    int32_t level = 1;
+    for (auto _ : state) {
+        ++level;
+        bench.store->setInts({{"levelNo", level},
+                              {"levelIntervels", level + 5},
+                              {"Score", level * 100},
+                              {"music_2", 1},
+                              {"currentMusic", 2}});
+    }
+}
+BENCHMARK(StoreWinStep);
+
 } // namespace

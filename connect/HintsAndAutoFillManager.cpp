@@ -31,6 +31,7 @@ void setActive(const engine::Ref<engine::GameObject>& obj, bool on) {
 
 void HintsAndAutoFillManager::awake() {
     instance = this;
+    current = this;
     startRoutine(init());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "level/PowerUpDisplay.h"
 
 // Shows the hint and auto-fill counts and sells one of either for coins.
-class HintsAndAutoFillManager : public engine::Behaviour {
+class HintsAndAutoFillManager : public PowerUpDisplay {
 public:
     engine::Ref<engine::Text> hintsAvailable;
     engine::Ref<engine::Text> autoFillAvailable;
@@ -13,7 +14,7 @@ public:
     void UpdateHintText();
     void UpdateAutoFillText();
     void GetPowerUpByCoins();
-    void GetPowerUpByWatchinVideo();
+    void GetPowerUpByWatchinVideo() override;
 
 private:
     engine::Routine init();

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "MainThread.h"
 #include "Services.h"
 #include "UI.h"
 #include "detail/Lifetime.h"
@@ -46,12 +47,15 @@ Engine::Engine() {
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     Time::time = Time::realtime = Time::deltaTime = Time::timeSinceLevelLoad = 0;
     Time::frameCount = 0;
+    MainThread::adoptCurrentThread();
+    MainThread::clear();
 }
 
 Engine::~Engine() {
     active_.reset();
     persistent_.reset();
     scheduler::clearAll();
+    MainThread::clear();
     graveObjects_.clear();
     graveComponents_.clear();
     if (current == this) current = nullptr;
@@ -173,8 +177,13 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     sceneLoadTime_ = Time::time;
     Time::timeSinceLevelLoad = 0;
     applyLayoutsAndCanvases();
-    // Wake the new scene: awake and onEnable in hierarchy order.
-    for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->propagateActivation(true);
+    // Wake the new scene: awake and onEnable in hierarchy order. From a list
+    // taken first: an awake may move its root to the persistent scene, and the
+    // root after it must still wake.
+    std::vector<GameObject*> roots;
+    for (auto& r : active_->roots_) roots.push_back(r.get());
+    for (GameObject* r : roots)
+        if (!r->destroyed()) r->propagateActivation(true);
     if (op) {
         op->progress_ = 1;
         op->done_ = true;
@@ -216,12 +225,16 @@ void Engine::applyPendingLoad() {
 void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& events) {
     inFrame_ = true;
     ++Time::frameCount;
+    // Game time stands still while another screen covers the game.
+    if (covered_) dt = 0;
     Time::deltaTime = dt;
     Time::time += dt;
     Time::realtime += realDt;
     Time::timeSinceLevelLoad = Time::time - sceneLoadTime_;
     releasedThisFrame_ = false;
 
+    // Services' events and callbacks, between frames and on this thread.
+    MainThread::runDue();
     applyLayoutsAndCanvases();
     dispatchInput(events);
     runUpdates();
@@ -271,6 +284,41 @@ void Engine::runUpdates() {
     }
 }
 
+static void collectChannels(GameObject& g, std::vector<AudioChannel*>& out) {
+    if (g.destroyed()) return;
+    for (auto& c : g.components())
+        if (auto* a = dynamic_cast<AudioChannel*>(c.get()))
+            if (!a->destroyed()) out.push_back(a);
+    for (auto& ch : g.children()) collectChannels(*ch, out);
+}
+
+void Engine::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (covered) {
+        focused_ = false;
+        broadcastApp(true, false);
+        broadcastApp(false, true);
+        std::vector<AudioChannel*> channels;
+        forEachLoadedRoot([&](GameObject& r) { collectChannels(r, channels); });
+        coverPausedChannels_.clear();
+        for (AudioChannel* a : channels)
+            if (a->isPlaying()) {
+                a->pause();
+                coverPausedChannels_.emplace_back(a);
+            }
+    } else {
+        // Only what the cover paused plays on: a channel the game paused itself stays paused.
+        for (auto& r : coverPausedChannels_)
+            if (AudioChannel* a = r.get()) a->unPause();
+        coverPausedChannels_.clear();
+        focused_ = true;
+        broadcastApp(false, false);
+        broadcastApp(true, true);
+    }
+    drawDirty_ = true;
+}
+
 void Engine::broadcastApp(bool focus, bool value) {
     std::vector<Ref<Behaviour>> list;
     forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
@@ -279,11 +327,13 @@ void Engine::broadcastApp(bool focus, bool value) {
 }
 
 // ---------------- layout ----------------
-static void layoutTree(GameObject& g) {
+static void layoutTree(GameObject& g, Vec2 visible) {
     if (g.destroyed()) return;
+    if (auto* fill = g.getComponent<ScreenFill>())
+        if (fill->enabled()) fill->apply(g, visible);
     if (auto* lg = g.getComponent<LayoutGroup>())
         if (lg->enabled()) lg->apply(g);
-    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i]);
+    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i], visible);
 }
 
 void Engine::applyLayoutsAndCanvases() {
@@ -296,7 +346,7 @@ void Engine::applyLayoutsAndCanvases() {
             r.localScale = {s, s, 1};
             r.localRotation = 0;
         }
-        layoutTree(r);
+        layoutTree(r, {screenW_ / s, screenH_ / s});
     });
 }
 

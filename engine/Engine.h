@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class AudioChannel;
+
 struct Time {
     static double time;               // game time since start, seconds
     static double realtime;           // real time since start
@@ -87,6 +89,11 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
+    // Another screen (a full-screen ad) covers the game, as on a phone: focus is
+    // lost and the app reported paused, playing sound channels pause and game
+    // time stands still until it is uncovered; then everything comes back.
+    void setCovered(bool covered);
+    bool covered() const { return covered_; }
 
 private:
     friend struct detail::Lifetime;
@@ -140,6 +147,8 @@ private:
     bool drawDirty_ = true;
     bool quitRequested_ = false;
     bool focused_ = true;
+    bool covered_ = false;
+    std::vector<Ref<AudioChannel>> coverPausedChannels_;
 };
 
 } // namespace engine

@@ -3,10 +3,10 @@
 // Routine and uses co_await wait(s), waitRealtime(s) or nextFrame(). The
 // scheduler resumes it on the main thread between frames' update and trigger
 // phases, only while its owner is alive and active.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include "engine/Coroutine.h"
 
 namespace engine {
 
@@ -23,13 +23,13 @@ class Routine {
 public:
     struct promise_type {
         RoutineState state;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { state.error = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

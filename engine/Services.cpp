@@ -42,6 +42,7 @@ StoreSlot Services::store;
 Analytics* Services::analytics = nullptr;
 UrlOpener* Services::urls = nullptr;
 DeviceInfo* Services::device = nullptr;
+AdNetwork* Services::ads = nullptr;
 NotificationService* Services::notifications = nullptr;
 
 namespace {
@@ -56,6 +57,7 @@ void Services::reset() {
     analytics = nullptr;
     urls = nullptr;
     device = nullptr;
+    ads = nullptr;
     notifications = nullptr;
     clock = &systemClock;
 }

@@ -80,6 +80,8 @@ public:
     virtual bool open(const std::string& url) = 0;
 };
 
+class AdNetwork;
+
 class DeviceInfo {
 public:
     virtual ~DeviceInfo() = default;
@@ -159,9 +161,10 @@ struct Services {
     static Analytics* analytics;
     static UrlOpener* urls;
     static DeviceInfo* device;
+    static AdNetwork* ads; // null: no ad network on this build (no ads at all)
     static NotificationService* notifications;
     static WallClock* clock; // never null: the system clock unless a test pins one
-    static void reset(); // empties the slots; the store goes back to a fresh in-memory one
+    static void reset();     // empties the slots; the store goes back to a fresh in-memory one
 };
 
 // The engine's log switch. Lines go to the sink (stderr by default) while enabled.

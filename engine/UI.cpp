@@ -7,6 +7,30 @@
 
 namespace engine {
 
+void ScreenFill::apply(GameObject& owner, Vec2 visible) const {
+    constexpr float refW = Engine::kReferenceWidth, refH = Engine::kReferenceHeight;
+    if (size.x <= 0 || size.y <= 0) return;
+    if (keepShape) {
+        // Cover the reference area grown to the screen, from the object's own centre.
+        float k = std::max({1.0f, visible.x / refW, visible.y / refH});
+        owner.size = {size.x * k, size.y * k};
+        owner.localPosition.x = at.x;
+        owner.localPosition.y = at.y;
+        return;
+    }
+    const float extraX = std::max(0.0f, (visible.x - refW) * 0.5f), extraY = std::max(0.0f, (visible.y - refH) * 0.5f);
+    constexpr float slack = 0.5f; // a side this close to an edge counts as on it
+    float left = at.x - size.x * 0.5f, right = at.x + size.x * 0.5f;
+    float bottom = at.y - size.y * 0.5f, top = at.y + size.y * 0.5f;
+    if (left <= -refW * 0.5f + slack) left -= extraX;
+    if (right >= refW * 0.5f - slack) right += extraX;
+    if (bottom <= -refH * 0.5f + slack) bottom -= extraY;
+    if (top >= refH * 0.5f - slack) top += extraY;
+    owner.size = {right - left, top - bottom};
+    owner.localPosition.x = (left + right) * 0.5f;
+    owner.localPosition.y = (bottom + top) * 0.5f;
+}
+
 float Canvas::scaleFactor() const {
     Engine* e = Engine::instance();
     return e ? e->canvasScale() : 1.0f;

@@ -18,6 +18,24 @@ public:
     float scaleFactor() const;
 };
 
+// Lets a backdrop reach the screen's edges when the screen's shape differs from
+// the reference 9:16 (a tall phone, a wide window), while everything else keeps
+// the reference layout. The object was built at `at` with size `size` (centred
+// pivot, in its parent's units, the parent centred on the canvas).
+// keepShape (pictures): the whole object grows alike on both axes until it
+// covers the screen, so a picture is cropped at the edges, never stretched.
+// Otherwise (plain colours, gradients, shades) each side that reaches an edge of
+// the reference area moves out by as much as the screen reaches beyond it;
+// other sides stay.
+class ScreenFill : public Cloneable<ScreenFill, Component> {
+public:
+    Vec2 at{0, 0};
+    Vec2 size{1080, 1920};
+    bool keepShape = true;
+    // Places and sizes the owner for a screen showing `visible` canvas units.
+    void apply(GameObject& owner, Vec2 visible) const;
+};
+
 class Image : public Cloneable<Image, Component> {
 public:
     enum class Fill { None, Horizontal, Vertical };

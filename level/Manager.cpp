@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/AdsManager.h"
 #include "engine/Services.h"
 #include "level/giftPointVal.h"
 #include "menu/SoundManager.h"
@@ -15,6 +16,12 @@ using engine::Services;
 engine::Ref<Manager> Manager::instance;
 
 namespace {
+
+// Skipped where no ad manager exists (a scene started on its own, as in tests).
+void showInterstitial() {
+    if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
+}
+
 // The level controller in charge shows the coins whenever they change.
 const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
     Manager* m = Manager::instance.get();
@@ -266,7 +273,7 @@ void Manager::WINORFAIL() {
 
     if (isFailed) {
         progression(" Level " + std::to_string(currentLevel) + " Failed");
-        // The failed level's interstitial belongs here; this build has no ad manager.
+        showInterstitial();
         setActive(failedPanel, true);
         SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
@@ -282,9 +289,11 @@ void Manager::WINORFAIL() {
     if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
     if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
-    // The rewarded-interstitial offer (rewardedInterAdPanel) needs an ad manager,
-    // which this build does not have, so a won level always goes to the win panel.
-    if (!once) {
+    // Every fourth finished level offers a rewarded interstitial before the win panel.
+    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && !once) {
+        once = true;
+        setActive(rewardedInterAdPanel, true);
+    } else if (!once) {
         once = true;
         startWinPanel();
     }
@@ -402,7 +411,7 @@ engine::Routine Manager::scoreCounted() {
     SoundManager::play(&SoundManager::PlayWinPanelSound, 5);
     if (GameConstants::interAdCounter % 4 == 0) {
         GameConstants::interAdCounter = 0;
-        // The level-end interstitial belongs here; this build has no ad manager.
+        showInterstitial();
     }
     co_await wait(1.7);
     if (winPanelAnim) winPanelAnim->setTrigger("btnNext");
@@ -585,8 +594,7 @@ engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int gift
     });
 }
 
-void Manager::grantMilestoneGift(bool music, int giftId) {
-    engine::Log::line("GIFT ID__" + std::to_string(giftId));
+void Manager::grantMilestoneGift(bool music, int /*giftId*/) {
     // The unlock and the selection were stored with the win; the panel shows them.
     if (music) {
         setActive(giftPanelMusic, true);
@@ -622,7 +630,7 @@ void Manager::skipLevel() {
 void Manager::pause() {
     SoundManager::play(&SoundManager::pauseBGMusic);
     SoundManager::playClick();
-    // The pause interstitial belongs here; this build has no ad manager.
+    showInterstitial();
     setActive(pausePanel, true);
 }
 

@@ -102,9 +102,24 @@ bool loadKind(Checker& check, const json& root, const std::string& key, size_t c
     if (boards == root.end()) return check.fail(key, "missing");
     if (!boards->is_array()) return check.fail(key, "expected an array");
     if (boards->empty()) return check.fail(key, "expected at least one board");
+    std::map<std::string, std::string> previous; // picture -> where the board before shows it
     for (size_t b = 0; b < boards->size(); ++b) {
         ConnectBoard board;
-        if (!loadBoard(check, (*boards)[b], key + "[" + std::to_string(b) + "]", columns, board)) return false;
+        const std::string entry = key + "[" + std::to_string(b) + "]";
+        if (!loadBoard(check, (*boards)[b], entry, columns, board)) return false;
+        // Boards are met one after the other, so a picture seen on the board just played would
+        // give the answer away (or look like a repeat) on the next one.
+        std::map<std::string, std::string> here;
+        for (size_t r = 0; r < board.rows.size(); ++r)
+            for (size_t p = 0; p < board.rows[r].pictures.size(); ++p) {
+                const std::string& picture = board.rows[r].pictures[p];
+                const std::string at = entry + ".rows[" + std::to_string(r) + "].pictures[" + std::to_string(p) + "]";
+                if (const auto seen = previous.find(picture); seen != previous.end())
+                    return check.fail(at,
+                                      "picture \"" + picture + "\" is also on the board before, at " + seen->second);
+                here.emplace(picture, at);
+            }
+        previous = std::move(here);
         out.push_back(std::move(board));
     }
     return true;
@@ -128,7 +143,8 @@ bool isPictureName(const std::string& name) {
     return true;
 }
 
-bool loadBoardContent(const std::string& path, const std::string& picturesDir, BoardContent& out, std::string& error) {
+static bool loadBoardContentChecked(const std::string& path, const std::string& picturesDir, BoardContent& out,
+                                    std::string& error) {
     Checker check(path, picturesDir);
     BoardContent loaded;
     const auto root = check.parse();
@@ -143,8 +159,12 @@ bool loadBoardContent(const std::string& path, const std::string& picturesDir, B
     return true;
 }
 
-bool loadUiPictures(const std::string& path, const std::string& picturesDir, std::map<std::string, std::string>& out,
-                    std::string& error) {
+bool loadBoardContent(const std::string& path, const std::string& picturesDir, BoardContent& out, std::string& error) {
+    return guarded(path, error, [&] { return loadBoardContentChecked(path, picturesDir, out, error); });
+}
+
+static bool loadUiPicturesChecked(const std::string& path, const std::string& picturesDir,
+                                  std::map<std::string, std::string>& out, std::string& error) {
     Checker check(path, picturesDir);
     std::map<std::string, std::string> loaded;
     const auto root = check.parse();
@@ -176,6 +196,11 @@ bool loadUiPictures(const std::string& path, const std::string& picturesDir, std
     }
     out = std::move(loaded);
     return true;
+}
+
+bool loadUiPictures(const std::string& path, const std::string& picturesDir, std::map<std::string, std::string>& out,
+                    std::string& error) {
+    return guarded(path, error, [&] { return loadUiPicturesChecked(path, picturesDir, out, error); });
 }
 
 } // namespace content

@@ -24,7 +24,8 @@ struct BoardContent {
 };
 
 // Loads and checks the connect boards. Every picture must exist as
-// <picturesDir>/<picture>.svg. On failure returns false, leaves out untouched and sets error
+// <picturesDir>/<picture>.svg, appear once on its board and not on the board before it
+// of the same kind. On failure returns false, leaves out untouched and sets error
 // to one line naming the file, the entry and the field, e.g.
 // "content/boards.json: twoColumn[12].rows[3].pictures: expected 2 pictures, found 3".
 bool loadBoardContent(const std::string& path, const std::string& picturesDir, BoardContent& out, std::string& error);

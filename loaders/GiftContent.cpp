@@ -2,6 +2,7 @@
 
 #include "loaders/ContentFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -36,10 +37,9 @@ bool readInt(Report& report, const json& entry, const std::string& where, const 
     const std::string at = where + "." + field;
     if (it == entry.end()) return report.fail(at, "missing");
     if (!it->is_number_integer()) return report.fail(at, "expected a whole number, found " + it->dump());
-    const auto v = it->get<long long>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return report.fail(at, "out of range: " + it->dump());
-    out = static_cast<int>(v);
+    const auto v = wholeNumber(*it, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!v) return report.fail(at, "out of range: " + it->dump());
+    out = static_cast<int>(*v);
     return true;
 }
 
@@ -132,6 +132,7 @@ bool loadBarPoints(Report& report, const json& doc, std::vector<float>& out) {
         const json& v = (*it)[i];
         if (!v.is_number()) return report.fail(where, "expected a number, found " + v.dump());
         const float f = v.get<float>();
+        if (!std::isfinite(f)) return report.fail(where, "out of range: " + v.dump());
         if (!(f > previous))
             return report.fail(where, "must rise above the previous point " +
                                           (i == 0 ? std::string("0") : (*it)[i - 1].dump()) + ", found " + v.dump());
@@ -182,8 +183,8 @@ bool checkPrice(Report& report, const std::string& where, size_t index, int pric
 
 } // namespace
 
-bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount, GiftContent& out,
-                     std::string& error) {
+static bool loadGiftContentChecked(const std::string& path, int trackCount, int wallpaperCount, GiftContent& out,
+                                   std::string& error) {
     Report report(path);
     GiftContent loaded;
     const auto doc = report.parse();
@@ -199,7 +200,13 @@ bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount
     return true;
 }
 
-bool loadShopContent(const std::string& path, const std::string& assetsRoot, ShopContent& out, std::string& error) {
+bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount, GiftContent& out,
+                     std::string& error) {
+    return guarded(path, error, [&] { return loadGiftContentChecked(path, trackCount, wallpaperCount, out, error); });
+}
+
+static bool loadShopContentChecked(const std::string& path, const std::string& assetsRoot, ShopContent& out,
+                                   std::string& error) {
     Report report(path);
     ShopContent loaded;
     const auto assets = std::filesystem::path(assetsRoot) / "assets";
@@ -261,6 +268,10 @@ bool loadShopContent(const std::string& path, const std::string& assetsRoot, Sho
     }
     out = std::move(loaded);
     return true;
+}
+
+bool loadShopContent(const std::string& path, const std::string& assetsRoot, ShopContent& out, std::string& error) {
+    return guarded(path, error, [&] { return loadShopContentChecked(path, assetsRoot, out, error); });
 }
 
 } // namespace content

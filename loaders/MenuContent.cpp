@@ -78,10 +78,9 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
         return check.fail(entry + ".picture", "picture \"" + b.picture + "\" not found in " + picturesDir);
     const auto amount = value.find("amount");
     if (amount == value.end()) return check.fail(entry + ".amount", "missing");
-    if (!amount->is_number_integer() || amount->get<int64_t>() <= 0 ||
-        amount->get<int64_t>() > std::numeric_limits<int32_t>::max())
+    if (!wholeNumber(*amount, 1, std::numeric_limits<int32_t>::max()))
         return check.fail(entry + ".amount", "expected a whole number above 0, found " + amount->dump());
-    b.amount = static_cast<int32_t>(amount->get<int64_t>());
+    b.amount = static_cast<int32_t>(*wholeNumber(*amount, 1, std::numeric_limits<int32_t>::max()));
     if (!check.text(value, "price", entry, b.price)) return false;
     std::string kind;
     if (!check.text(value, "kind", entry, kind)) return false;
@@ -97,7 +96,7 @@ std::string MenuContent::uiPicture(const std::string& role, const std::string& f
     return it == ui.end() ? fallback : it->second;
 }
 
-bool loadMenuSettings(const std::string& path, MenuSettings& out, std::string& error) {
+static bool loadMenuSettingsChecked(const std::string& path, MenuSettings& out, std::string& error) {
     Problems check(path);
     MenuSettings s;
     const auto doc = check.parseObject();
@@ -115,8 +114,12 @@ bool loadMenuSettings(const std::string& path, MenuSettings& out, std::string& e
     return true;
 }
 
-bool loadStoreBundles(const std::string& path, const std::string& picturesDir, std::vector<StoreBundle>& out,
-                      std::string& error) {
+bool loadMenuSettings(const std::string& path, MenuSettings& out, std::string& error) {
+    return guarded(path, error, [&] { return loadMenuSettingsChecked(path, out, error); });
+}
+
+static bool loadStoreBundlesChecked(const std::string& path, const std::string& picturesDir,
+                                    std::vector<StoreBundle>& out, std::string& error) {
     Problems check(path);
     std::vector<StoreBundle> loaded;
     const auto doc = check.parseObject();
@@ -139,6 +142,11 @@ bool loadStoreBundles(const std::string& path, const std::string& picturesDir, s
     }
     out = std::move(loaded);
     return true;
+}
+
+bool loadStoreBundles(const std::string& path, const std::string& picturesDir, std::vector<StoreBundle>& out,
+                      std::string& error) {
+    return guarded(path, error, [&] { return loadStoreBundlesChecked(path, picturesDir, out, error); });
 }
 
 bool loadMenuContent(const std::string& root, MenuContent& out, std::string& error) {

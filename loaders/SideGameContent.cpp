@@ -225,11 +225,12 @@ bool loadRegions(const std::string& root, const std::string& pic, std::vector<Co
     }
     const json* size = c.field(*doc, "", "size");
     if (!size) return error = c.error(), false;
-    if (!size->is_number_integer() || size->get<int>() < 4 || size->get<int>() > 64) {
+    const auto maskSize = wholeNumber(*size, 4, 64);
+    if (!maskSize) {
         error = file + ": size: expected a mask size of 4 to 64";
         return false;
     }
-    const int n = size->get<int>();
+    const int n = static_cast<int>(*maskSize);
     const json* regions = c.array(*doc, "", "regions", 1, kMany, "regions");
     if (!regions) return error = c.error(), false;
     for (size_t i = 0; i < regions->size(); ++i) {
@@ -285,11 +286,11 @@ bool loadColour(Check& c, const json& doc, std::vector<ColourPicture>& out) {
         const json* count = c.field((*list)[i], at, "regions");
         if (!count) return false;
         if (!count->is_number_integer()) return c.fail(at + ".regions", "expected a number of regions");
-        const int n = count->get<int>();
-        if (n < kMinColourRegions || n > kMaxColourRegions)
+        const auto regions = wholeNumber(*count, kMinColourRegions, kMaxColourRegions);
+        if (!regions)
             return c.fail(at + ".regions", "expected " + std::to_string(kMinColourRegions) + " to " +
-                                               std::to_string(kMaxColourRegions) + " regions, found " +
-                                               std::to_string(n));
+                                               std::to_string(kMaxColourRegions) + " regions, found " + count->dump());
+        const int n = static_cast<int>(*regions);
         std::string error;
         if (!loadRegions(c.root(), p.picture, p.regions, error)) return c.fail(at + ".picture", error);
         // The game ends when the painted count reaches the region count; a mismatch would never end it.
@@ -307,8 +308,7 @@ bool loadMemory(Check& c, const json& doc, SideGameContent& out) {
     const json* cards = c.field(*mem, "memory", "cards");
     if (!cards) return false;
     // The deal gives values 1 to 4 to two cards each.
-    if (!cards->is_number_integer() || cards->get<int>() != 8)
-        return c.fail("memory.cards", "expected 8 cards, found " + cards->dump());
+    if (wholeNumber(*cards, 8, 8) != 8) return c.fail("memory.cards", "expected 8 cards, found " + cards->dump());
     out.memoryCards = 8;
     const json* faces = c.array(*mem, "memory", "pictures", 4, kMany, "pictures");
     return faces && c.pictures(*faces, "memory.pictures", out.memoryFaces);
@@ -328,7 +328,7 @@ std::string piecePicture(const std::string& picture, const std::string& piece) {
     return "colour/pieces/" + picture + "/" + piece;
 }
 
-bool loadSideGameContent(const std::string& root, SideGameContent& out, std::string& error) {
+static bool loadSideGameContentChecked(const std::string& root, SideGameContent& out, std::string& error) {
     Check c(root, kFile);
     auto doc = c.parse();
     SideGameContent s;
@@ -349,6 +349,10 @@ bool loadSideGameContent(const std::string& root, SideGameContent& out, std::str
     }
     out = std::move(s);
     return true;
+}
+
+bool loadSideGameContent(const std::string& root, SideGameContent& out, std::string& error) {
+    return guarded(std::string(kFile), error, [&] { return loadSideGameContentChecked(root, out, error); });
 }
 
 } // namespace content

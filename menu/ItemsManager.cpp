@@ -66,7 +66,8 @@ bool ItemsManager::buy(int32_t Amount, const std::string& unlockedKey, const cha
         return false;
     }
     engine::StoreBatch step = GameConstants::step();
-    step.set(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
+    step.set(SaveKeys::Score,
+             saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
     step.set(unlockedKey, 1).set(selectedKey, index);
     GameConstants::commit(step);
     GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);

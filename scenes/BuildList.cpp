@@ -4,11 +4,15 @@
 #include <memory>
 #include <system_error>
 
+#include "loaders/AdsContent.h"
 #include "loaders/MenuContent.h"
+#include "loaders/NotificationContent.h"
+#include "scenes/AdsObjects.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
+#include "scenes/ReminderScheduler.h"
 #include "scenes/SampleScene.h"
 #include "scenes/UiKit.h"
 
@@ -58,11 +62,30 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
     auto menu = std::make_shared<content::MenuContent>();
     if (!content::loadMenuContent(options.assetsRoot, *menu, error)) return false;
 
-    // Consent first, the main menu at index 1, then the puzzle scene.
-    engine.addScene(kConsentSceneName, [menu](engine::Scene& s) { buildConsentScene(s, *menu); });
-    engine.addScene(kMainMenuSceneName, [menu](engine::Scene& s) { buildMainMenuScene(s, *menu); });
+    auto reminders = std::make_shared<content::NotificationContent>();
+    if (!content::loadNotificationContent(options.assetsRoot + "/content/notifications.json", *reminders, error))
+        return false;
+
+    auto ads = std::make_shared<content::AdsContent>();
+    if (!content::loadAdsContent(options.assetsRoot + "/content/ads.json", *ads, error)) return false;
+
+    // Consent first, the main menu at index 1, then the puzzle scene. The
+    // reminder scheduler starts with the first scene and stays for the run.
+    // Each scene that can come first brings the ad manager; the first one made stays for the run.
+    engine.addScene(kConsentSceneName, [menu, reminders, ads](engine::Scene& s) {
+        buildConsentScene(s, *menu);
+        addReminderScheduler(s, *reminders);
+        buildAdsManager(s, ads->manager);
+    });
+    engine.addScene(kMainMenuSceneName, [menu, ads](engine::Scene& s) {
+        buildMainMenuScene(s, *menu);
+        buildAdsManager(s, ads->manager);
+    });
     engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
-    engine.addScene(kSampleSceneName, buildSampleScene);
+    engine.addScene(kSampleSceneName, [ads](engine::Scene& s) {
+        buildSampleScene(s);
+        buildAlternativeAds(s, s.find("Canvas"), ads->alternative);
+    });
     return true;
 }
 

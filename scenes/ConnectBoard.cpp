@@ -116,12 +116,34 @@ GameObject* buildContentSet(Scene& s, GameObject* parent, const content::Connect
 
 GameObject* buildBoardKind(Scene& s, GameObject* parent, const std::string& name,
                            const std::vector<content::ConnectBoard>& boards, bool threeColumns,
-                           const ConnectLayout& layout, const ConnectContext& ctx) {
+                           const ConnectLayout& layout, const ConnectContext& ctx, bool onDemand) {
     GameObject* root = ui::node(s, parent, name, {0, 0}, {1000, 1200});
     auto* gen = root->addComponent<RandomGenerator>();
     gen->threeByThree = threeColumns;
-    for (size_t i = 0; i < boards.size(); ++i)
-        gen->objects1.emplace_back(buildContentSet(s, root, boards[i], "Set" + std::to_string(i), layout, ctx));
+    if (!onDemand) {
+        for (size_t i = 0; i < boards.size(); ++i)
+            gen->objects1.emplace_back(buildContentSet(s, root, boards[i], "Set" + std::to_string(i), layout, ctx));
+        root->setActive(false);
+        return root;
+    }
+    // Only the drawn board is built, when it is drawn: a level costs the same
+    // with forty authored boards or twenty thousand.
+    gen->setCount = static_cast<int>(boards.size());
+    Scene* scene = &s;
+    const std::vector<content::ConnectBoard>* all = &boards;
+    engine::Ref<GameObject> where(root);
+    gen->makeSet = [scene, all, where, layout, ctx](int i) -> GameObject* {
+        if (!where || i < 0 || static_cast<size_t>(i) >= all->size()) return nullptr;
+        // Built under a switched-off holder, then moved in still switched off, so
+        // that its behaviours wake when the set is switched on, as built sets do.
+        GameObject* holder = scene->createObject("Building", where.get());
+        holder->setActive(false);
+        GameObject* set =
+            buildContentSet(*scene, holder, (*all)[static_cast<size_t>(i)], "Set" + std::to_string(i), layout, ctx);
+        set->setParent(where.get());
+        engine::destroy(holder);
+        return set;
+    };
     root->setActive(false);
     return root;
 }
@@ -133,7 +155,8 @@ GameObject* buildConnectionBoard(Scene& s, GameObject* root, const std::vector<c
     rows.columnGap = 560;
     rows.itemSize = 190;
     rows.spacing = 24;
-    GameObject* board = buildBoardKind(s, root, "Board", boards, false, rows, ctx);
+    // A few boards, copied by the caller: built at once, as they need not outlive it.
+    GameObject* board = buildBoardKind(s, root, "Board", boards, false, rows, ctx, false);
     board->setActive(true);
     return board;
 }

@@ -10,10 +10,10 @@
 namespace scenes {
 
 struct ConnectLayout {
-    bool rows = false;        // columns laid out as horizontal rows (the connection side game)
-    float columnGap = 520;    // distance between neighbouring columns (or rows)
-    float itemSize = 230;     // the card of one picture
-    float spacing = 46;       // between items of a column
+    bool rows = false;     // columns laid out as horizontal rows (the connection side game)
+    float columnGap = 520; // distance between neighbouring columns (or rows)
+    float itemSize = 230;  // the card of one picture
+    float spacing = 46;    // between items of a column
 };
 
 struct ConnectContext {
@@ -27,9 +27,11 @@ engine::GameObject* buildContentSet(engine::Scene& s, engine::GameObject* parent
                                     const std::string& name, const ConnectLayout& layout, const ConnectContext& ctx);
 
 // A board kind's root (inactive) with a RandomGenerator over its content sets.
+// onDemand builds only the set that is drawn, when it is drawn; boards must
+// then outlive the scene (the run's content does).
 engine::GameObject* buildBoardKind(engine::Scene& s, engine::GameObject* parent, const std::string& name,
                                    const std::vector<content::ConnectBoard>& boards, bool threeColumns,
-                                   const ConnectLayout& layout, const ConnectContext& ctx);
+                                   const ConnectLayout& layout, const ConnectContext& ctx, bool onDemand = true);
 
 // The connection side game: the same connect behaviours on a board of two
 // rows (top and bottom) instead of columns, over its own boards. Built active

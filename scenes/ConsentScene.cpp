@@ -13,8 +13,9 @@ namespace pal = ui::palette;
 void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
     GameObject* canvas = s.createObject("Canvas");
     canvas->addComponent<engine::Canvas>();
-    GameObject* bg = ui::picture(s, canvas, "Background", "#rect", {0, 0}, {1080, 1920}, Color::rgb255(72, 50, 150));
-    ui::picture(s, bg, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240));
+    GameObject* bg = ui::fillScreen(
+        ui::picture(s, canvas, "Background", "#rect", {0, 0}, {1080, 1920}, Color::rgb255(72, 50, 150)), false);
+    ui::fillScreen(ui::picture(s, bg, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240)), false);
 
     // The dialog must be the first child of the consent object.
     GameObject* consentObj = ui::node(s, canvas, "Consent", {0, 0}, {1080, 1920});

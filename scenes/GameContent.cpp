@@ -1,5 +1,7 @@
 #include "scenes/GameContent.h"
 
+#include "loaders/AdsContent.h"
+
 #include "loaders/GiftContent.h"
 
 namespace scenes {
@@ -31,6 +33,9 @@ bool loadGameContent(const std::string& root, GameContent& out, std::string& err
         return false;
     if (!content::loadSideGameContent(root, c.puzzle.sideGameContent, error)) return false;
     c.puzzle.hasSideGames = true;
+    content::AdsContent ads;
+    if (!content::loadAdsContent(root + "/content/ads.json", ads, error)) return false;
+    c.puzzle.adsManager = ads.manager;
     for (const auto& w : shop.wallpapers) {
         c.puzzle.wallpapers.push_back(w.picture);
         c.puzzle.wallpaperNames.push_back(w.name);

@@ -464,9 +464,11 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
 
 GameObject* buildLoadingScreen(Scene& s, GameObject* canvas, const MenuContent& c, MainMenuManager& menu) {
     // Opaque: it covers the menu until the puzzle scene replaces it.
-    GameObject* screen =
-        ui::picture(s, canvas, "LoadingScreen", "#rect", {0, 0}, {1080, 1920}, Color::rgb255(72, 50, 150), true);
-    ui::picture(s, screen, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240));
+    GameObject* screen = ui::fillScreen(
+        ui::picture(s, canvas, "LoadingScreen", "#rect", {0, 0}, {1080, 1920}, Color::rgb255(72, 50, 150), true),
+        false);
+    ui::fillScreen(ui::picture(s, screen, "Light", "#vgrad", {0, 0}, {1080, 1920}, Color::rgb255(150, 120, 240)),
+                   false);
     ui::shadowedTitle(s, screen, "TitleShadow", "Title", "Pictolink", {0, 300}, {1000, 240}, 170, {6, -6},
                       {0.15f, 0.05f, 0.35f, 0.45f});
     ui::picture(s, screen, "Icon", pic(c, "play"), {0, 80}, {150, 150});
@@ -506,9 +508,11 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     for (const auto& w : c.wallpapers) wallpapers.push_back(w.picture);
     GameObject* bg = ui::picture(s, canvas, "Background", wallpapers.empty() ? "#vgrad" : wallpapers.front(), {0, 0},
                                  {1080, 1920}, wallpapers.empty() ? Color::rgb255(120, 170, 240) : pal::white, true);
+    ui::fillScreen(bg, !wallpapers.empty());
     auto* wall = bg->addComponent<changeWallPapers>();
     wall->wallpapers = wallpapers;
-    ui::picture(s, canvas, "TopShade", "#vgrad", {0, 760}, {1080, 420}, {0.1f, 0.05f, 0.25f, 0.45f});
+    ui::fillScreen(ui::picture(s, canvas, "TopShade", "#vgrad", {0, 760}, {1080, 420}, {0.1f, 0.05f, 0.25f, 0.45f}),
+                   false);
 
     // Coin balance.
     GameObject* coins =

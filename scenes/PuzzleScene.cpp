@@ -1,11 +1,16 @@
 #include "scenes/PuzzleScene.h"
 
+#include <algorithm>
+
 #include "connect/HintsAndAutoFillManager.h"
 #include "level/Manager.h"
+#include "level/PrimaryRewardedVideo.h"
 #include "level/giftPointVal.h"
+#include "level/rewardedInterHandler.h"
 #include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "modes/OnEnableDisable.h"
+#include "scenes/AdsObjects.h"
 #include "scenes/ConnectBoard.h"
 #include "scenes/SideGames.h"
 #include "scenes/UiKit.h"
@@ -77,6 +82,17 @@ GameObject* marker(Scene& s, GameObject* parent, const std::string& name, Vec2 p
     t->color = pal::ink;
     ui::picture(s, m, "Done", doneMark, {d * 0.34f, -d * 0.34f}, {d * 0.46f, d * 0.46f})->setActive(false);
     return m;
+}
+
+// A reward button: pressing it asks for a rewarded video, and the kind decides what it pays.
+PrimaryRewardedVideo* rewardButton(GameObject* button, int kind) {
+    auto* reward = button->addComponent<PrimaryRewardedVideo>();
+    reward->setIndex(kind);
+    Ref<PrimaryRewardedVideo> ref(reward);
+    button->getComponent<engine::Button>()->addListener([ref] {
+        if (ref) ref->showVideoForReward();
+    });
+    return reward;
 }
 
 } // namespace
@@ -158,6 +174,7 @@ GameObject* background(Scene& s, GameObject* canvas, const PuzzleContent& c) {
     const auto& walls = c.wallpapers;
     GameObject* bg = ui::picture(s, canvas, "Background", walls.empty() ? "#rect" : walls.front(), {0, 0}, {1080, 1920},
                                  walls.empty() ? Color::rgb255(140, 200, 250) : pal::white);
+    ui::fillScreen(bg, !walls.empty());
     bg->getComponent<Image>()->raycastTarget = true; // taps on empty space land somewhere harmless
     bg->addComponent<changeWallPapers>()->wallpapers = walls;
     return bg;
@@ -224,8 +241,8 @@ void boardArea(const Build& b) {
         b.c.sideGames(b.s, area, m);
     } else if (b.c.hasSideGames) {
         // The connection game plays the later two-column boards, newest first, on rows.
-        std::vector<content::ConnectBoard> connection(b.c.boards.twoColumn.rbegin(), b.c.boards.twoColumn.rend());
-        if (connection.size() > 16) connection.resize(16);
+        const auto& two = b.c.boards.twoColumn;
+        std::vector<content::ConnectBoard> connection(two.rbegin(), two.rbegin() + std::min<size_t>(two.size(), 16));
         SideGameRoots roots = buildSideGames(b.s, area, b.c.sideGameContent, [&](Scene& sc, GameObject* parent) {
             return buildConnectionBoard(sc, parent, connection, ctx);
         });
@@ -282,12 +299,13 @@ void hideUnusablePowerUps(Manager& m, GameObject* bar) {
 
 // The bottom bar: the power-ups with their counts.
 HintsAndAutoFillManager* powerUpBar(const Build& b) {
-    GameObject* bar = ui::node(b.s, b.canvas, "BottomBar", {0, -830}, {1080, 200});
+    // Clear of the banner strip along the bottom edge (150 units high).
+    GameObject* bar = ui::node(b.s, b.canvas, "BottomBar", {0, -728}, {1080, 160});
     auto* counts = bar->addComponent<HintsAndAutoFillManager>();
     auto powerButton = [&](const std::string& name, const std::string& text, float x, const std::string& role,
                            Color face, Color lip, void (Manager::*op)()) {
-        GameObject* btn = ui::button(b.s, bar, name, text, {x, 0}, {420, 150}, face, lip, b.call(op), b.pic(role), 54);
-        GameObject* badge = ui::picture(b.s, btn, "Badge", "#circle", {185, 62}, {86, 86}, pal::red);
+        GameObject* btn = ui::button(b.s, bar, name, text, {x, 0}, {420, 130}, face, lip, b.call(op), b.pic(role), 52);
+        GameObject* badge = ui::picture(b.s, btn, "Badge", "#circle", {185, 52}, {80, 80}, pal::red);
         return ui::textOf(ui::label(b.s, badge, "Count", "1", {0, 2}, {80, 70}, 44, pal::white));
     };
     counts->hintsAvailable =
@@ -373,18 +391,7 @@ void winPanel(const Build& b) {
     // Double reward and next appear by their triggers.
     GameObject* dbl = ui::button(b.s, wc, "DoubleReward", "x2 COINS", {0, -470}, {600, 140}, pal::green, pal::greenDark,
                                  {}, b.pic("video"), 52);
-    GameObject* toast =
-        ui::label(b.s, wc, "NoVideo", "Videos are not available right now", {0, -560}, {800, 50}, 32, pal::ink);
-    toast->setActive(false);
-    {
-        Ref<GameObject> dblRef(dbl), toastRef(toast);
-        dbl->getComponent<engine::Button>()->addListener([dblRef, toastRef] {
-            // Without an ad network the button is spent once, like a watched video, and says why nothing came.
-            SoundManager::playClick();
-            if (dblRef) dblRef->setActive(false);
-            if (toastRef) toastRef->setActive(true);
-        });
-    }
+    rewardButton(dbl, 2);
     dbl->setActive(false);
     GameObject* next = ui::button(b.s, wc, "Next", "NEXT", {0, -640}, {520, 150}, pal::orange, pal::orangeDark,
                                   b.call(&Manager::NextClick), b.pic("next"), 60);
@@ -400,7 +407,7 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 980}, pal::red);
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1130}, pal::red);
     GameObject* fc = ui::modalCard(fail);
     addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
     ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
@@ -408,6 +415,10 @@ void failedPanel(const Build& b) {
                b.call(&Manager::restart), b.pic("restart"));
     ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
                b.pic("home"), 50);
+    // Or watch a video and go on to the next level.
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -480}, {560, 120}, pal::purple, pal::purpleDark, {},
+                            b.pic("video"), 48),
+                 5);
     b.m.failedPanel = fail;
     // Let the red lines show for a moment before the panel covers the board.
     TweenClip late;
@@ -444,6 +455,7 @@ struct PanelButton {
     std::function<void()> onClick; // none: the button closes its own panel, with the click
     const char* icon = nullptr;    // a role
     float fontSize = 56;
+    int reward = -1; // 0..6: a reward button of that kind (onClick unused)
 };
 
 struct PanelText {
@@ -475,6 +487,12 @@ GameObject* modalPanel(const Build& b, const PanelSpec& p) {
     if (p.message.text) ui::label(b.s, card, "Message", p.message.text, p.message.pos, p.message.size, 44, pal::ink);
     Ref<GameObject> self(panel);
     for (const PanelButton& pb : p.buttons) {
+        if (pb.reward >= 0) {
+            rewardButton(ui::button(b.s, card, pb.name, pb.text, pb.pos, pb.size, pb.face, pb.lip, {},
+                                    pb.icon ? b.pic(pb.icon) : std::string(), pb.fontSize),
+                         pb.reward);
+            continue;
+        }
         std::function<void()> onClick = pb.onClick;
         if (!onClick)
             onClick = [self] {
@@ -502,16 +520,18 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
           {"Restart", "RESTART", {0, -10}, {560, 150}, pal::orange, pal::orangeDark, b.call(&Manager::restart),
            "restart"},
           {"Home", "HOME", {0, -190}, {560, 150}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick), "home"}}},
-        {"PowerUpPanel", "POWER-UP", {860, 900}, pal::purple, &Manager::powerUpPanel,
+        {"PowerUpPanel", "POWER-UP", {860, 1060}, pal::purple, &Manager::powerUpPanel,
          b.call(&Manager::OnClosePowerUpClicked),
          {{"HintIcon", "hint", {-110, 200}, 170}, {"AutoIcon", "autofill", {110, 200}, 170}},
          {"Out of stock!\nGet one more for 200 coins.", {0, -10}, {760, 160}},
-         {{"Buy", "200", {0, -220}, {460, 150}, pal::orange, pal::orangeDark, buyPowerUp, "coin", 64}}},
-        {"NotEnoughCoinsPanel", "NO COINS", {860, 900}, pal::pink, &Manager::notEnoughCoinsPanel,
+         {{"Buy", "200", {0, -220}, {460, 150}, pal::orange, pal::orangeDark, buyPowerUp, "coin", 64},
+          {"Video", "FREE", {0, -390}, {460, 120}, pal::green, pal::greenDark, {}, "video", 52, 4}}},
+        {"NotEnoughCoinsPanel", "NO COINS", {860, 1060}, pal::pink, &Manager::notEnoughCoinsPanel,
          b.call(&Manager::OnNoCoinsPanelClose), {{"Coin", "coin", {0, 210}, 190}},
          {"Not enough coins.\nTake a free gift of 200!", {0, -10}, {760, 160}},
          {{"Gift", "FREE 200", {0, -220}, {520, 150}, pal::green, pal::greenDark, b.call(&Manager::coinsOnVideo),
-           "gift", 58}}},
+           "gift", 58},
+          {"Video", "WATCH FOR 500", {0, -390}, {520, 120}, pal::purple, pal::purpleDark, {}, "video", 44, 3}}},
         {"GiftPanelCoins", "GIFT!", giftSize, pal::gold, &Manager::giftPanelCoins, {},
          {{"Icon", "gift", {0, 200}, 220, true}},
          {"+40 coins for finishing\nfive levels!", {0, -30}, {740, 150}}, {collect}},
@@ -535,10 +555,23 @@ void wallpaperPreview(const Build& b) {
     b.m.changeGiftPanelWallpaper = pw;
 }
 
-// The rewarded-interstitial countdown panel: shown only when an ad network exists.
+// The rewarded-interstitial countdown panel, opened on a won level when the offer is due.
 void rewardedInterAdPanel(const Build& b) {
-    GameObject* rip = ui::modal(b.s, b.canvas, "RewardedInterAdPanel", "BONUS", {820, 700}, pal::purple);
-    ui::label(b.s, ui::modalCard(rip), "Counter", "AD STARTING IN 5...", {0, 0}, {740, 120}, 52, pal::ink);
+    GameObject* rip = ui::modal(b.s, b.canvas, "RewardedInterAdPanel", "BONUS", {860, 900}, pal::purple);
+    GameObject* card = ui::modalCard(rip);
+    addPulse(ui::picture(b.s, card, "Coin", b.pic("coin"), {0, 220}, {180, 180}), true, 0.08f);
+    ui::label(b.s, card, "Message", "A short ad doubles\nthis level's coins!", {0, 30}, {760, 150}, 46, pal::ink);
+    GameObject* counter =
+        ui::label(b.s, card, "Counter", "AD STARTING IN 5...", {0, -110}, {740, 90}, 50, pal::purpleDark);
+    auto* handler = rip->addComponent<rewardedInterHandler>();
+    handler->counterText = ui::textOf(counter);
+    auto* reward = rip->addComponent<PrimaryRewardedVideo>();
+    reward->setIndex(6);
+    handler->primaryRewardedVideo = reward;
+    Ref<rewardedInterHandler> ref(handler);
+    ui::button(b.s, card, "No", "NO, THANKS", {0, -290}, {480, 130}, pal::blue, pal::blueDark, [ref] {
+        if (ref) ref->onNoClick();
+    });
     b.m.rewardedInterAdPanel = rip;
 }
 
@@ -562,6 +595,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     rewardedInterAdPanel(b);
     buildSoundManager(s, canvas, false);
     ui::saveNotice(s, canvas);
+    buildAdsManager(s, c.adsManager);
 }
 
 } // namespace scenes

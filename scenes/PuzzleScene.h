@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "level/Gifts.h"
+#include "loaders/AdsContent.h"
 #include "loaders/BoardContent.h"
 #include "loaders/SideGameContent.h"
 
@@ -15,6 +16,7 @@ class Manager;
 namespace scenes {
 
 struct PuzzleContent {
+    content::AdsManagerSettings adsManager; // the ad manager made here when none runs yet
     content::BoardContent boards;
     std::map<std::string, std::string> ui;          // role -> picture
     std::vector<std::string> wallpapers;            // pictures by wallpaper index

@@ -80,7 +80,9 @@ void buildSampleScene(Scene& s) {
     canvas->addComponent<engine::Canvas>();
 
     // A pastel sky that lightens towards the top.
-    paint(box(s, canvas, "Background", {0, 0}, {1080, 1920}), "#rect", kSky);
+    GameObject* sky = box(s, canvas, "Background", {0, 0}, {1080, 1920});
+    paint(sky, "#rect", kSky);
+    sky->addComponent<engine::ScreenFill>()->keepShape = false; // no bars on tall or wide screens
     paint(box(s, canvas, "Glow", {0, 480}, {1080, 960}), "#vgrad", {1, 1, 1, 0.7f});
 
     write(box(s, canvas, "Title", {0, 700}, {1000, 170}), "Pictolink", 140, kInk);

@@ -33,6 +33,14 @@ GameObject* picture(Scene& s, GameObject* parent, const std::string& name, const
     return g;
 }
 
+GameObject* fillScreen(GameObject* g, bool keepShape) {
+    auto* fill = g->addComponent<engine::ScreenFill>();
+    fill->at = g->localPosition.xy();
+    fill->size = g->size;
+    fill->keepShape = keepShape;
+    return g;
+}
+
 GameObject* label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
                   float fontSize, Color color, engine::TextAlign align, bool bold) {
     GameObject* g = node(s, parent, name, pos, size);
@@ -113,7 +121,7 @@ GameObject* bar(Scene& s, GameObject* parent, const std::string& name, Vec2 pos,
 
 GameObject* modal(Scene& s, GameObject* canvas, const std::string& name, const std::string& title, Vec2 cardSize,
                   Color titleColor) {
-    GameObject* root = node(s, canvas, name, {0, 0}, {1080, 1920});
+    GameObject* root = fillScreen(node(s, canvas, name, {0, 0}, {1080, 1920}), false);
     Image* shade = root->addComponent<Image>();
     shade->picture = "#rect";
     shade->color = palette::shade;

@@ -45,6 +45,11 @@ GameObject* picture(Scene& s, GameObject* parent, const std::string& name, const
 GameObject* label(Scene& s, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
                   float fontSize, Color color = palette::ink, engine::TextAlign align = engine::TextAlign::Center,
                   bool bold = true);
+// Lets a backdrop reach the screen's edges on screens taller or wider than 9:16
+// (engine::ScreenFill, from the object's place and size as built). keepShape for
+// pictures (cropped, never stretched); plain colours, gradients and shades
+// stretch their sides that lie on the screen's edges. Returns the object.
+GameObject* fillScreen(GameObject* g, bool keepShape);
 // A rounded card with a soft edge below it.
 GameObject* card(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size,
                  Color color = palette::card, int roundPercent = 12);

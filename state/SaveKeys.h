@@ -20,6 +20,8 @@ inline constexpr const char* Game3x3x3No = "Game3x3x3No";
 inline constexpr const char* LevelNo = "levelNo";
 inline constexpr const char* LevelIntervals = "levelIntervels";
 inline constexpr const char* IsFirstTime = "IsFirstTime";
+// 1 once the reminder notifications have been scheduled (on the first pause).
+inline constexpr const char* IsFirstTime1 = "isFirstTime1";
 
 // One flag per unlocked item: "wallpaper_<index>" and "music_<index>".
 inline constexpr const char* WallpaperUnlockedPrefix = "wallpaper_";

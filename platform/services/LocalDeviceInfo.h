@@ -12,6 +12,8 @@ public:
     LocalDeviceInfo(std::string appIdentifier, std::string productName);
 
     int memoryMB() const override { return memoryMB_; }
+    // Plays as another device would (the app's --device-memory).
+    void setMemoryMB(int mb) { memoryMB_ = mb; }
     std::string osText() const override { return osText_; }
     // Asked afresh each time: a phone comes on and off the network while it plays.
     bool networkReachable() const override;

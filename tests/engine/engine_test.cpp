@@ -389,6 +389,36 @@ TEST_F(EngineTest, TriggersReportOverlapsEveryFrame) {
     EXPECT_EQ(log->stays, 6);
 }
 
+// A behaviour that keeps its object across loads from its first awake, as the
+// reminder scheduler does.
+struct KeepsItself : Behaviour {
+    int* awakes = nullptr;
+    void awake() override {
+        ++*awakes;
+        Engine::instance()->markPersistent(&gameObject());
+    }
+};
+
+struct CountsAwake : Behaviour {
+    int* awakes = nullptr;
+    void awake() override { ++*awakes; }
+};
+
+TEST_F(EngineTest, AnObjectThatKeepsItselfInAwakeLeavesTheNextRootAwake) {
+    int kept = 0, next = 0;
+    h.engine().addScene("A", [&](Scene& s) {
+        s.createObject("Keeper")->addComponent<KeepsItself>()->awakes = &kept;
+        s.createObject("Next")->addComponent<CountsAwake>()->awakes = &next;
+    });
+    h.engine().addScene("B", [](Scene& s) { s.createObject("InB"); });
+    h.load("A");
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(next, 1) << "the root after the one that moved must wake too";
+    h.load("B");
+    EXPECT_NE(h.find("Keeper"), nullptr);
+    EXPECT_EQ(kept, 1) << "a kept object wakes once";
+}
+
 TEST_F(EngineTest, AsyncLoadReportsProgressAndPersistentObjectsSurvive) {
     Ref<GameObject> keeper, local;
     h.engine().addScene("A", [&](Scene& s) {

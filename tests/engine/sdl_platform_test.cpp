@@ -522,9 +522,8 @@ TEST_F(SdlPlatformTest, MouseBecomesThePointerWithYUpward) {
     sdl.pollEvents(events);
     using T = engine::InputEvent::Type;
     const std::vector<std::pair<T, Vec2>> expected = {
-        {T::PointerDown, {10, 10}}, {T::PointerMove, {20, 20}}, {T::PointerUp, {30, 100}},
-        {T::Paused, {}},            {T::Resumed, {}},           {T::FocusLost, {}},
-        {T::Paused, {}},            {T::Quit, {}}};
+        {T::PointerDown, {10, 10}}, {T::PointerMove, {20, 20}}, {T::PointerUp, {30, 100}}, {T::Paused, {}},
+        {T::Resumed, {}},           {T::FocusLost, {}},         {T::Paused, {}},           {T::Quit, {}}};
     ASSERT_EQ(events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].type, expected[i].first) << i;

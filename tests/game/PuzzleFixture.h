@@ -2,6 +2,9 @@
 // Plays the real puzzle scene, built from the shipped content, in the harness.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,33 @@
 #include "tests/support/Harness.h"
 
 namespace testing_support {
+
+// Counts writes per key and the steps they came in, so a test can tell "stored
+// once, in one step" from "written per coin".
+class CountingStore : public platform::MemoryStore {
+public:
+    void setInt(const std::string& key, int32_t value) override {
+        ++writes[key];
+        steps.push_back({key});
+        MemoryStore::setInt(key, value);
+    }
+    void setInts(const engine::KeyValues& values) override {
+        steps.emplace_back();
+        for (const auto& kv : values) {
+            ++writes[kv.key];
+            steps.back().insert(kv.key);
+        }
+        MemoryStore::setInts(values);
+    }
+    // The step that wrote key last, or empty.
+    std::set<std::string> stepOf(const std::string& key) const {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (it->count(key)) return *it;
+        return {};
+    }
+    std::map<std::string, int> writes;
+    std::vector<std::set<std::string>> steps;
+};
 
 class PuzzleFixture : public ::testing::Test {
 protected:
@@ -27,6 +57,14 @@ protected:
         h.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });
     }
     void TearDown() override { GameConstants::resetForNewRun(); }
+
+    // Swaps in a store that counts its writes (before the level starts).
+    CountingStore& countStoreWrites() {
+        auto counting = std::make_unique<CountingStore>();
+        CountingStore& ref = *counting;
+        h.useStore(std::move(counting));
+        return ref;
+    }
 
     // Starts the stored level (or `level` through the testing override) and waits until its board shows.
     void startLevel(int level = 0) {

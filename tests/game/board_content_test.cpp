@@ -21,8 +21,13 @@ TEST(ShippedBoardContent, LoadsWithEnoughBoardsOfEachKind) {
     content::BoardContent boards;
     std::string error;
     ASSERT_TRUE(content::loadBoardContent(kContent + "/boards.json", kPictures, boards, error)) << error;
-    EXPECT_GE(boards.twoColumn.size(), 40u);
-    EXPECT_GE(boards.threeColumn.size(), 15u);
+    // Enough boards that the authored order lasts, with most rows different from one another.
+    EXPECT_GE(boards.twoColumn.size(), 100u);
+    EXPECT_GE(boards.threeColumn.size(), 40u);
+    std::set<std::vector<std::string>> pairs;
+    for (const auto& board : boards.twoColumn)
+        for (const auto& row : board.rows) pairs.insert(row.pictures);
+    EXPECT_GE(pairs.size(), 300u);
     // The first board is the one every new player sees, so it must stay the easy bee-and-honey set.
     ASSERT_FALSE(boards.twoColumn.empty());
     EXPECT_EQ(boards.twoColumn[0].rows[0].name, "bee");
@@ -90,6 +95,19 @@ TEST_F(BoardContentFixture, ValidFixtureLoadsInAuthoredOrder) {
     EXPECT_EQ(out.threeColumn[0].rows[3].pictures.size(), 3u);
 }
 
+TEST_F(BoardContentFixture, PictureMayReturnOnceAnotherBoardCameBetween) {
+    // The same pictures two boards apart, and on boards of the other kind, are fine.
+    json d = base_;
+    json again = d["twoColumn"][0];
+    again["title"] = "Third";
+    d["twoColumn"].push_back(again);
+    d["threeColumn"][0]["rows"][0]["pictures"][0] = d["twoColumn"][1]["rows"][0]["pictures"][0];
+    content::BoardContent out;
+    std::string error;
+    ASSERT_TRUE(content::loadBoardContent(write("boards.json", d.dump()), pictures(), out, error)) << error;
+    EXPECT_EQ(out.twoColumn.size(), 3u);
+}
+
 struct BrokenCase {
     const char* label;
     std::function<void(json&)> breakIt; // unused when raw is set
@@ -114,6 +132,11 @@ TEST_F(BoardContentFixture, BrokenContentNamesFileEntryAndField) {
          nullptr,
          "threeColumn[0].rows[3].pictures[2]: picture \"1f319\" already used in "
          "threeColumn[0].rows[1].pictures[0]"},
+        {"picture on the board just before",
+         [](json& d) { d["twoColumn"][1]["rows"][3]["pictures"][1] = d["twoColumn"][0]["rows"][2]["pictures"][0]; },
+         nullptr,
+         "twoColumn[1].rows[3].pictures[1]: picture \"1f304\" is also on the board before, at "
+         "twoColumn[0].rows[2].pictures[0]"},
         {"duplicate names", [](json& d) { d["twoColumn"][1]["rows"][3]["name"] = "cow"; }, nullptr,
          "twoColumn[1].rows[3].name: \"cow\" already used in twoColumn[1].rows[1]"},
         {"missing picture", [](json& d) { d["twoColumn"][0]["rows"][1]["pictures"][1] = "1f999"; }, nullptr,

@@ -26,8 +26,9 @@ json shipped() {
 class ContentRoot {
 public:
     ContentRoot() {
-        dir_ =
-            fs::temp_directory_path() / ("sidegames_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+        dir_ = fs::temp_directory_path() /
+               ("sidegames_" + std::to_string(::getpid()) + "_" +
+                std::to_string(counter_++));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content");
         fs::create_directories(dir_ / "assets/colour");
@@ -146,9 +147,9 @@ TEST(SideGameContentCheck, RefusesContentThatCouldNotBeWon) {
          {},
          "content/sidegames.json: cross.picture: \"../../etc/passwd\" is not a picture name"},
         {"a picture not installed",
-         [](json& j) { j["colour"][2]["picture"] = "1f9a9"; },
+         [](json& j) { j["colour"][2]["picture"] = "1f6d5"; },
          {},
-         "content/sidegames.json: colour[2].picture: picture \"1f9a9\" not found in assets/pictures"},
+         "content/sidegames.json: colour[2].picture: picture \"1f6d5\" not found in assets/pictures"},
         {"no colour list", [](json& j) { j.erase("colour"); }, {}, "content/sidegames.json: colour: missing"},
     };
     for (const Case& c : cases) {

@@ -328,6 +328,30 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     EXPECT_EQ(stored("Score"), 140) << "paid once";
 }
 
+TEST_F(PuzzlePowerUpsTest, WinningLevelSixReachesPointOneAboutFourSecondsAfterTheCount) {
+    h.store().setInt("levelNo", 6);
+    h.store().setInt("levelIntervels", 11);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    manager().WINORFAIL();
+    h.advance(1.05);
+    EXPECT_EQ(manager().giftBarIndex(), 0);
+    EXPECT_FALSE(pointDone(1));
+    EXPECT_FLOAT_EQ(coinBarFill(), 0.0f);
+
+    advanceUntil([&] { return manager().coinsCounted(); });
+    h.advance(3.9);
+    EXPECT_FALSE(pointDone(1));
+    h.advance(0.2);
+    EXPECT_TRUE(pointDone(1));
+    EXPECT_NEAR(coinBarFill(), giftPointObj(1)->getComponent<giftPointVal>()->barVal, 1e-6);
+    EXPECT_EQ(manager().giftBarIndex(), 1);
+    EXPECT_FALSE(pointDone(2));
+    h.advance(3);
+    EXPECT_FALSE(panelOpen("GiftPanelCoins"));
+    EXPECT_EQ(stored("Score"), 100);
+}
+
 TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
     // The shipped tables: the first wallpaper at level 7, the first track at level 9.
     struct Case {
@@ -424,6 +448,40 @@ TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone
     EXPECT_FLOAT_EQ(manager().musicGiftFillerBar->fillAmount(), before);
     EXPECT_EQ(manager().levelToUnlockTextMusicGift->text, label);
     EXPECT_FALSE(panelOpen("GiftPanelMusic"));
+}
+
+TEST_F(PuzzlePowerUpsTest, ALevelAboveTheLastMilestoneOrOnAZeroStretchLeavesBothBarsAsBuilt) {
+    content.puzzle.musicGifts = {Gifts{{}, 5, 10, 2, false}};
+    content.puzzle.wallpaperGifts = {Gifts{{}, 0, 20, 3, false}}; // a zero stretch: skipped, not divided by
+    h.store().setInt("levelNo", 20);
+    h.store().setInt("levelIntervels", 21);
+    h.store().setInt("firstTimeHint", 1);
+    h.load("Pictolink"); // the bars as the scene builds them, before the level starts
+    Manager& m = *h.find("Canvas/Level")->getComponent<Manager>();
+    struct Bar {
+        engine::Image* fill;
+        engine::Text *percent, *level;
+        float before;
+        std::string percentBefore, levelBefore;
+    };
+    std::vector<Bar> bars = {
+        {m.musicGiftFillerBar.get(), m.progressionTextMusicGift.get(), m.levelToUnlockTextMusicGift.get()},
+        {m.wallpaperGiftFillerBar.get(), m.progressionTextWallPaperGift.get(), m.levelToUnlockTextWallpaper.get()}};
+    for (Bar& b : bars) {
+        b.before = b.fill->fillAmount();
+        b.percentBefore = b.percent->text;
+        b.levelBefore = b.level->text;
+    }
+    h.advance(1.5);
+    m.WINORFAIL();
+    h.advance(15);
+    for (const Bar& b : bars) {
+        EXPECT_FLOAT_EQ(b.fill->fillAmount(), b.before);
+        EXPECT_EQ(b.percent->text, b.percentBefore);
+        EXPECT_EQ(b.level->text, b.levelBefore);
+    }
+    EXPECT_FALSE(panelOpen("GiftPanelMusic"));
+    EXPECT_FALSE(panelOpen("GiftPanelWallpaper"));
 }
 
 TEST_F(PuzzlePowerUpsTest, SideGamesShowOnlyThePowerUpsTheyCanUse) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "connect/ItemHandler.h"
+#include "menu/SoundManager.h"
 #include "tests/game/PuzzleFixture.h"
 
 using engine::GameObject;
@@ -21,6 +22,16 @@ protected:
         return t ? t->text : "";
     }
     ItemHandler* handler(GameObject* item) { return item ? item->getComponent<ItemHandler>() : nullptr; }
+    int pauses() {
+        int n = 0;
+        for (auto& c : h.audio().calls()) n += c.op == "pause";
+        return n;
+    }
+    int failedEvents(int level) {
+        int n = 0;
+        for (auto& e : h.analytics().events()) n += e.name == " Level " + std::to_string(level) + " Failed";
+        return n;
+    }
     bool linked(GameObject* a, GameObject* b) {
         ItemHandler& ha = *handler(a);
         ItemHandler& hb = *handler(b);
@@ -56,8 +67,59 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     EXPECT_TRUE(h.find("Canvas/WinPanel/Card/Next")->activeSelf()) << "the next button is revealed";
 }
 
+// A level builds the board it plays, not every authored one: twenty thousand
+// boards cost a level no more than forty.
+TEST_F(PuzzleSceneTest, OnlyTheDrawnBoardIsBuiltAndTheNextWinBuildsTheNext) {
+    auto& boards = content.puzzle.boards.twoColumn;
+    const auto authored = boards;
+    while (boards.size() < 2000) boards.insert(boards.end(), authored.begin(), authored.end());
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("Game3x3No", 7);
+    startLevel();
+    GameObject* kind = h.find("Canvas/Board/TwoColumns");
+    ASSERT_NE(kind, nullptr);
+    ASSERT_EQ(kind->children().size(), 1u);
+    EXPECT_EQ(kind->children().front()->name, "Set7");
+    EXPECT_EQ(activeSet(), kind->children().front().get());
+    EXPECT_EQ(items("Left").size(), 3u) << "level 2 plays three rows";
+    solveTwoColumns();
+    h.advance(9);
+    manager().NextClick();
+    h.advance(1.5);
+    kind = h.find("Canvas/Board/TwoColumns");
+    ASSERT_EQ(kind->children().size(), 1u);
+    EXPECT_EQ(kind->children().front()->name, "Set8");
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoThreeFourRows, FirstLevels,
                          ::testing::Values(RowsCase{1, 2}, RowsCase{2, 3}, RowsCase{3, 4}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+struct FixedMode {
+    int level;
+    bool threeColumns;
+    int rows;
+};
+
+class FirstFourLevels : public PuzzleSceneTest, public ::testing::WithParamInterface<FixedMode> {};
+
+TEST_P(FirstFourLevels, PlayTheirFixedBoard) {
+    const FixedMode c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    startLevel();
+    Manager& m = manager();
+    EXPECT_EQ(m.game3x3->activeSelf(), !c.threeColumns);
+    EXPECT_EQ(m.game3x3x3->activeSelf(), c.threeColumns);
+    for (auto* side : {&m.colorGame, &m.dropTheEmoji, &m.dropByTheme, &m.EmojiConnection, &m.placeEmoji, &m.memoryGame})
+        EXPECT_FALSE((*side)->activeSelf()) << "only the fixed board is switched on";
+    EXPECT_EQ(m.noOfElements, c.rows);
+    EXPECT_EQ(m.is3by3, !c.threeColumns);
+    EXPECT_EQ(m.is3by3by3, c.threeColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstFourLevels,
+                         ::testing::Values(FixedMode{1, false, 2}, FixedMode{2, false, 3}, FixedMode{3, false, 4},
+                                           FixedMode{4, true, 3}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(PuzzleSceneTest, AWrongLinkFailsTheLevelWithItsLineRed) {
@@ -79,17 +141,35 @@ TEST_F(PuzzleSceneTest, AWrongLinkFailsTheLevelWithItsLineRed) {
         if (handler(partner)->matchedItem) continue; // already taken by the wrong link
         connect(left[i], partner);
     }
+    ASSERT_EQ(manager().lines.size(), 2u);
+    EXPECT_FALSE(manager().failed()) << "two of three rows are not yet judged";
+    EXPECT_FALSE(h.find("Canvas/FailedPanel")->activeSelf());
+    const int pausesBefore = pauses();
     // Link the remaining free left item to the remaining free right item.
     for (GameObject* l : left)
         if (!handler(l)->matchedItem)
             for (GameObject* r : right)
                 if (!handler(r)->matchedItem) connect(l, r);
     ASSERT_EQ(manager().lines.size(), 3u);
+    EXPECT_TRUE(manager().failed());
     EXPECT_TRUE(h.find("Canvas/FailedPanel")->activeSelf());
     EXPECT_EQ(wrongLine->getComponent<engine::Image>()->picture, "ui/line_red");
+    for (const lineDetails& d : manager().lines)
+        if (d.isMatched) {
+            EXPECT_NE(d.line->getComponent<engine::Image>()->picture, "ui/line_red") << "only wrong links turn red";
+        }
     EXPECT_EQ(h.countPlayed("voice/lose"), 1);
     EXPECT_TRUE(hasEvent(" Level 2 Failed"));
+    EXPECT_EQ(pauses(), pausesBefore + 1) << "the music channel is paused";
+    EXPECT_EQ(stored("Game3x3No"), 0);
+
+    // Every further evaluation of a failed board repeats the failed path.
+    const lineDetails last = manager().lines.back();
+    manager().updatePoints(last.item1.get(), last.item2.get(), last.isMatched, last.line.get());
+    EXPECT_EQ(failedEvents(2), 2);
+    EXPECT_EQ(h.countPlayed("voice/lose"), 2);
     h.advance(10);
+    EXPECT_FALSE(h.find("Canvas/WinPanel")->activeSelf());
     EXPECT_EQ(stored("levelNo"), 2) << "a failed level is played again";
     EXPECT_EQ(stored("Score"), 0);
 }
@@ -180,17 +260,128 @@ TEST_F(PuzzleSceneTest, LevelFiveWonStartsTheNextBlockOfTheLevelBar) {
     EXPECT_TRUE(levels->child(0)->child(0)->activeSelf()) << "level 6 is the first of its block";
 }
 
-TEST_F(PuzzleSceneTest, SkippingLevelFiveAlsoStartsTheNextBlock) {
-    h.store().setInt("levelNo", 5);
+// ---------------------------------------------------------------- start-up and level bar
+
+TEST_F(PuzzleSceneTest, FreshInstallWritesItsKeysAndHighlightsTheFirstMarker) {
+    h.load("Pictolink");
+    GameObject* levels = h.find("Canvas/LevelBar/Levels");
+    const std::string builtLabel = labelOf(levels->child(0));
+    h.advance(1.5);
+    EXPECT_EQ(stored("levelNo", -1), 1);
+    EXPECT_EQ(stored("Score", -1), 0);
+    EXPECT_EQ(stored("levelIntervels", -1), 5);
+    EXPECT_EQ(stored("firstTimeAds"), 1);
+    EXPECT_EQ(GameConstants::firstTimeAds, 1);
+    EXPECT_EQ(GameConstants::currentLevel, 1);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL 1");
+    EXPECT_EQ(manager().score->text, "0");
+    EXPECT_EQ(manager().winPanelTotalCoins->text, "0");
+    int starts = 0;
+    for (auto& e : h.analytics().events()) starts += e.status == "start" && e.name == " Level 1 Start";
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(manager().points, 100);
+
+    GameObject* first = levels->child(0);
+    EXPECT_TRUE(first->child(0)->activeSelf());
+    EXPECT_FLOAT_EQ(first->localScale.x, 1.2f);
+    EXPECT_FLOAT_EQ(first->localScale.y, 1.2f);
+    EXPECT_FLOAT_EQ(first->localScale.z, 1.2f);
+    for (int i = 1; i < 5; ++i) {
+        GameObject* m = levels->child(i);
+        EXPECT_FALSE(m->child(0)->activeSelf()) << i;
+        EXPECT_FALSE(m->child(2)->activeSelf()) << i;
+        EXPECT_FLOAT_EQ(m->localScale.x, 1.0f) << i;
+    }
+    EXPECT_EQ(labelOf(first), builtLabel) << "levels 1 to 5 keep the scene's labels";
+}
+
+TEST_F(PuzzleSceneTest, TestingOverridePlaysItsLevelButTheGiftBarsKeepTheStoredOne) {
+    h.store().setInt("levelNo", 7);
+    h.store().setInt("levelIntervels", 11);
+    startLevel(4);
+    EXPECT_EQ(manager().currentLevel, 4);
+    EXPECT_EQ(GameConstants::currentLevel, 7);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL 4");
+    EXPECT_TRUE(manager().game3x3x3->activeSelf());
+    EXPECT_FALSE(manager().game3x3->activeSelf());
+    EXPECT_TRUE(hasEvent(" Level 4 Start"));
+}
+
+struct BarCase {
+    int level;
+    int intervals;
+    int highlighted; // marker with the highlight; the ones before it are done
+    int first;       // label of marker 0 and gift point 1 (0: as the scene built them)
+};
+
+class LevelBar : public PuzzleSceneTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(LevelBar, MarksTheBlockAndLabelsItsLevels) {
+    const BarCase c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", c.intervals);
+    h.load("Pictolink");
+    GameObject* levels = h.find("Canvas/LevelBar/Levels");
+    GameObject* gifts = h.find("Canvas/WinPanel/Card/GiftBlock/GiftLevelBar");
+    const std::string builtMarker = labelOf(levels->child(4));
+    const std::string builtPoint = labelOf(gifts->child(5));
+    h.advance(1.5);
+    for (int i = 0; i < 5; ++i) {
+        GameObject* m = levels->child(i);
+        EXPECT_EQ(m->child(2)->activeSelf(), i < c.highlighted) << "done mark " << i;
+        EXPECT_EQ(m->child(0)->activeSelf(), i == c.highlighted) << "highlight " << i;
+        EXPECT_FLOAT_EQ(m->localScale.x, i == c.highlighted ? 1.2f : 1.0f) << i;
+    }
+    EXPECT_FALSE(gifts->child(1)->child(2)->activeSelf()) << "the gift bar moves only on a win";
+    if (c.first == 0) {
+        EXPECT_EQ(labelOf(levels->child(4)), builtMarker);
+        EXPECT_EQ(labelOf(gifts->child(5)), builtPoint);
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string want = std::to_string(c.first + i);
+        EXPECT_EQ(labelOf(levels->child(i)), want);
+        EXPECT_EQ(labelOf(gifts->child(i + 1)), want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LevelBar,
+                         ::testing::Values(BarCase{5, 5, 4, 0}, BarCase{6, 11, 0, 6}, BarCase{8, 11, 2, 6},
+                                           BarCase{10, 11, 4, 6}, BarCase{11, 16, 0, 11}));
+
+struct SkipCase {
+    int level;
+    int intervalsBefore;
+    int intervalsAfter;
+};
+
+class Skip : public PuzzleSceneTest, public ::testing::WithParamInterface<SkipCase> {};
+
+// Skipping level five also starts the next block of the level bar.
+TEST_P(Skip, StoresTheNextLevelAndReloads) {
+    const SkipCase c = GetParam();
+    h.store().setInt("levelNo", c.level);
+    h.store().setInt("levelIntervels", c.intervalsBefore);
     startLevel();
+    const std::string click = SoundManager::instance->BtnClickSound;
+    const int clicks = h.countPlayed(click);
     manager().skipLevel();
     h.step();
-    EXPECT_EQ(stored("levelNo"), 6);
-    EXPECT_EQ(stored("levelIntervels"), 11);
+    EXPECT_EQ(stored("levelNo"), c.level + 1);
+    EXPECT_EQ(stored("levelIntervels"), c.intervalsAfter);
     h.advance(1.5);
-    EXPECT_EQ(manager().currentLevel, 6);
-    EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(4)), "10");
+    EXPECT_EQ(h.countPlayed(click), clicks) << "no click sound";
+    // The reloaded scene plays the next level.
+    EXPECT_EQ(manager().currentLevel, c.level + 1);
+    EXPECT_EQ(manager().levelNo->text, "LEVEL " + std::to_string(c.level + 1));
+    if (c.level == 5) {
+        EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(0)), "6");
+        EXPECT_EQ(labelOf(h.find("Canvas/LevelBar/Levels")->child(4)), "10");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Skip, ::testing::Values(SkipCase{5, 5, 11}, SkipCase{7, 11, 11}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(PuzzleSceneTest, BoardsAreShownInAuthoredOrderOfWonBoards) {
     h.store().setInt("levelNo", 7);

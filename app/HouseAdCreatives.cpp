@@ -1,0 +1,42 @@
+#include "HouseAdCreatives.h"
+
+#include "engine/Services.h"
+
+namespace app {
+
+namespace {
+
+bool unlocked(const std::string& key) {
+    return engine::Services::store && engine::Services::store->getInt(key, 0) == 1;
+}
+
+} // namespace
+
+std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuContent& menu) {
+    std::vector<platform::HouseAdCreative> out;
+    // Index 0 of each shop list is owned from the start.
+    for (size_t i = 1; i < menu.wallpapers.size(); ++i) {
+        const auto& w = menu.wallpapers[i];
+        if (unlocked("wallpaper_" + std::to_string(i))) continue;
+        out.push_back({w.name, "A new wallpaper for your puzzles, " + std::to_string(w.price) + " coins in the shop",
+                       w.picture, true, "See the shop"});
+        break;
+    }
+    for (size_t i = 1; i < menu.tracks.size(); ++i) {
+        const auto& t = menu.tracks[i];
+        if (unlocked("music_" + std::to_string(i))) continue;
+        out.push_back({t.name, "New music to play along, " + std::to_string(t.price) + " coins in the shop",
+                       menu.uiPicture("music", t.picture), false, "Listen now"});
+        break;
+    }
+    for (const auto& b : menu.bundles) {
+        if (b.kind == content::BundleKind::Coins) continue;
+        out.push_back({b.name, "Stuck on a board? Power up for " + b.price, b.picture, false, "Get it"});
+        break;
+    }
+    out.push_back({"Side games!", "Colouring, memory and drop games every fifth level",
+                   menu.uiPicture("games", "1f3ae"), false, "Play now"});
+    return out;
+}
+
+} // namespace app

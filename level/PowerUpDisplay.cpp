@@ -1,0 +1,3 @@
+#include "level/PowerUpDisplay.h"
+
+engine::Ref<PowerUpDisplay> PowerUpDisplay::current;

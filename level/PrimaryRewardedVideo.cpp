@@ -1,0 +1,78 @@
+#include "level/PrimaryRewardedVideo.h"
+
+#include <climits>
+
+#include "ads/AdsManager.h"
+#include "engine/Services.h"
+#include "engine/UI.h"
+#include "level/Manager.h"
+#include "level/PowerUpDisplay.h"
+#include "menu/SoundManager.h"
+#include "state/GameConstants.h"
+
+namespace {
+
+int32_t addSaturated(int32_t a, int32_t b) {
+    int64_t v = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+Manager* levelController(int kind) {
+    Manager* m = Manager::instance.get();
+    if (!m)
+        engine::Log::line("PrimaryRewardedVideo: kind " + std::to_string(kind) +
+                          " reward without a level controller; nothing granted");
+    return m;
+}
+
+} // namespace
+
+void PrimaryRewardedVideo::showVideoForReward() {
+    SoundManager::playClick();
+    ShowRewardedVideo();
+}
+
+void PrimaryRewardedVideo::ShowRewardedVideo() {
+    if (AdsManager* ads = AdsManager::Instance.get())
+        ads->ShowRewardedVideo(this);
+    else
+        engine::Log::line("PrimaryRewardedVideo: no ad manager; no video shown");
+    if (Index == 2) {
+        // The double reward can be asked for once, whether or not an ad was shown:
+        // the button's picture goes, and with it the presses.
+        if (auto* img = getComponent<engine::Image>()) {
+            img->setEnabled(false);
+            for (auto& child : gameObject().children()) child->setActive(false);
+        }
+    }
+}
+
+void PrimaryRewardedVideo::RewardAfterAd() {
+    if (Index == 0) {
+        if (engine::KeyValueStore* s = engine::Services::store)
+            s->setInt("LevelPoints", addSaturated(s->getInt("LevelPoints", 0), 1000));
+    } else if (Index == 1) {
+        if (Manager* m = levelController(1)) {
+            m->rewardedInterCalled = true;
+            m->giveDoubleReward(100);
+        }
+    } else if (Index == 2) {
+        if (Manager* m = levelController(2)) m->giveDoubleReward(m->rewardedInterCalled ? 200 : 100);
+    } else if (Index == 3) {
+        GameConstants::score = addSaturated(GameConstants::score, 500);
+        GameConstants::UpdateCoins();
+    } else if (Index == 4) {
+        if (Manager* m = levelController(4)) {
+            if (m->hintClicked) GameConstants::UpdateHint(1);
+            if (m->autoFillClicked) GameConstants::UpdateAutoFill(1);
+            if (PowerUpDisplay* d = PowerUpDisplay::current.get()) d->GetPowerUpByWatchinVideo();
+        }
+    } else if (Index == 5) {
+        if (Manager* m = Manager::instance.get()) m->skipLevel();
+    } else if (Index == 6) {
+        if (Manager* m = levelController(6)) {
+            m->rewardedInterCalled = true;
+            m->raisePay(200); // its own atomic write when the win is already stored
+        }
+    }
+}

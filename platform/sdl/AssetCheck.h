@@ -1,0 +1,18 @@
+#pragma once
+// Start-up check that every picture, sound and font the game ships can be
+// decoded, by the same libraries that later draw and play them: a damaged
+// file is reported at once, naming it, instead of leaving a blank spot or
+// silence in the middle of a level.
+#include <string>
+
+namespace platform {
+
+// Walks assets/ under assetsRoot (pictures .svg/.png, sounds .ogg/.wav) and
+// the fonts the renderer uses. Returns false with one line naming the first
+// file that does not decode.
+bool checkAssetsDecode(const std::string& assetsRoot, std::string& error);
+
+// One file, by its extension; for tests and the fuzz targets.
+bool decodes(const std::string& path, std::string& error);
+
+} // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// Functions of the page (page/library.js) that the game calls.
+extern "C" {
+int pictolink_web_storage_kept();
+void pictolink_web_sync();
+int pictolink_web_sync_pending();
+void pictolink_web_storage_refused();
+void pictolink_web_started();
+void pictolink_web_failed(const char* text);
+int pictolink_web_memory_mb();
+int pictolink_web_online();
+// 0 shown; 1 no Notification interface; 2 not allowed; 3 refused.
+int pictolink_web_notify(const char* title, const char* text, const char* iconPath);
+}

@@ -1,0 +1,30 @@
+#include "platform/web/WebSave.h"
+
+#include <sqlite3.h>
+
+#include "platform/web/WebBridge.h"
+
+namespace platform::web {
+
+bool storageKept() { return pictolink_web_storage_kept() != 0; }
+
+void requestSync() { pictolink_web_sync(); }
+
+bool syncPending() { return pictolink_web_sync_pending() != 0; }
+
+void noteStorageRefused() { pictolink_web_storage_refused(); }
+
+SaveSync::SaveSync(std::shared_ptr<sqlite3> db) : db_(std::move(db)) {
+    if (db_) synced_ = sqlite3_total_changes64(db_.get());
+}
+
+bool SaveSync::afterFrame() {
+    if (!db_) return false;
+    const int64_t changes = sqlite3_total_changes64(db_.get());
+    if (changes == synced_) return false;
+    synced_ = changes;
+    requestSync();
+    return true;
+}
+
+} // namespace platform::web

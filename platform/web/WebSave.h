@@ -1,0 +1,43 @@
+#pragma once
+// The save on a web page: the SQLite file lives in /save, a folder the page
+// keeps in the browser's storage (see page/pre.js). After a frame that wrote to
+// the save database, the folder is synced, and the frame loop holds the game
+// until the sync is done.
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+
+namespace platform::web {
+
+// The folder of the save file.
+inline constexpr const char* kSaveDir = "/save";
+
+// True when the browser keeps the save folder between visits.
+bool storageKept();
+
+// Starts writing the save folder to the browser's storage (queued behind a
+// sync already under way).
+void requestSync();
+
+// True while a sync is under way or queued.
+bool syncPending();
+
+// Tells the player, once a visit, that progress cannot be kept.
+void noteStorageRefused();
+
+// Watches the save database for writes of any kind (the store, the analytics
+// log, the notification schedule) and asks for a sync after each frame that
+// made some.
+class SaveSync {
+public:
+    explicit SaveSync(std::shared_ptr<sqlite3> db);
+    // Called after every frame. Returns true when it asked for a sync.
+    bool afterFrame();
+
+private:
+    std::shared_ptr<sqlite3> db_;
+    int64_t synced_ = 0;
+};
+
+} // namespace platform::web

@@ -1,0 +1,42 @@
+// The page's side of the game's web platform: functions the C++ code calls.
+mergeInto(LibraryManager.library, {
+    pictolink_web_storage_kept: function() { return Module['pictolinkSave'].persistent ? 1 : 0; },
+    pictolink_web_sync: function() { Module['pictolinkSave'].sync(); },
+    pictolink_web_sync_pending: function() { return Module['pictolinkSave'].pending() ? 1 : 0; },
+    pictolink_web_storage_refused: function() { Module['pictolinkSave'].refused('the save could not be opened'); },
+    pictolink_web_started: function() {
+        if (Module['gameStarted']) Module['gameStarted']();
+    },
+    pictolink_web_failed: function(text) {
+        if (Module['onAbort']) Module['onAbort'](UTF8ToString(text));
+    },
+    // navigator.deviceMemory is in GB, rounded and capped by the browser; 0 when not offered.
+    pictolink_web_memory_mb: function() {
+        var gb = typeof navigator !== 'undefined' ? navigator.deviceMemory : 0;
+        return gb > 0 ? Math.round(gb * 1024) : 0;
+    },
+    pictolink_web_notify: function(title, text, iconPath) {
+        if (typeof Notification === 'undefined') return 1;
+        if (Notification.permission !== 'granted') {
+            // The page asks on the player's next tap (browsers allow asking only then).
+            if (Notification.permission === 'default') Module['notificationsWanted'] = true;
+            return 2;
+        }
+        try {
+            var options = {body: UTF8ToString(text), tag: 'pictolink-' + Date.now()};
+            var icon = UTF8ToString(iconPath);
+            if (icon) {
+                // The icon is a file of the game's data: hand the browser an address of its own for it.
+                try {
+                    options.icon = URL.createObjectURL(new Blob([FS.readFile(icon)], {type: 'image/png'}));
+                } catch (e) {}
+            }
+            new Notification(UTF8ToString(title), options);
+            return 0;
+        } catch (e) {
+            console.warn('notification: ' + e);
+            return 3;
+        }
+    },
+    pictolink_web_online: function() { return typeof navigator === 'undefined' || navigator.onLine !== false ? 1 : 0; },
+});

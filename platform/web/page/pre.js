@@ -1,0 +1,81 @@
+// Runs first inside the game's script. A browser the page found lacking stops here.
+if (Module['unsupported']) throw new Error('Pictolink: ' + Module['unsupported']);
+
+// The save lives in /save, a folder kept in the browser's IndexedDB. Before the
+// game starts, the folder is filled from it; after every write the game asks for
+// a sync and holds its next frame until the sync is done.
+Module['pictolinkSave'] = (function () {
+  var save = { persistent: false, busy: false, again: false };
+  var REFUSED = 'This browser does not let the game keep your progress: ' +
+                'you can play, but it will be lost when you close the page.';
+
+  function refused(why) {
+    save.persistent = false;
+    if (why) console.warn('save storage: ' + why);
+    if (Module['noteOnce']) Module['noteOnce']('storage', REFUSED);
+  }
+
+  save.mount = function () {
+    FS.mkdir('/save');
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      refused('IndexedDB is not available');
+      return;
+    }
+    try {
+      FS.mount(IDBFS, {}, '/save');
+    } catch (e) {
+      refused(e);
+      return;
+    }
+    addRunDependency('pictolink-save');
+    var finished = false;
+    function done(err) {
+      if (finished) return;
+      finished = true;
+      if (err) refused(err && err.message ? err.message : String(err));
+      else save.persistent = true;
+      removeRunDependency('pictolink-save');
+    }
+    // A storage that never answers (blocked or refused without a word) must not hold the game.
+    var timer = setTimeout(function () { done('the storage did not answer'); }, 8000);
+    try {
+      FS.syncfs(true, function (err) { clearTimeout(timer); done(err); });
+    } catch (e) {
+      clearTimeout(timer);
+      done(e);
+    }
+  };
+
+  save.sync = function () {
+    if (!save.persistent) return;
+    if (save.busy) {
+      save.again = true;
+      return;
+    }
+    save.busy = true;
+    FS.syncfs(false, function (err) {
+      save.busy = false;
+      if (err) {
+        refused(err && err.message ? err.message : String(err));
+        save.again = false;
+        return;
+      }
+      if (save.again) {
+        save.again = false;
+        save.sync();
+      }
+    });
+  };
+
+  save.pending = function () { return save.busy || save.again; };
+  save.refused = refused;
+  return save;
+})();
+
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
+
+// What the screen shows (pictures and texts with their boxes in canvas pixels).
+Module['pictolinkScreen'] = function () {
+  return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));
+};

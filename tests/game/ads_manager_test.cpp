@@ -1,0 +1,371 @@
+// The ad manager on the scripted network: its start-up timeline, the three
+// interstitial units, the banner with its fallback, the rewarded formats, and
+// the alternative ad manager.
+#include <gtest/gtest.h>
+
+#include "ads/AdsManager.h"
+#include "ads/AdsManager_new.h"
+#include "ads/RewardedAdDispatcher.h"
+#include "loaders/AdsContent.h"
+#include "scenes/AdsObjects.h"
+#include "tests/support/AdsTestKit.h"
+#include "tests/support/Harness.h"
+
+using engine::AdFormat;
+using testing_support::AdsTestKit;
+using testing_support::Harness;
+using testing_support::ScriptedAdNetwork;
+
+namespace {
+
+// Counts what it is paid.
+struct CountingDispatcher : RewardedAdDispatcher {
+    int rewards = 0;
+    void RewardAfterAd() override { ++rewards; }
+};
+
+content::AdsManagerSettings settings() {
+    content::AdsManagerSettings s;
+    s.AppId = "app";
+    s.InterstitialId = "inter-1";
+    s.InterstitialId2 = "inter-2";
+    s.InterstitialId3 = "inter-3";
+    s.bannerId = "banner-1";
+    s.bannerId2 = "banner-2";
+    s.RewardedAdId = "rewarded";
+    s.RewardedInterAdId = "rewarded-inter";
+    return s;
+}
+
+class AdsManagerTest : public ::testing::Test {
+protected:
+    Harness h;
+    AdsTestKit kit;
+    content::AdsManagerSettings config = settings();
+    CountingDispatcher* dispatcher = nullptr;
+
+    // Starts a scene holding the ad manager; `memory` is the device's.
+    void start(int memory = 4096) {
+        kit.device.mb = memory;
+        h.engine().addScene("Ads", [this](engine::Scene& s) {
+            scenes::buildAdsManager(s, config);
+            dispatcher = s.createObject("Button")->addComponent<CountingDispatcher>();
+        });
+        h.engine().addScene("Other", [](engine::Scene& s) { s.createObject("Nothing"); });
+        h.load("Ads");
+    }
+    AdsManager& ads() { return *AdsManager::Instance; }
+    ScriptedAdNetwork& net() { return kit.net; }
+};
+
+TEST_F(AdsManagerTest, StartUpRequestsEveryFormatOnItsTimeline) {
+    start();
+    h.advance(6);
+    EXPECT_TRUE(ads().canCAllAds);
+    EXPECT_TRUE(net().initialized());
+    auto near = [](const std::vector<double>& at, double expected) {
+        return at.size() == 1 && std::abs(at[0] - expected) < 0.05;
+    };
+    // Seconds after the manager first ran (one frame after the load).
+    const double t0 = 1.0 / 60;
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::Banner, "banner-1"), t0 + 3.0));
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::Rewarded), t0 + 3.0));
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::Interstitial, "inter-1"), t0 + 3.5));
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::RewardedInterstitial), t0 + 4.0));
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::Interstitial, "inter-2"), t0 + 4.5));
+    EXPECT_TRUE(near(net().loadTimes(AdFormat::Interstitial, "inter-3"), t0 + 5.5));
+    EXPECT_TRUE(ads().InterstitialAvailable1 && ads().InterstitialAvailable2 && ads().InterstitialAvailable3);
+    EXPECT_TRUE(ads().bannerAdAvailable);
+    EXPECT_TRUE(ads().isRewardedInterAdAvailable());
+    ASSERT_EQ(net().banners().size(), 1u);
+    EXPECT_EQ(net().banners()[0].position, engine::AdPosition::Bottom);
+    EXPECT_TRUE(net().banners()[0].visible());
+}
+
+struct MemoryCase {
+    int mb;
+    bool ads;
+};
+
+class AdsByMemory : public AdsManagerTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(AdsByMemory, OnlyDevicesAbove1024MBGetAds) {
+    start(GetParam().mb);
+    h.advance(6);
+    ads().ShowInterstitial();
+    ads().ShowRewardedVideo(dispatcher);
+    ads().loadRewardedInterAd();
+    h.advance(1);
+    EXPECT_EQ(ads().canCAllAds, GetParam().ads);
+    EXPECT_EQ(net().initialized(), GetParam().ads);
+    EXPECT_EQ(net().loadLog().empty(), !GetParam().ads);
+    EXPECT_EQ(net().shows().empty(), !GetParam().ads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AdsByMemory, ::testing::Values(MemoryCase{1024, false}, MemoryCase{1025, true}),
+                         [](const auto& info) { return std::to_string(info.param.mb) + "MB"; });
+
+TEST_F(AdsManagerTest, WithOnlyUnitThreeLoadedItShowsUnitThreeAndReloadsOnlyIt) {
+    net().script(AdFormat::Interstitial,
+                 {ScriptedAdNetwork::noFill(), ScriptedAdNetwork::noFill(), ScriptedAdNetwork::fills()});
+    start();
+    h.advance(6);
+    ASSERT_TRUE(!ads().InterstitialAvailable1 && !ads().InterstitialAvailable2 && ads().InterstitialAvailable3);
+    ads().ShowInterstitial();
+    h.step();
+    ASSERT_EQ(net().showCount(AdFormat::Interstitial), 1);
+    EXPECT_EQ(net().lastShow()->adUnit, "inter-3");
+    const double shownAt = h.now();
+    net().close();
+    h.advance(3.5);
+    auto unit3 = net().loadTimes(AdFormat::Interstitial, "inter-3");
+    ASSERT_EQ(unit3.size(), 2u);
+    // Real time runs on behind the ad while game time stands still, so measure from the show.
+    EXPECT_NEAR(unit3[1] - shownAt, 3.0, 0.1);
+    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-1").size(), 1u);
+    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-2").size(), 1u);
+}
+
+TEST_F(AdsManagerTest, WithNoUnitLoadedEachCallRestartsTheStaggeredReload) {
+    net().setDefault(AdFormat::Interstitial, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(6);
+    ads().ShowInterstitial();
+    const double asked = h.now();
+    h.advance(0.1);
+    ads().ShowInterstitial();
+    h.advance(4);
+    EXPECT_TRUE(net().shows().empty());
+    auto unit1 = net().loadTimes(AdFormat::Interstitial, "inter-1");
+    ASSERT_EQ(unit1.size(), 3u) << "start-up plus one reload per call";
+    EXPECT_NEAR(unit1[1] - asked, 1.5, 0.05);
+    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-3").size(), 3u);
+}
+
+TEST_F(AdsManagerTest, ASecondCallRightAfterAShowPicksUnitOneAgain) {
+    start();
+    h.advance(6);
+    ads().ShowInterstitial();
+    h.step();
+    net().close();
+    h.step();
+    ads().ShowInterstitial(); // unit 1's flag stays until its reload, but its ad has been shown
+    h.step();
+    EXPECT_EQ(net().showCount(AdFormat::Interstitial), 1);
+    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-2").size(), 1u) << "unit 2 untouched";
+}
+
+TEST_F(AdsManagerTest, VideoFailedButStoredRewardedInterstitialIsShownAndPaysTheSameButton) {
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(6);
+    ASSERT_FALSE(ads().rewardBasedVideoAvailable1);
+    ASSERT_TRUE(ads().isRewardedInterAdAvailable());
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    ASSERT_EQ(net().showCount(AdFormat::RewardedInterstitial), 1);
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 1);
+    EXPECT_TRUE(ads().isRewardedInterAdAvailable()) << "the reference stays after the show";
+    h.advance(2.5);
+    EXPECT_EQ(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
+    EXPECT_EQ(net().loadTimes(AdFormat::RewardedInterstitial).size(), 2u);
+}
+
+TEST_F(AdsManagerTest, AVideoShownAndClosedWithoutRewardShowsNothingNext) {
+    start();
+    h.advance(6);
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    net().close();
+    h.step();
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    EXPECT_EQ(net().shows().size(), 1u);
+    EXPECT_EQ(dispatcher->rewards, 0);
+}
+
+TEST_F(AdsManagerTest, RewardsArePaidOncePerShowAndNeverToAClosedScene) {
+    start();
+    h.advance(6);
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    net().reward();
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 1);
+    EXPECT_EQ(kit.logged("a second rewarded video reward for one show; nothing granted"), 1);
+
+    // The rewarded interstitial's reward arrives after the button's scene went.
+    ads().ShowRewardedInterstitialAd(dispatcher);
+    h.step();
+    auto show = net().lastShow();
+    ASSERT_EQ(show->format, AdFormat::RewardedInterstitial);
+    h.engine().loadScene("Other");
+    h.step();
+    net().earnReward(show, {"coins", 1});
+    h.step();
+    EXPECT_EQ(kit.logged("reward came after its button's scene was closed; nothing granted"), 1);
+}
+
+TEST_F(AdsManagerTest, BannerOneFailingFallsBackToBannerTwoAtTheBottom) {
+    net().script(AdFormat::Banner, {ScriptedAdNetwork::noFill()});
+    start();
+    h.advance(3.2);
+    EXPECT_TRUE(net().banners().size() == 1 && !net().banners()[0].visible());
+    h.advance(1);
+    ASSERT_EQ(net().banners().size(), 1u) << "banner 1 destroyed";
+    EXPECT_EQ(net().banners()[0].adUnit, "banner-2");
+    EXPECT_EQ(net().banners()[0].position, engine::AdPosition::Bottom);
+    EXPECT_TRUE(net().banners()[0].visible());
+    EXPECT_TRUE(ads().bannerAdAvailable2);
+}
+
+TEST_F(AdsManagerTest, CustomBannerStaysHiddenUntilShown) {
+    start();
+    h.advance(6);
+    ads().PreoloadCustomBanner(engine::AdSize::MediumRectangle(), engine::AdPosition::Center, false);
+    h.advance(0.5);
+    auto custom = [&] {
+        for (auto& b : net().banners())
+            if (b.size == engine::AdSize::MediumRectangle()) return b;
+        return ScriptedAdNetwork::Banner{};
+    };
+    EXPECT_TRUE(custom().loaded);
+    EXPECT_FALSE(custom().visible());
+    ads().ShowCustomBannerAfterLoaded();
+    EXPECT_TRUE(custom().visible());
+    EXPECT_EQ(custom().position, engine::AdPosition::Center);
+}
+
+TEST_F(AdsManagerTest, TestModeLoadsThePublishedTestUnits) {
+    config.TestMode = true;
+    start();
+    h.advance(6);
+    for (auto& l : net().loadLog()) EXPECT_EQ(l.adUnit, net().testUnit(l.format));
+    EXPECT_TRUE(net().banners()[0].testAd);
+}
+
+TEST_F(AdsManagerTest, DeviceChecksReadTheOperatingSystemText) {
+    start();
+    kit.device.os = "Android OS 11 / API-30 (RP1A)";
+    EXPECT_EQ(ads().GetapiLevel(), 30);
+    EXPECT_TRUE(ads().IsAndroid11());
+    kit.device.os = "Android OS 8.1.0 / API-27";
+    kit.device.mb = 1000;
+    EXPECT_FALSE(ads().IsValidSDK());
+    kit.device.os = "Desktop without a level";
+    EXPECT_EQ(ads().GetapiLevel(), 0);
+    EXPECT_TRUE(ads().IsValidSDK());
+}
+
+// ---------------------------------------------------------------- the alternative ad manager
+
+class AdsManagerNewTest : public ::testing::Test {
+protected:
+    Harness h;
+    AdsTestKit kit;
+    content::AdsManagerNewSettings config;
+    engine::AudioChannel* music = nullptr;
+
+    void start() {
+        config.bannerID_simple_android = "simple";
+        config.bannerID_MedRec_android = "medrec";
+        config.bannerID_adoptive_android = "adaptive";
+        config.interstitialID_android = "inter";
+        config.rewardedID_android = "rewarded";
+        h.engine().addScene("Sample", [this](engine::Scene& s) {
+            engine::GameObject* canvas = s.createObject("Canvas");
+            canvas->addComponent<engine::Canvas>();
+            music = canvas->addComponent<engine::AudioChannel>();
+            music->clip = "music/track0";
+            scenes::buildAlternativeAds(s, canvas, config);
+        });
+        h.load("Sample");
+        h.step();
+    }
+    AdsManager_new& ads() { return *AdsManager_new::ins; }
+    std::vector<std::string> units() {
+        std::vector<std::string> out;
+        for (auto& l : kit.net.loadLog()) out.push_back(l.adUnit);
+        return out;
+    }
+};
+
+TEST_F(AdsManagerNewTest, StartUpRequestsBannerInterstitialAndVideoEvenWithoutThePrimaryNetwork) {
+    config.UsePrimary = false;
+    start();
+    EXPECT_FALSE(kit.net.initialized());
+    EXPECT_EQ(units(), (std::vector<std::string>{"simple", "inter", "rewarded"}));
+    h.advance(0.1);
+    ASSERT_EQ(kit.net.banners().size(), 1u);
+    EXPECT_EQ(kit.net.banners()[0].position, engine::AdPosition::Top);
+    EXPECT_TRUE(h.engine().persistentScene().find("AdsManager_new")) << "it survives scene loads";
+}
+
+TEST_F(AdsManagerNewTest, TestPrimaryLoadsTheTestUnitsForEveryKind) {
+    config.testPrimary = true;
+    start();
+    ads().RequestMedRecBanner(engine::AdPosition::Center);
+    ads().RequestAdoptiveBanner(engine::AdPosition::Bottom);
+    for (auto& l : kit.net.loadLog()) EXPECT_EQ(l.adUnit, kit.net.testUnit(l.format));
+    EXPECT_EQ(kit.net.loadLog().size(), 5u);
+}
+
+TEST_F(AdsManagerNewTest, MediumRectangleIsRequestedOnceThenShownWhereItWas) {
+    start();
+    ads().ShowSimpleOrMedRecBanner(engine::AdSize::MediumRectangle(), engine::AdPosition::Center);
+    h.advance(0.1);
+    ads().HideSimpleOrMedRecBanner(engine::AdSize::MediumRectangle());
+    ads().ShowSimpleOrMedRecBanner(engine::AdSize::MediumRectangle(), engine::AdPosition::Top);
+    int medrecs = 0;
+    for (auto& b : kit.net.banners())
+        if (b.size == engine::AdSize::MediumRectangle()) {
+            ++medrecs;
+            EXPECT_EQ(b.position, engine::AdPosition::Center);
+            EXPECT_TRUE(b.visible());
+        }
+    EXPECT_EQ(medrecs, 1);
+}
+
+TEST_F(AdsManagerNewTest, FocusHandlingHidesAndBringsBackTheLastBannerAndTheRecordedAudio) {
+    start();
+    // Without any recorded channel focus changes leave audio alone.
+    h.step({{engine::InputEvent::Type::FocusLost}});
+    h.step({{engine::InputEvent::Type::FocusGained}});
+    EXPECT_FALSE(music->isPlaying());
+
+    ads().ShowSimpleOrMedRecBanner(engine::AdSize::MediumRectangle(), engine::AdPosition::Center);
+    h.advance(0.1);
+    ads().HideSimpleOrMedRecBanner(engine::AdSize::MediumRectangle());
+    ads().GetAllAudio();
+    h.step({{engine::InputEvent::Type::FocusLost}});
+    h.step({{engine::InputEvent::Type::FocusGained}});
+    bool shown = false;
+    for (auto& b : kit.net.banners()) shown |= b.size == engine::AdSize::MediumRectangle() && b.visible();
+    EXPECT_TRUE(shown) << "focus gain shows the last banner, even one the game hid";
+    EXPECT_TRUE(music->isPlaying()) << "every recorded channel plays on focus gain, silent ones too";
+    h.step({{engine::InputEvent::Type::Paused}});
+    EXPECT_FALSE(music->isPlaying());
+}
+
+TEST_F(AdsManagerNewTest, RewardedVideoNotLoadedStartsALoadAndItsRewardGrantsNothing) {
+    kit.net.script(AdFormat::Rewarded, {ScriptedAdNetwork::noFill()});
+    start();
+    h.step();
+    ads().ShowRewarded(RewardType::Fuel);
+    EXPECT_EQ(kit.net.loadTimes(AdFormat::Rewarded).size(), 2u);
+    EXPECT_TRUE(kit.net.shows().empty());
+    h.advance(0.1);
+    ads().ShowRewarded(RewardType::Fuel);
+    h.step();
+    kit.net.reward(3);
+    h.step();
+    EXPECT_EQ(AdsManager_new::rewardType, RewardType::Fuel);
+    EXPECT_EQ(kit.logged("AdsManager_new: reward earned"), 1);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// Ads and rewards played through the real puzzle scene on the scripted
+// network: interstitials at level ends and on pause, the reward buttons of
+// every panel, the rewarded-interstitial countdown, and rewards paid exactly
+// once whatever the network sends.
+#include <gtest/gtest.h>
+
+#include "ads/AdsManager.h"
+#include "connect/ItemHandler.h"
+#include "level/PrimaryRewardedVideo.h"
+#include "level/rewardedInterHandler.h"
+#include "tests/game/PuzzleFixture.h"
+#include "tests/support/AdsTestKit.h"
+
+using engine::AdFormat;
+using engine::GameObject;
+using testing_support::AdsTestKit;
+using testing_support::PuzzleFixture;
+using testing_support::ScriptedAdNetwork;
+
+namespace {
+
+class AdsPlayTest : public PuzzleFixture {
+protected:
+    AdsTestKit kit;
+    ScriptedAdNetwork& net = kit.net;
+
+    // Level 2 (three rows), with every ad loaded.
+    void play(int level = 2) {
+        h.store().setInt("levelNo", level);
+        startLevel();
+        h.advance(4.6);
+        ASSERT_TRUE(AdsManager::Instance && AdsManager::Instance->InterstitialAvailable3);
+    }
+    void solve() {
+        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
+    }
+    void failLevel() {
+        auto left = items("Left");
+        GameObject* wrong = nullptr;
+        for (GameObject* r : items("Right"))
+            if (r->name != left[0]->name) wrong = r;
+        connect(left[0], wrong);
+        for (size_t i = 1; i < left.size(); ++i) {
+            GameObject* partner = item("Right", left[i]->name);
+            if (partner->getComponent<ItemHandler>()->matchedItem) partner = item("Right", left[0]->name);
+            connect(left[i], partner);
+        }
+        ASSERT_TRUE(manager().failed());
+    }
+    GameObject* find(const std::string& path) { return h.find("Canvas/" + path); }
+    // Watches the latest show to its reward and closes it.
+    void watch() {
+        h.step();
+        net.reward();
+        net.close();
+        h.step();
+    }
+    std::string text(const engine::Ref<engine::Text>& t) { return t ? t->text : ""; }
+};
+
+TEST_F(AdsPlayTest, AFailedLevelShowsAnInterstitialOverTheFailedPanel) {
+    play();
+    failLevel();
+    h.step();
+    ASSERT_EQ(net.showCount(AdFormat::Interstitial), 1);
+    EXPECT_TRUE(h.engine().covered());
+    EXPECT_TRUE(find("FailedPanel")->activeSelf());
+    net.close();
+    h.step();
+    EXPECT_FALSE(h.engine().covered());
+}
+
+TEST_F(AdsPlayTest, ThePauseButtonAsksForAnInterstitial) {
+    play();
+    h.tap(find("TopBar/Pause"));
+    h.step();
+    EXPECT_EQ(net.showCount(AdFormat::Interstitial), 1);
+    EXPECT_TRUE(find("PausePanel")->activeSelf());
+}
+
+TEST_F(AdsPlayTest, A1024MBDevicePlaysWithNoAdsAtAll) {
+    kit.device.mb = 1024;
+    h.store().setInt("levelNo", 2);
+    startLevel();
+    h.advance(5);
+    h.tap(find("TopBar/Pause"));
+    h.click("Canvas/PausePanel/Card/Resume");
+    failLevel();
+    h.advance(2);
+    EXPECT_TRUE(net.loadLog().empty());
+    EXPECT_TRUE(net.shows().empty());
+    EXPECT_TRUE(net.banners().empty());
+}
+
+TEST_F(AdsPlayTest, TheBannerNeverCoversAButton) {
+    play();
+    ASSERT_EQ(net.banners().size(), 1u);
+    ASSERT_TRUE(net.banners()[0].visible());
+    // The house banner's strip: 320 x 50 points, three canvas units each, on the bottom edge.
+    const float scale = h.engine().canvasScale();
+    const engine::Rect strip{(1080 - 960) * 0.5f * scale, 0, 960 * scale, 150 * scale};
+    for (const char* panel : {"WinPanel", "FailedPanel", "PausePanel", "PowerUpPanel", "NotEnoughCoinsPanel",
+                              "RewardedInterAdPanel", "GiftPanelCoins"}) {
+        find(panel)->setActive(true);
+        h.advance(0.6);
+        std::vector<GameObject*> buttons;
+        std::function<void(GameObject*)> walk = [&](GameObject* g) {
+            if (!g->activeInHierarchy()) return;
+            if (g->getComponent<engine::Button>()) buttons.push_back(g);
+            for (auto& c : g->children()) walk(c.get());
+        };
+        walk(h.find("Canvas"));
+        for (GameObject* b : buttons)
+            EXPECT_FALSE(b->worldBounds().overlaps(strip)) << panel << ": " << b->name << " under the banner";
+        find(panel)->setActive(false);
+    }
+}
+
+TEST_F(AdsPlayTest, DoubleRewardWatchedToTheEndDoublesTheCoinsAndIsSpent) {
+    play();
+    solve();
+    h.advance(15);
+    ASSERT_EQ(stored("Score"), 100);
+    GameObject* dbl = find("WinPanel/Card/DoubleReward");
+    ASSERT_TRUE(dbl->activeInHierarchy());
+    h.tap(dbl);
+    watch();
+    EXPECT_EQ(stored("Score"), 200);
+    EXPECT_EQ(text(manager().winPanelScore), "200");
+    EXPECT_FALSE(dbl->getComponent<engine::Image>()->enabled()) << "the button is spent";
+    EXPECT_NE(h.engine().raycast(h.screenPoint(dbl)), dbl);
+}
+
+TEST_F(AdsPlayTest, DoubleRewardClosedEarlyPaysNothingAndIsSpentAnyway) {
+    play();
+    solve();
+    h.advance(15);
+    GameObject* dbl = find("WinPanel/Card/DoubleReward");
+    h.tap(dbl);
+    h.step();
+    net.close();
+    h.step();
+    EXPECT_EQ(stored("Score"), 100);
+    h.tap(dbl);
+    h.step();
+    EXPECT_EQ(net.showCount(AdFormat::Rewarded), 1);
+}
+
+TEST_F(AdsPlayTest, CountdownRunOutShowsTheRewardedInterstitialThenTheWinPanelPaysDouble) {
+    play();
+    GameConstants::rewardedInterAdCounter = 3;
+    solve();
+    GameObject* panel = find("RewardedInterAdPanel");
+    ASSERT_TRUE(panel->activeSelf());
+    EXPECT_EQ(text(panel->getComponent<rewardedInterHandler>()->counterText), "AD STARTING IN 5...");
+    h.advance(4.9);
+    EXPECT_TRUE(net.shows().empty());
+    EXPECT_FALSE(hasEvent(" Level 2 Complete"));
+    h.advance(0.2);
+    ASSERT_EQ(net.showCount(AdFormat::RewardedInterstitial), 1);
+    EXPECT_TRUE(hasEvent(" Level 2 Complete")) << "the win panel sequence starts at once";
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 0);
+    watch();
+    EXPECT_TRUE(manager().rewardedInterCalled);
+    h.advance(15);
+    EXPECT_EQ(stored("Score"), 200) << "kind 6 raised the level's pay";
+    // Kind 2 after kind 6: 200 more, shown as 400.
+    h.tap(find("WinPanel/Card/DoubleReward"));
+    watch();
+    EXPECT_EQ(stored("Score"), 400);
+    EXPECT_EQ(text(manager().winPanelScore), "400");
+}
+
+TEST_F(AdsPlayTest, DecliningTheCountdownAsksForAnInterstitialAndOpensTheWinPanel) {
+    play();
+    GameConstants::rewardedInterAdCounter = 3;
+    solve();
+    h.advance(2.1);
+    auto* handler = find("RewardedInterAdPanel")->getComponent<rewardedInterHandler>();
+    const std::string stoppedAt = text(handler->counterText);
+    h.click("Canvas/RewardedInterAdPanel/Card/No");
+    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 0);
+    h.step();
+    ASSERT_EQ(net.showCount(AdFormat::Interstitial), 1);
+    net.close();
+    h.advance(0.9);
+    EXPECT_FALSE(find("WinPanel")->activeSelf());
+    h.advance(0.2);
+    EXPECT_TRUE(find("WinPanel")->activeSelf());
+    EXPECT_EQ(text(handler->counterText), stoppedAt) << "the countdown stops where it was";
+    EXPECT_EQ(net.showCount(AdFormat::RewardedInterstitial), 0);
+}
+
+TEST_F(AdsPlayTest, PowerUpVideoFromTheHintPanelAddsOneHintAndClosesThePanel) {
+    h.store().setInt("Hints", 0);
+    h.store().setInt("firstTimeHint", 1); // no free hint running over the board
+    play();
+    const int autoFill = stored("autoFill", 1);
+    h.tap(find("BottomBar/Hint"));
+    ASSERT_TRUE(find("PowerUpPanel")->activeSelf());
+    h.advance(0.5);
+    h.tap(find("PowerUpPanel/Card/Video"));
+    watch();
+    EXPECT_EQ(stored("Hints"), 1);
+    EXPECT_EQ(stored("autoFill", 1), autoFill);
+    EXPECT_FALSE(find("PowerUpPanel")->activeSelf());
+    EXPECT_FALSE(manager().hintClicked);
+}
+
+TEST_F(AdsPlayTest, SkipLevelVideoOnTheFailedPanelMovesToTheNextLevel) {
+    play();
+    failLevel();
+    h.step();
+    net.close();
+    h.advance(2);
+    h.tap(find("FailedPanel/Card/SkipLevel"));
+    watch();
+    h.advance(1.5);
+    EXPECT_EQ(stored("levelNo"), 3);
+    EXPECT_EQ(manager().currentLevel, 3) << "the scene reloaded at the next level";
+}
+
+TEST_F(AdsPlayTest, NoCoinsVideoPays500BesideTheUnchangedFreeGift) {
+    play();
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(0.5);
+    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
+    watch();
+    EXPECT_EQ(stored("Score"), 500);
+    h.click("Canvas/NotEnoughCoinsPanel/Card/Gift");
+    EXPECT_EQ(stored("Score"), 700) << "the free gift still pays its 200";
+}
+
+// ---------------------------------------------------------------- exactly once
+
+TEST_F(AdsPlayTest, ASecondRewardEventForOneShowGrantsNothingAndIsLogged) {
+    play();
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(0.5);
+    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
+    h.step();
+    net.reward();
+    net.reward();
+    net.close();
+    h.step();
+    EXPECT_EQ(stored("Score"), 500);
+    EXPECT_EQ(kit.logged("a second rewarded video reward for one show; nothing granted"), 1);
+}
+
+TEST_F(AdsPlayTest, ARewardAfterItsSceneIsGoneGrantsNothingAndIsLogged) {
+    play();
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(0.5);
+    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
+    h.step();
+    auto show = net.lastShow();
+    net.close();
+    h.step();
+    manager().onHomeClick();
+    h.step();
+    ASSERT_EQ(h.engine().activeSceneName(), "MainMenu");
+    net.earnReward(show, {"coins", 1});
+    h.step();
+    EXPECT_EQ(stored("Score"), 0);
+    EXPECT_EQ(kit.logged("reward came after its button's scene was closed; nothing granted"), 1);
+}
+
+TEST_F(AdsPlayTest, ALateRewardWhileTheSceneLivesIsGrantedOnce) {
+    play();
+    solve();
+    h.advance(15);
+    h.tap(find("WinPanel/Card/DoubleReward"));
+    h.step();
+    auto show = net.lastShow();
+    net.close();
+    h.advance(3);
+    net.earnReward(show, {"coins", 1});
+    net.earnReward(show, {"coins", 1});
+    h.step();
+    EXPECT_EQ(stored("Score"), 200);
+}
+
+TEST_F(AdsPlayTest, FiftyPressesInOneFrameGrantAtMostOneReward) {
+    struct Case {
+        const char* button;
+        bool win;
+        int score;
+    };
+    for (const Case& c :
+         {Case{"WinPanel/Card/DoubleReward", true, 200}, Case{"NotEnoughCoinsPanel/Card/Video", false, 500}}) {
+        SCOPED_TRACE(c.button);
+        h.store().setInt("Score", 0);
+        GameConstants::resetForNewRun();
+        const size_t showsBefore = net.shows().size();
+        play();
+        if (c.win) {
+            solve();
+            h.advance(15);
+        } else {
+            find("NotEnoughCoinsPanel")->setActive(true);
+            h.advance(0.5);
+        }
+        const int before = stored("Score");
+        const engine::Vec2 at = h.screenPoint(find(c.button));
+        std::vector<engine::InputEvent> presses;
+        for (int i = 0; i < 50; ++i) {
+            presses.push_back({engine::InputEvent::Type::PointerDown, at});
+            presses.push_back({engine::InputEvent::Type::PointerUp, at});
+        }
+        h.step(presses);
+        watch();
+        net.reward(); // and whatever else the network sends
+        h.step();
+        EXPECT_EQ(net.shows().size(), showsBefore + 1);
+        EXPECT_EQ(stored("Score") - before, c.score - (c.win ? 100 : 0));
+    }
+}
+
+TEST_F(AdsPlayTest, AShowThatFailsGrantsNothingAndLeavesTheGameUncovered) {
+    play();
+    net.failNextShow(AdFormat::Rewarded);
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(0.5);
+    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
+    h.advance(0.5);
+    EXPECT_TRUE(net.shows().empty());
+    EXPECT_FALSE(h.engine().covered());
+    EXPECT_EQ(stored("Score"), 0);
+    EXPECT_EQ(kit.logged("rewarded video failed to show"), 1);
+}
+
+// Rewards that need the level controller grant nothing without one (they may
+// arrive in another scene) and say so; the others are paid anywhere.
+struct KindCase {
+    int kind;
+    int score, levelPoints;
+    bool logged;
+};
+
+class RewardKindsOutsideThePuzzle : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(RewardKindsOutsideThePuzzle, PayOnlyWhatNeedsNoLevelController) {
+    testing_support::Harness h;
+    AdsTestKit kit;
+    GameConstants::resetForNewRun();
+    PrimaryRewardedVideo* reward = nullptr;
+    h.engine().addScene("Menu", [&](engine::Scene& s) {
+        reward = s.createObject("Button")->addComponent<PrimaryRewardedVideo>();
+        reward->setIndex(GetParam().kind);
+    });
+    h.load("Menu");
+    reward->RewardAfterAd();
+    EXPECT_EQ(h.store().getInt("Score", 0), GetParam().score);
+    EXPECT_EQ(h.store().getInt("LevelPoints", 0), GetParam().levelPoints);
+    EXPECT_EQ(kit.logged("reward without a level controller; nothing granted") == 1, GetParam().logged);
+    GameConstants::resetForNewRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RewardKindsOutsideThePuzzle,
+                         ::testing::Values(KindCase{0, 0, 1000, false}, KindCase{1, 0, 0, true},
+                                           KindCase{2, 0, 0, true}, KindCase{3, 500, 0, false}, KindCase{4, 0, 0, true},
+                                           KindCase{5, 0, 0, false}, KindCase{6, 0, 0, true}, KindCase{7, 0, 0, false}),
+                         [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+} // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# make web: the game for the web in build-web/ (index.html, index.js,
+# index.wasm, index.data), from a fresh machine.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=${WEB_OUT:-$root/build-web}
+"$root/tools/web/setup.sh"
+# shellcheck source=tools/web/env.sh
+. "$root/tools/web/env.sh"
+prefix=$("$root/tools/web/build_libs.sh" | tail -n 1)
+jobs=${NPROC:-$(nproc)}
+
+mkdir -p "$out"
+emcmake cmake -S "$root" -B "$out/.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DPICTOLINK_WEB_LIBS="$prefix" -DPICTOLINK_WEB_OUT="$out" >"$out/.cmake.log" 2>&1 || {
+  cat "$out/.cmake.log" >&2
+  exit 1
+}
+cmake --build "$out/.cmake" -j"$jobs"
+python3 "$root/tools/web/sizes.py" "$out"

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Builds the libraries the web build links (SDL2, SDL2_image, SDL2_ttf with
+# FreeType, SDL2_mixer, SQLite) with emscripten from Debian's own source
+# packages, at pinned versions. The result is kept in a cache folder outside the
+# clone, one folder per set of versions, so later builds on the same machine
+# reuse it.
+#
+# Prints the install prefix (include/, lib/) on its last line of standard output.
+# The cache folder: $PICTOLINK_WEB_CACHE, else /var/cache/pictolink-web as root,
+# else $XDG_CACHE_HOME/pictolink-web (~/.cache/pictolink-web).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/web/env.sh
+. "$here/env.sh"
+
+# Debian source package = version. A change here makes a new cache entry.
+sources=(
+  "libsdl2=2.26.5+dfsg-1"
+  "libsdl2-image=2.6.3+dfsg-1"
+  "libsdl2-ttf=2.20.1+dfsg-2"
+  "libsdl2-mixer=2.6.2+dfsg-2"
+  "freetype=2.12.1+dfsg-5+deb12u4"
+  "sqlite3=3.40.1-2+deb12u2"
+)
+# Bump when the build options below change, so old builds are not reused.
+# (The save is a rollback-journal database on the web: no WAL, whose shared
+# memory the browser's file system cannot offer.)
+recipe=4
+
+if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
+  cache=$PICTOLINK_WEB_CACHE
+elif [ "$(id -u)" -eq 0 ]; then
+  cache=/var/cache/pictolink-web
+else
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/pictolink-web
+fi
+
+key=$( (printf '%s\n' "${sources[@]}" "recipe $recipe" "$(emcc --version | head -n 1)") | sha256sum | cut -c1-16)
+prefix=$cache/libs-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "web libs: using the cached build in $prefix" >&2
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then # another build finished while we waited
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d "$cache/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$prefix"
+mkdir -p "$prefix"
+log=$work/log
+
+echo "web libs: fetching Debian sources into $work" >&2
+# A private apt configuration that reads deb-src entries for the same archive as
+# the machine's own deb entries: the machine's sources and lists stay untouched,
+# and the entry disappears with the work folder.
+mkdir -p "$work/apt/parts" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
+python3 "$here/deb_src_entries.py" >"$work/apt/pictolink-web-src.list"
+if ! [ -s "$work/apt/pictolink-web-src.list" ]; then
+  echo "web libs: no Debian archive entry found in the apt sources" >&2
+  exit 1
+fi
+apt_opts=(
+  -o "Dir::Etc::SourceList=$work/apt/pictolink-web-src.list"
+  -o "Dir::Etc::SourceParts=$work/apt/parts"
+  -o "Dir::State::Lists=$work/apt/lists"
+  -o "Dir::Cache=$work/apt/cache"
+  -o "APT::Sandbox::User=root"
+)
+apt-get "${apt_opts[@]}" update -q >"$log" 2>&1 || {
+  cat "$log" >&2
+  exit 1
+}
+(cd "$work/src" && apt-get "${apt_opts[@]}" source -q "${sources[@]}") >"$log" 2>&1 || {
+  cat "$log" >&2
+  echo "web libs: could not fetch the pinned sources (${sources[*]})" >&2
+  exit 1
+}
+src() { find "$work/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
+
+jobs=${NPROC:-$(nproc)}
+flags="-O2"
+cmake_common=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DCMAKE_PREFIX_PATH="$prefix"
+  -DCMAKE_FIND_ROOT_PATH="$prefix"
+  -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_C_FLAGS="$flags"
+  -DCMAKE_CXX_FLAGS="$flags"
+)
+
+build_cmake() { # name source-dir options...
+  local name=$1 dir=$2
+  shift 2
+  echo "web libs: building $name" >&2
+  if ! {
+    emcmake cmake -S "$dir" -B "$work/build-$name" "${cmake_common[@]}" "$@" &&
+      cmake --build "$work/build-$name" -j"$jobs" &&
+      cmake --install "$work/build-$name"
+  } >"$work/$name.log" 2>&1; then
+    tail -n 60 "$work/$name.log" >&2
+    echo "web libs: $name failed" >&2
+    return 1
+  fi
+}
+
+build_sqlite() {
+  local dir
+  dir=$(src sqlite3)
+  echo "web libs: building sqlite3" >&2
+  # The source tree generates its single-file form with host tools (tclsh).
+  if ! {
+    mkdir -p "$work/build-sqlite" &&
+      (cd "$work/build-sqlite" && "$dir/configure" --disable-tcl --disable-readline >/dev/null && make -j"$jobs" sqlite3.c) &&
+      emcc $flags -c "$work/build-sqlite/sqlite3.c" -o "$work/build-sqlite/sqlite3.o" \
+        -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+        -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_OMIT_WAL &&
+      mkdir -p "$prefix/lib" "$prefix/include" &&
+      emar rcs "$prefix/lib/libsqlite3.a" "$work/build-sqlite/sqlite3.o" &&
+      cp "$work/build-sqlite/sqlite3.h" "$prefix/include/"
+  } >"$work/sqlite.log" 2>&1; then
+    tail -n 60 "$work/sqlite.log" >&2
+    echo "web libs: sqlite3 failed" >&2
+    return 1
+  fi
+}
+
+build_freetype() {
+  build_cmake freetype "$(src freetype)" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_sdl() {
+  build_cmake sdl2 "$(src libsdl2)" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+}
+
+# FreeType and SQLite do not need SDL: build them beside it.
+build_freetype &
+ft=$!
+build_sqlite &
+sq=$!
+build_sdl
+wait "$ft"
+wait "$sq"
+
+sdl_dir=(-DSDL2_DIR="$prefix/lib/cmake/SDL2")
+build_cmake sdl2_image "$(src libsdl2-image)" "${sdl_dir[@]}" \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF &
+im=$!
+build_cmake sdl2_ttf "$(src libsdl2-ttf)" "${sdl_dir[@]}" \
+  -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a" &
+tt=$!
+build_cmake sdl2_mixer "$(src libsdl2-mixer)" "${sdl_dir[@]}" \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_OGG=ON -DSDL2MIXER_OGG_STB=ON -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_CMD=OFF &
+mx=$!
+wait "$im"
+wait "$tt"
+wait "$mx"
+
+printf '%s\n' "${sources[@]}" >"$prefix/VERSIONS"
+touch "$prefix/.complete"
+# Older sets of versions are of no further use.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'libs-*' ! -name "libs-$key" -exec rm -rf {} +
+echo "web libs: built into $prefix" >&2
+echo "$prefix"

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Prints the sizes of the web build's files, raw and compressed (gzip -9, and
+brotli where the module or tool is present), and fails when the first download
+is over the limit once compressed."""
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+
+LIMIT = 8 * 1024 * 1024
+FILES = ["index.html", "index.js", "index.wasm", "index.data"]
+
+
+def brotli_size(data):
+    try:
+        import brotli  # type: ignore
+
+        return len(brotli.compress(data, quality=11))
+    except ImportError:
+        pass
+    if shutil.which("brotli"):
+        out = subprocess.run(["brotli", "-c", "-q", "11"], input=data, capture_output=True, check=True)
+        return len(out.stdout)
+    return None
+
+
+def mb(n):
+    return f"{n / 1048576:7.2f} MB" if n is not None else "      -   "
+
+
+def main(folder):
+    rows, total = [], [0, 0, 0]
+    for name in FILES:
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            print(f"sizes: {path} is missing", file=sys.stderr)
+            return 1
+        data = open(path, "rb").read()
+        sizes = [len(data), len(gzip.compress(data, 9)), brotli_size(data)]
+        rows.append((name, sizes))
+        for i, v in enumerate(sizes):
+            total[i] = None if v is None or total[i] is None else total[i] + v
+    print(f"{'file':<12} {'raw':>10} {'gzip':>10} {'brotli':>10}")
+    for name, (raw, gz, br) in rows + [("total", total)]:
+        print(f"{name:<12} {mb(raw)} {mb(gz)} {mb(br)}")
+    if total[1] > LIMIT:
+        print(f"sizes: the first download is {total[1]} bytes compressed, over {LIMIT}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "build-web"))
