@@ -534,7 +534,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+int runGame(int argc, char** argv);
+
+// A start that fails says so on the page instead of leaving it loading.
 int main(int argc, char** argv) {
+    const int code = runGame(argc, argv);
+    if (code != 0) pictolink_web_failed("");
+    return code;
+}
+
+int runGame(int argc, char** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
     Options options;
     if (int code = parseArgs(argc, argv, options); code != 0) return code < 0 ? 0 : code;
 
