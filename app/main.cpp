@@ -370,8 +370,27 @@ struct WebRun {
         }
     }
 
-    static int onEvent(void* self, SDL_Event*) {
-        static_cast<WebRun*>(self)->setIdle(false);
+    // Input and window changes wake a still screen; SDL's own bookkeeping events do not.
+    static int onEvent(void* self, SDL_Event* e) {
+        switch (e->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_WINDOWEVENT:
+        case SDL_QUIT:
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: static_cast<WebRun*>(self)->setIdle(false); break;
+        default: break;
+        }
         return 1;
     }
 

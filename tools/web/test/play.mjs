@@ -165,6 +165,18 @@ async function openGame(page, url) {
 
 const saveSettled = (page) => page.waitForFunction(() => !Module.pictolinkSave.pending(), { timeout: 30000 });
 
+// A screen that shows the same for 2 s asks for next to no animation frames.
+async function stillScreenIsQuiet(page, player, name) {
+  const framesAt = await page.evaluate(() => window.__frames);
+  const shownAt = JSON.stringify(await player.screen());
+  await sleep(2000);
+  const frames = (await page.evaluate(() => window.__frames)) - framesAt;
+  const moved = JSON.stringify(await player.screen()) !== shownAt;
+  log(`${name}: ${frames} animation frames in 2 s${moved ? ' (it moves)' : ' (still)'}`);
+  if (!moved && frames > 10) fail(`the still ${name} asked for ${frames} animation frames in 2 s`);
+  return !moved;
+}
+
 // Consent, menu, level 1 won by touch; a reload brings back the level and the coins.
 async function playAndReload(context, url) {
   const { page, problems } = await newPhonePage(context);
@@ -182,7 +194,9 @@ async function playAndReload(context, url) {
     fail(`the canvas draws ${canvas.w}x${canvas.h} pixels, not the screen's ${PHONE.width * dpr}x${PHONE.height * dpr}`);
 
   await player.waitForText('Accept');
+  await sleep(1000);
   await player.snap('consent');
+  await stillScreenIsQuiet(page, player, 'consent dialog');
   await player.tapText('Accept');
   const audio = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
   if (audio !== 'running') fail(`sound is "${audio}" after the first tap`);
@@ -192,14 +206,7 @@ async function playAndReload(context, url) {
   await player.snap('menu');
   const coinsBefore = await menuCoins(player);
 
-  // A still menu asks for no animation frames (the clouds may drift: then it may).
-  const framesAt = await page.evaluate(() => window.__frames);
-  const shownAt = JSON.stringify(await player.screen());
-  await sleep(2000);
-  const stillFrames = (await page.evaluate(() => window.__frames)) - framesAt;
-  const moved = JSON.stringify(await player.screen()) !== shownAt;
-  log(`menu: ${stillFrames} animation frames in 2 s${moved ? ' (it moves)' : ' (still)'}`);
-  if (!moved && stillFrames > 10) fail(`a still menu asked for ${stillFrames} animation frames in 2 s`);
+  await stillScreenIsQuiet(page, player, 'menu');
 
   await player.tapText('PLAY');
   await player.waitForText('LEVEL 1', 60);
