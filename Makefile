@@ -32,6 +32,13 @@ KILLS ?= 250
 test-kill: build
 	cd $(BUILD) && $(TEST_ENV) PICTOLINK_KILLS=$(KILLS) ./store_tests --gtest_filter='KillSweep.*'
 
+# Every content loader and the opening of a save under libFuzzer with ASan and
+# UBSan, FUZZ_SECONDS each, FUZZ_JOBS at a time (seeds in fuzz/corpus/).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
+fuzz: setup
+	NPROC=$(NPROC) ./tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 bench: build
 	./$(BUILD)/pictolink_bench
 
