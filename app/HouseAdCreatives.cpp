@@ -1,14 +1,13 @@
 #include "HouseAdCreatives.h"
 
 #include "engine/Services.h"
+#include "state/SaveKeys.h"
 
 namespace app {
 
 namespace {
 
-bool unlocked(const std::string& key) {
-    return engine::Services::store && engine::Services::store->getInt(key, 0) == 1;
-}
+bool unlocked(const std::string& key) { return engine::Services::store->getInt(key, 0) == 1; }
 
 } // namespace
 
@@ -17,16 +16,16 @@ std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuConte
     // Index 0 of each shop list is owned from the start.
     for (size_t i = 1; i < menu.wallpapers.size(); ++i) {
         const auto& w = menu.wallpapers[i];
-        if (unlocked("wallpaper_" + std::to_string(i))) continue;
+        if (unlocked(SaveKeys::wallpaperUnlocked(static_cast<int>(i)))) continue;
         out.push_back({w.name, "A new wallpaper for your puzzles, " + std::to_string(w.price) + " coins in the shop",
                        w.picture, true, "See the shop"});
         break;
     }
     for (size_t i = 1; i < menu.tracks.size(); ++i) {
         const auto& t = menu.tracks[i];
-        if (unlocked("music_" + std::to_string(i))) continue;
-        out.push_back({t.name, "New music to play along, " + std::to_string(t.price) + " coins in the shop",
-                       menu.uiPicture("music", t.picture), false, "Listen now"});
+        if (unlocked(SaveKeys::musicUnlocked(static_cast<int>(i)))) continue;
+        out.push_back({t.name, "New music to play along, " + std::to_string(t.price) + " coins in the shop", t.picture,
+                       false, "Listen now"});
         break;
     }
     for (const auto& b : menu.bundles) {
@@ -34,8 +33,8 @@ std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuConte
         out.push_back({b.name, "Stuck on a board? Power up for " + b.price, b.picture, false, "Get it"});
         break;
     }
-    out.push_back({"Side games!", "Colouring, memory and drop games every fifth level",
-                   menu.uiPicture("games", "1f3ae"), false, "Play now"});
+    out.push_back({"Side games!", "Colouring, memory and drop games every fifth level", menu.uiPicture("games"), false,
+                   "Play now"});
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -59,8 +60,10 @@ constexpr const char* kUsage =
     "  --assets DIR         folder that holds assets/ and content/ (default the source tree)\n"
     "  --scene NAME         start at this scene instead of the first one\n"
     "  --seed N             seed of the random source\n"
-    "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
+    "  --level N            play level N in the puzzle scene, for trying a level out; winning or\n"
+    "                       skipping it stores N + 1 as the save's level (use a scratch --data-dir)\n"
     "  --fullscreen         fill the screen\n"
+    "  --renderer KIND      auto (default), software or gpu\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
     "  --device-memory MB   play as a device with this much memory (1024 or less: no ads)\n"
     "  --notifications      print the scheduled notifications and exit\n"
@@ -69,9 +72,8 @@ constexpr const char* kUsage =
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;                     // unchanged frames before the loop slows down
-constexpr Uint32 kIdleSleepMs = 50;                 // frame interval of a still screen
-[[maybe_unused]] constexpr Uint32 kIdleSliceMs = 5; // how often a still screen looks for new events
+constexpr int kStillFrames = 6;                     // unchanged frames before the loop sleeps
+[[maybe_unused]] constexpr Uint32 kIdleSleepMs = 50; // the browser's tick on a still screen
 
 struct Options {
     bool headless = false;
@@ -90,6 +92,7 @@ struct Options {
     std::optional<uint64_t> seed;
     int level = 0;
     bool fullscreen = false;
+    std::string renderer = "auto";
     std::optional<std::pair<int, int>> size;
     std::optional<int> deviceMemory;
     bool listNotifications = false;
@@ -174,6 +177,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!value(v) || !parseUnsigned(v, level) || level == 0 || level > 1000000)
                 return bad("--level needs a level number from 1");
             o.level = static_cast<int>(level);
+        } else if (arg == "--renderer") {
+            if (!value(v) || (v != "auto" && v != "software" && v != "gpu"))
+                return bad("--renderer needs auto, software or gpu");
+            o.renderer = v;
         } else if (arg == "--device-memory") {
             uint64_t mb = 0;
             if (!value(v) || !parseUnsigned(v, mb) || mb > 16u * 1024 * 1024)
@@ -425,14 +432,15 @@ int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotification
     return 0;
 }
 #else
-// Sleeps up to ms but returns as soon as an event waits, so a still screen
-// costs next to nothing and still answers a touch at once.
-void idleUntilEvent(Uint32 ms) {
-    for (Uint32 slept = 0; slept < ms; slept += kIdleSliceMs) {
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-        SDL_Delay(kIdleSliceMs);
+// Sleeps until an event arrives or the seconds have passed (infinity: until an
+// event). The event stays queued for the next frame.
+void sleepUntilEventOr(double seconds) {
+    if (seconds == std::numeric_limits<double>::infinity()) {
+        SDL_WaitEvent(nullptr);
+        return;
     }
+    const double ms = std::ceil(std::clamp(seconds, 0.0, 86400.0) * 1000.0);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
@@ -442,6 +450,7 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         so.height = o.size->second;
     }
     so.fullscreen = o.fullscreen;
+    so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
     platform::SdlPlatform sdl;
     std::string error;
@@ -459,8 +468,9 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     if (!startScene(engine, o.scene)) return 1;
     const double end = endTime(o);
     std::vector<engine::InputEvent> events;
-    engine::DrawList shown;
+    uint64_t shown = 0;
     int stillFrames = 0;
+    bool slept = false;
     double gameTime = 0;
     double last = sdl.now();
     for (;;) {
@@ -469,10 +479,12 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
         const double now = sdl.now();
         const double realDt = now - last;
         last = now;
-        const double dt = std::min(realDt, kMaxDt);
+        // A long stall must not make the game jump, but a sleep on a still screen
+        // was asked for: its time passes in full, so timed waits end on time.
+        const double dt = slept ? realDt : std::min(realDt, kMaxDt);
+        slept = false;
         engine.frame(dt, realDt, events);
         gameTime += dt;
-        // Also while minimised: the loop keeps turning at the idle pace.
         notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();
@@ -485,20 +497,28 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
             return 0;
         }
 
-        if (engine.drawList() == shown) {
+        const uint64_t revision = engine.drawRevision();
+        if (revision == shown) {
             ++stillFrames;
         } else {
-            shown = engine.drawList();
+            shown = revision;
             stillFrames = 0;
         }
-        const bool still = stillFrames >= kStillFrames && !engine.pointerPressed();
-        if (still) {
-            idleUntilEvent(kIdleSleepMs);
-        } else {
-            // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
-            const double spent = sdl.now() - now;
-            if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
+        if (stillFrames >= kStillFrames && !engine.pointerPressed()) {
+            // Nothing moves: sleep until input or the next timed change (a routine's
+            // wait, an animation, a wake-up time, a notification falling due).
+            double wait = engine.secondsUntilNextFrame();
+            wait = std::min(wait, static_cast<double>(notifications.msUntilNextCheck()) / 1000.0);
+            if (end >= 0) wait = std::min(wait, end - gameTime);
+            if (wait > kStep) {
+                sleepUntilEventOr(wait);
+                slept = true;
+                continue;
+            }
         }
+        // About 60 frames a second even when vsync is off or the frame was skipped as unchanged.
+        const double spent = sdl.now() - now;
+        if (spent < kStep) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
     }
 }
 

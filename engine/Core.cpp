@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "Scene.h"
 #include "Services.h"
+#include "UI.h"
 #include "detail/Lifetime.h"
 #include "detail/RoutineScheduler.h"
 
@@ -90,6 +91,8 @@ void Behaviour::stopRoutine(RoutineHandle handle) {
 }
 
 void Behaviour::stopAllRoutines() { scheduler::stopAll(this); }
+
+void Behaviour::fastForwardRoutines(double seconds) { scheduler::fastForward(this, seconds); }
 
 // ---- GameObject ----
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
@@ -195,6 +198,14 @@ void GameObject::propagateActivation(bool parentActive) {
     }
     activeInHierarchy_ = now;
     if (now) {
+        // Hidden objects are not laid out each frame: catch up before anything looks.
+        if (componentKinds_ & (kScreenFillKind | kLayoutKind)) {
+            Engine* e = Engine::instance();
+            const float k = e ? e->canvasScale() : 1.0f;
+            const Vec2 visible = e && k > 0 ? Vec2{e->screenWidth() / k, e->screenHeight() / k}
+                                            : Vec2{Engine::kReferenceWidth, Engine::kReferenceHeight};
+            applyOwnLayout(*this, visible);
+        }
         // Snapshot: callbacks may add components or children.
         std::vector<Ref<Component>> comps;
         for (auto& c : components_) comps.emplace_back(c.get());
@@ -222,9 +233,39 @@ void GameObject::propagateActivation(bool parentActive) {
     }
 }
 
+// The object's screen fill, then its layout group: what the frame's layout pass does for one object.
+void applyOwnLayout(GameObject& g, Vec2 visible) {
+    for (auto& c : g.components())
+        if ((c->kinds() & kScreenFillKind) && !c->destroyed()) {
+            if (c->enabled()) static_cast<const ScreenFill*>(c.get())->apply(g, visible);
+            break;
+        }
+    for (auto& c : g.components())
+        if ((c->kinds() & kLayoutKind) && !c->destroyed()) {
+            if (c->enabled()) static_cast<const LayoutGroup*>(c.get())->apply(g);
+            break;
+        }
+}
+
+namespace {
+uint8_t kindsOf(const Component& c) {
+    uint8_t k = 0;
+    if (dynamic_cast<const Behaviour*>(&c)) k |= kBehaviourKind;
+    if (dynamic_cast<const Image*>(&c)) k |= kImageKind;
+    if (dynamic_cast<const Text*>(&c)) k |= kTextKind;
+    if (dynamic_cast<const LayoutGroup*>(&c)) k |= kLayoutKind;
+    if (dynamic_cast<const BoxCollider2D*>(&c)) k |= kColliderKind;
+    if (dynamic_cast<const Canvas*>(&c)) k |= kCanvasKind;
+    if (dynamic_cast<const ScreenFill*>(&c)) k |= kScreenFillKind;
+    return k;
+}
+} // namespace
+
 Component* GameObject::addComponentRaw(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    raw->kinds_ = kindsOf(*raw);
+    componentKinds_ |= raw->kinds_;
     components_.push_back(std::move(c));
     if (activeInHierarchy_ && !Lifetime::held(*this))
         if (auto* b = dynamic_cast<Behaviour*>(raw)) Lifetime::enable(*b);

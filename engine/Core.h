@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects, components and behaviours.
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,11 +30,26 @@ struct Affine {
     static Affine trs(Vec2 t, float rotationDeg, Vec2 s);
 };
 
+// What a component is, worked out once when it joins an object, so the
+// per-frame walks pick components by a bit instead of a cast.
+enum ComponentKind : uint8_t {
+    kBehaviourKind = 1,
+    kImageKind = 2,
+    kTextKind = 4,
+    kLayoutKind = 8,
+    kColliderKind = 16,
+    kCanvasKind = 32,
+    kScreenFillKind = 64,
+};
+
 class Component : public Object {
 public:
     Component() = default;
     Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
     ~Component() override;
+
+    // ComponentKind bits; 0 until the component is added to an object.
+    uint8_t kinds() const { return kinds_; }
 
     GameObject& gameObject() const { return *owner_; }
     bool enabled() const { return enabled_; }
@@ -45,6 +62,7 @@ public:
 
 protected:
     bool enabled_ = true;
+    uint8_t kinds_ = 0;
     GameObject* owner_ = nullptr;
 
 private:
@@ -86,9 +104,20 @@ public:
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle handle);
     void stopAllRoutines();
+    // Runs this behaviour's routines (and what they start) as if up to `seconds`
+    // of game time passed at once; stops early when none is left waiting.
+    void fastForwardRoutines(double seconds);
     static WakeAwaiter wait(double seconds) { return {WakeKind::GameTime, seconds}; }
     static WakeAwaiter waitRealtime(double seconds) { return {WakeKind::RealTime, seconds}; }
     static WakeAwaiter nextFrame() { return {WakeKind::NextFrame, 0}; }
+
+    // How soon, in seconds of game time, update() must run again for the screen
+    // to stay right when nothing else happens: 0 for every frame, kNoUpdateNeeded
+    // when only input, a routine or another object can change what it shows.
+    // The window sleeps until the earliest of these; an update that draws
+    // something new each frame keeps it awake by itself.
+    static constexpr double kNoUpdateNeeded = std::numeric_limits<double>::infinity();
+    virtual double nextUpdateIn() const { return kNoUpdateNeeded; }
 
 private:
     friend class Engine;
@@ -114,6 +143,13 @@ struct PointerClickHandler { virtual ~PointerClickHandler() = default; virtual v
 struct BeginDragHandler { virtual ~BeginDragHandler() = default; virtual void onBeginDrag(PointerEvent&) = 0; };
 struct DragHandler { virtual ~DragHandler() = default; virtual void onDrag(PointerEvent&) = 0; };
 struct EndDragHandler { virtual ~EndDragHandler() = default; virtual void onEndDrag(PointerEvent&) = 0; };
+
+// The back key, offered to behaviours from the one drawn on top downwards; the
+// first that returns true has used it.
+struct BackHandler { virtual ~BackHandler() = default; virtual bool onBack() = 0; };
+// Marks a picture the keyboard moves by carrying: Enter picks it up, Enter on
+// a drop place lets it go there (as a drag would), Back puts it down again.
+struct KeyboardCarried { virtual ~KeyboardCarried() = default; };
 
 class BoxCollider2D;
 struct TriggerHandler {
@@ -166,6 +202,8 @@ public:
     Component* addComponentRaw(std::unique_ptr<Component> c);
     void removeComponent(Component* c); // destroys it now (absent at once)
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Every ComponentKind bit its components have had (a removed one may leave its bit).
+    uint8_t componentKinds() const { return componentKinds_; }
 
     // Transform: local position/rotation (degrees about z)/scale relative to the
     // parent's pivot point; world space is screen pixels with y upward.
@@ -206,6 +244,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool dying_ = false;
+    uint8_t componentKinds_ = 0;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
@@ -216,6 +255,10 @@ private:
 // reclaimed at the end of the frame.
 void destroy(GameObject* object);
 void destroy(Component* component);
+
+// Applies the object's own ScreenFill and LayoutGroup (for a screen showing
+// `visible` canvas units), as the frame's layout pass does.
+void applyOwnLayout(GameObject& g, Vec2 visible);
 
 // Deep copy of an object and its children; components are copied through clone().
 GameObject* instantiate(const GameObject& original, GameObject* parent);

@@ -168,6 +168,9 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     dragObj_.reset();
     pressed_ = dragging_ = false;
     hovered_.clear();
+    focus_.reset();
+    carried_.reset();
+    keyPointer_.clear();
     triggerPairs_.clear();
 
     active_ = std::make_unique<Scene>(buildList_[static_cast<size_t>(index)].name, index);
@@ -176,7 +179,7 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     active_->loading_ = false;
     sceneLoadTime_ = Time::time;
     Time::timeSinceLevelLoad = 0;
-    applyLayoutsAndCanvases();
+    applyLayoutsAndCanvases(true);
     // Wake the new scene: awake and onEnable in hierarchy order. From a list
     // taken first: an awake may move its root to the persistent scene, and the
     // root after it must still wake.
@@ -244,6 +247,8 @@ void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& even
     reclaim();
     applyPendingLoad();
     applyLayoutsAndCanvases();
+    keepFocusReachable();
+    std::erase_if(wakeups_, [](double at) { return at <= Time::realtime; });
     drawDirty_ = true;
     inFrame_ = false;
 }
@@ -262,14 +267,16 @@ void Engine::reclaim() {
 
 static void collectBehaviours(GameObject& g, std::vector<Ref<Behaviour>>& out) {
     if (!g.activeInHierarchy() || g.destroyed()) return;
-    for (auto& c : g.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-            if (b->enabled() && !b->destroyed()) out.emplace_back(b);
+    if (g.componentKinds() & kBehaviourKind)
+        for (auto& c : g.components())
+            if ((c->kinds() & kBehaviourKind) && c->enabled() && !c->destroyed())
+                out.emplace_back(static_cast<Behaviour*>(c.get()));
     for (auto& ch : g.children()) collectBehaviours(*ch, out);
 }
 
 void Engine::runUpdates() {
-    std::vector<Ref<Behaviour>> list;
+    std::vector<Ref<Behaviour>>& list = updateList_;
+    list.clear();
     forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
     for (auto& r : list) {
         Behaviour* b = r.get();
@@ -327,34 +334,42 @@ void Engine::broadcastApp(bool focus, bool value) {
 }
 
 // ---------------- layout ----------------
-static void layoutTree(GameObject& g, Vec2 visible) {
-    if (g.destroyed()) return;
-    if (auto* fill = g.getComponent<ScreenFill>())
-        if (fill->enabled()) fill->apply(g, visible);
-    if (auto* lg = g.getComponent<LayoutGroup>())
-        if (lg->enabled()) lg->apply(g);
-    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i], visible);
+// Hidden subtrees are skipped (they are laid out when they become active),
+// except in the pass right after a load, before anything is active.
+static void layoutTree(GameObject& g, Vec2 visible, bool hiddenToo) {
+    if (g.destroyed() || (!hiddenToo && !g.activeInHierarchy())) return;
+    if (g.componentKinds() & (kScreenFillKind | kLayoutKind)) applyOwnLayout(g, visible);
+    for (size_t i = 0; i < g.children().size(); ++i) layoutTree(*g.children()[i], visible, hiddenToo);
 }
 
-void Engine::applyLayoutsAndCanvases() {
+static bool hasCanvas(const GameObject& g) {
+    if (!(g.componentKinds() & kCanvasKind)) return false;
+    for (auto& c : g.components())
+        if ((c->kinds() & kCanvasKind) && !c->destroyed()) return true;
+    return false;
+}
+
+void Engine::applyLayoutsAndCanvases(bool hiddenToo) {
     float s = canvasScale();
     forEachLoadedRoot([&](GameObject& r) {
-        if (r.getComponent<Canvas>()) {
+        if (hasCanvas(r)) {
             r.size = {kReferenceWidth, kReferenceHeight};
             r.pivot = {0.5f, 0.5f};
             r.localPosition = {screenW_ * 0.5f, screenH_ * 0.5f, 0};
             r.localScale = {s, s, 1};
             r.localRotation = 0;
         }
-        layoutTree(r, {screenW_ / s, screenH_ / s});
+        layoutTree(r, {screenW_ / s, screenH_ / s}, hiddenToo);
     });
 }
 
 // ---------------- input ----------------
 static bool hitsImage(const GameObject& g, const Affine& world, Vec2 p) {
+    if (!(g.componentKinds() & kImageKind)) return false;
     for (auto& c : g.components()) {
-        auto* img = dynamic_cast<Image*>(c.get());
-        if (!img || !img->enabled() || !img->raycastTarget || img->destroyed()) continue;
+        if (!(c->kinds() & kImageKind)) continue;
+        auto* img = static_cast<Image*>(c.get());
+        if (!img->enabled() || !img->raycastTarget || img->destroyed()) continue;
         Vec2 l = world.inverse().apply(p);
         Rect r = g.localRect();
         if (!r.contains(l)) continue;
@@ -403,15 +418,26 @@ static GameObject* handlerUp(GameObject* g) {
 template <class H, class F>
 static void sendTo(GameObject* g, F&& call) {
     if (!g || g->destroyed()) return;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : g->components()) comps.emplace_back(c.get());
-    for (auto& rc : comps) {
-        Component* c = rc.get();
+    // Snapshot of the handlers (a call may add or remove components); most
+    // objects have a few, kept on the stack.
+    constexpr size_t kInline = 8;
+    Ref<Component> inlineRefs[kInline];
+    std::vector<Ref<Component>> more;
+    size_t n = 0;
+    for (auto& c : g->components()) {
+        if (c->destroyed() || !dynamic_cast<H*>(c.get())) continue;
+        if (n < kInline)
+            inlineRefs[n] = Ref<Component>(c.get());
+        else
+            more.emplace_back(c.get());
+        ++n;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = i < kInline ? inlineRefs[i].get() : more[i - kInline].get();
         if (!c) continue;
         auto* h = dynamic_cast<H*>(c);
         if (!h) continue;
-        auto* b = dynamic_cast<Behaviour*>(c);
-        if (b && !b->isActiveAndEnabled()) continue;
+        if ((c->kinds() & kBehaviourKind) && !static_cast<Behaviour*>(c)->isActiveAndEnabled()) continue;
         call(*h);
     }
 }
@@ -432,68 +458,88 @@ void Engine::updateHover(PointerEvent& ev) {
             sendTo<PointerEnterHandler>(g, [&](PointerEnterHandler& h) { h.onPointerEnter(ev); });
 }
 
-void Engine::dispatchInput(const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) {
-        PointerEvent ev;
-        ev.delta = e.position - pointerPos_;
-        ev.position = e.position;
+void Engine::dispatchPointer(const InputEvent& e) {
+    PointerEvent ev;
+    ev.delta = e.position - pointerPos_;
+    ev.position = e.position;
+    ev.pressPosition = pressPos_;
+    switch (e.type) {
+    case InputEvent::Type::PointerMove: {
+        pointerPos_ = e.position;
+        ev.currentHit = raycast(e.position);
+        ev.pressObject = pressObj_;
+        updateHover(ev);
+        if (!pressed_) break;
+        GameObject* drag = dragObj_.get();
+        if (!dragging_ && drag &&
+            (e.position - pressPos_).length() >= dragThresholdPx * std::max(canvasScale(), 0.25f)) {
+            dragging_ = true;
+            clickObj_.reset(); // a drag is never a click
+            sendTo<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
+        }
+        if (dragging_ && (drag = dragObj_.get())) sendTo<DragHandler>(drag, [&](DragHandler& h) { h.onDrag(ev); });
+        break;
+    }
+    case InputEvent::Type::PointerDown: {
+        pointerPos_ = e.position;
+        pressPos_ = e.position;
         ev.pressPosition = pressPos_;
+        ev.delta = {};
+        GameObject* hit = raycast(e.position);
+        ev.currentHit = hit;
+        updateHover(ev);
+        pressed_ = true;
+        dragging_ = false;
+        GameObject* down = handlerUp<PointerDownHandler>(hit);
+        GameObject* click = handlerUp<PointerClickHandler>(hit);
+        pressObj_ = down ? down : click;
+        clickObj_ = click;
+        dragObj_ = handlerUp<DragHandler>(hit);
+        ev.pressObject = pressObj_;
+        if (down) sendTo<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
+        break;
+    }
+    case InputEvent::Type::PointerUp: {
+        pointerPos_ = e.position;
+        if (!pressed_) break;
+        GameObject* hit = raycast(e.position);
+        ev.currentHit = hit;
+        ev.pressObject = pressObj_;
+        pressed_ = false;
+        releasedThisFrame_ = true;
+        sendTo<PointerUpHandler>(pressObj_.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+        if (!dragging_ && clickObj_ && handlerUp<PointerClickHandler>(hit) == clickObj_.get())
+            sendTo<PointerClickHandler>(clickObj_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
+        if (dragging_) sendTo<EndDragHandler>(dragObj_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
+        dragging_ = false;
+        pressObj_.reset();
+        clickObj_.reset();
+        dragObj_.reset();
+        updateHover(ev);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Engine::dispatchInput(const std::vector<InputEvent>& events) {
+    // The pointer steps of an earlier key press go first, one group a frame,
+    // so a carried picture's drag and drop reach the triggers as a finger's would.
+    if (!keyPointer_.empty()) {
+        std::vector<InputEvent> group = std::move(keyPointer_.front());
+        keyPointer_.erase(keyPointer_.begin());
+        for (const InputEvent& e : group) dispatchPointer(e);
+    }
+    for (const InputEvent& e : events) {
         switch (e.type) {
-        case InputEvent::Type::PointerMove: {
-            pointerPos_ = e.position;
-            ev.currentHit = raycast(e.position);
-            ev.pressObject = pressObj_;
-            updateHover(ev);
-            if (!pressed_) break;
-            GameObject* drag = dragObj_.get();
-            if (!dragging_ && drag && (e.position - pressPos_).length() >= dragThresholdPx * std::max(canvasScale(), 0.25f)) {
-                dragging_ = true;
-                clickObj_.reset(); // a drag is never a click
-                sendTo<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
-            }
-            if (dragging_ && (drag = dragObj_.get()))
-                sendTo<DragHandler>(drag, [&](DragHandler& h) { h.onDrag(ev); });
+        case InputEvent::Type::PointerDown:
+            focusVisible_ = false;
+            carried_.reset();
+            dispatchPointer(e);
             break;
-        }
-        case InputEvent::Type::PointerDown: {
-            pointerPos_ = e.position;
-            pressPos_ = e.position;
-            ev.pressPosition = pressPos_;
-            ev.delta = {};
-            GameObject* hit = raycast(e.position);
-            ev.currentHit = hit;
-            updateHover(ev);
-            pressed_ = true;
-            dragging_ = false;
-            GameObject* down = handlerUp<PointerDownHandler>(hit);
-            GameObject* click = handlerUp<PointerClickHandler>(hit);
-            pressObj_ = down ? down : click;
-            clickObj_ = click;
-            dragObj_ = handlerUp<DragHandler>(hit);
-            ev.pressObject = pressObj_;
-            if (down) sendTo<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
-            break;
-        }
-        case InputEvent::Type::PointerUp: {
-            pointerPos_ = e.position;
-            if (!pressed_) break;
-            GameObject* hit = raycast(e.position);
-            ev.currentHit = hit;
-            ev.pressObject = pressObj_;
-            pressed_ = false;
-            releasedThisFrame_ = true;
-            sendTo<PointerUpHandler>(pressObj_.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
-            if (!dragging_ && clickObj_ && handlerUp<PointerClickHandler>(hit) == clickObj_.get())
-                sendTo<PointerClickHandler>(clickObj_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
-            if (dragging_)
-                sendTo<EndDragHandler>(dragObj_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
-            dragging_ = false;
-            pressObj_.reset();
-            clickObj_.reset();
-            dragObj_.reset();
-            updateHover(ev);
-            break;
-        }
+        case InputEvent::Type::PointerMove:
+        case InputEvent::Type::PointerUp: dispatchPointer(e); break;
+        case InputEvent::Type::KeyDown: onKey(e.key); break;
         case InputEvent::Type::Resize: setScreenSize(e.width, e.height); break;
         case InputEvent::Type::FocusLost:
             focused_ = false;
@@ -510,22 +556,257 @@ void Engine::dispatchInput(const std::vector<InputEvent>& events) {
     }
 }
 
+// ---------------- keyboard ----------------
+namespace {
+bool usable(const GameObject* g) { return g && !g->destroyed() && g->activeInHierarchy(); }
+
+Vec2 centreOf(const Rect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
+
+void collectTappable(GameObject& g, std::vector<GameObject*>& out) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    if (hasHandler<PointerClickHandler>(g) || hasHandler<PointerDownHandler>(g)) {
+        auto* b = g.getComponent<Button>();
+        if (!b || b->interactable) out.push_back(&g);
+    }
+    for (auto& c : g.children()) collectTappable(*c, out);
+}
+
+void collectDropPlaces(GameObject& g, const GameObject* carried, std::vector<GameObject*>& out) {
+    if (!g.activeInHierarchy() || g.destroyed() || &g == carried) return;
+    bool carriedKind = false;
+    for (auto& c : g.components())
+        if (!c->destroyed() && dynamic_cast<KeyboardCarried*>(c.get())) carriedKind = true;
+    if (!carriedKind)
+        if (auto* box = g.getComponent<BoxCollider2D>(); box && box->enabled()) out.push_back(&g);
+    for (auto& c : g.children()) collectDropPlaces(*c, carried, out);
+}
+} // namespace
+
+GameObject* Engine::keyboardFocus() const {
+    GameObject* g = focus_.get();
+    return usable(g) ? g : nullptr;
+}
+
+bool Engine::tapPoint(const GameObject& g, Vec2& out) const {
+    Rect b = g.worldBounds();
+    if (b.w <= 0 || b.h <= 0) return false;
+    auto reaches = [&](Vec2 p) {
+        if (p.x < 0 || p.y < 0 || p.x > screenW_ || p.y > screenH_) return false;
+        GameObject* hit = raycast(p);
+        GameObject* down = handlerUp<PointerDownHandler>(hit);
+        GameObject* target = down ? down : handlerUp<PointerClickHandler>(hit);
+        return target == &g;
+    };
+    Vec2 c = centreOf(b);
+    if (reaches(c)) {
+        out = c;
+        return true;
+    }
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            Vec2 p{b.x + b.w * (0.1f + 0.2f * static_cast<float>(i)),
+                   b.y + b.h * (0.9f - 0.2f * static_cast<float>(j))};
+            if (reaches(p)) {
+                out = p;
+                return true;
+            }
+        }
+    return false;
+}
+
+std::vector<GameObject*> Engine::focusTargets() const {
+    std::vector<GameObject*> found;
+    std::vector<GameObject*> out;
+    const float screenArea = static_cast<float>(screenW_) * static_cast<float>(screenH_);
+    if (GameObject* carried = carried_.get(); usable(carried)) {
+        forEachLoadedRoot([&](GameObject& r) { collectDropPlaces(r, carried, found); });
+        for (GameObject* g : found) {
+            Rect b = g->worldBounds();
+            Vec2 c = centreOf(b);
+            if (c.x >= 0 && c.y >= 0 && c.x <= screenW_ && c.y <= screenH_) out.push_back(g);
+        }
+    } else {
+        forEachLoadedRoot([&](GameObject& r) { collectTappable(r, found); });
+        Vec2 p;
+        for (GameObject* g : found) {
+            Rect b = g->worldBounds();
+            // A whole-screen catcher (a background, a panel's shade) is no control of its own.
+            if (b.w * b.h >= 0.8f * screenArea) continue;
+            if (tapPoint(*g, p)) out.push_back(g);
+        }
+    }
+    const float row = std::max(1.0f, static_cast<float>(screenH_) * 0.03f);
+    auto key = [row](const GameObject* g) {
+        Vec2 c = centreOf(g->worldBounds());
+        return std::pair{-std::round(c.y / row), c.x};
+    };
+    std::stable_sort(out.begin(), out.end(), [&](GameObject* a, GameObject* b) { return key(a) < key(b); });
+    return out;
+}
+
+void Engine::moveFocus(Key key) {
+    std::vector<GameObject*> targets = focusTargets();
+    if (targets.empty()) {
+        focus_.reset();
+        return;
+    }
+    auto at = std::find(targets.begin(), targets.end(), focus_.get());
+    if (at == targets.end()) {
+        focus_ = targets.front();
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(targets.size());
+    std::ptrdiff_t i = at - targets.begin();
+    if (key == Key::Tab || key == Key::BackTab) {
+        i = (i + (key == Key::Tab ? 1 : n - 1)) % n;
+        focus_ = targets[static_cast<size_t>(i)];
+        return;
+    }
+    Vec2 dir = key == Key::Up     ? Vec2{0, 1}
+               : key == Key::Down ? Vec2{0, -1}
+               : key == Key::Left ? Vec2{-1, 0}
+                                  : Vec2{1, 0};
+    Vec2 from = centreOf((*at)->worldBounds());
+    GameObject* best = nullptr;
+    float bestScore = 0;
+    for (GameObject* t : targets) {
+        if (t == *at) continue;
+        Vec2 d = centreOf(t->worldBounds()) - from;
+        float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 1) continue;
+        float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2.5f * across;
+        if (!best || score < bestScore) {
+            best = t;
+            bestScore = score;
+        }
+    }
+    if (best) focus_ = best;
+}
+
+void Engine::offerBack() {
+    std::vector<Ref<Behaviour>> list;
+    forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Behaviour* b = it->get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        if (auto* h = dynamic_cast<BackHandler*>(b); h && h->onBack()) return;
+    }
+}
+
+void Engine::onKey(Key key) {
+    if (key == Key::None) return;
+    if (key == Key::Back) {
+        if (GameObject* c = carried_.get(); usable(c)) {
+            carried_.reset();
+            focus_ = c;
+            return;
+        }
+        carried_.reset();
+        offerBack();
+        return;
+    }
+    // The first key only shows where the focus is.
+    if (!focusVisible_ || !keyboardFocus()) {
+        focusVisible_ = true;
+        if (!keyboardFocus()) moveFocus(Key::Tab);
+        return;
+    }
+    if (key != Key::Enter && key != Key::Space) {
+        moveFocus(key);
+        return;
+    }
+    GameObject* g = keyboardFocus();
+    auto pointer = [](InputEvent::Type type, Vec2 p) {
+        InputEvent e;
+        e.type = type;
+        e.position = p;
+        return e;
+    };
+    if (GameObject* c = carried_.get(); usable(c)) {
+        carried_.reset();
+        Vec2 from = centreOf(c->worldBounds()), to = centreOf(g->worldBounds());
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerDown, from)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerMove, from + (to - from) * 0.5f)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerMove, to)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerUp, to)});
+        focus_.reset();
+        return;
+    }
+    bool carriedKind = false;
+    for (auto& comp : g->components())
+        if (!comp->destroyed() && dynamic_cast<KeyboardCarried*>(comp.get())) carriedKind = true;
+    if (carriedKind) {
+        carried_ = g;
+        // Straight to the nearest place it could go.
+        std::vector<GameObject*> places = focusTargets();
+        Vec2 from = centreOf(g->worldBounds());
+        GameObject* best = nullptr;
+        float bestDist = 0;
+        for (GameObject* p : places) {
+            float d = (centreOf(p->worldBounds()) - from).length();
+            if (!best || d < bestDist) {
+                best = p;
+                bestDist = d;
+            }
+        }
+        if (best)
+            focus_ = best;
+        else
+            carried_.reset();
+        return;
+    }
+    Vec2 p;
+    if (!tapPoint(*g, p)) return;
+    keyPointer_.push_back({pointer(InputEvent::Type::PointerDown, p), pointer(InputEvent::Type::PointerUp, p)});
+}
+
+void Engine::keepFocusReachable() {
+    if (!focusVisible_) return;
+    GameObject* c = carried_.get();
+    if (carried_ && !usable(c)) carried_.reset();
+    std::vector<GameObject*> targets = focusTargets();
+    if (std::find(targets.begin(), targets.end(), focus_.get()) != targets.end()) return;
+    if (targets.empty()) {
+        focus_.reset();
+        return;
+    }
+    // Where the focus was covered or went away, the nearest target takes it.
+    GameObject* old = focus_.get();
+    Vec2 from = usable(old) ? centreOf(old->worldBounds()) : Vec2{};
+    focus_ = targets.front();
+    if (usable(old)) {
+        float bestDist = -1;
+        for (GameObject* t : targets) {
+            float d = (centreOf(t->worldBounds()) - from).length();
+            if (bestDist < 0 || d < bestDist) {
+                bestDist = d;
+                focus_ = t;
+            }
+        }
+    }
+}
+
 // ---------------- triggers ----------------
 static void collectColliders(GameObject& g, std::vector<BoxCollider2D*>& out) {
     if (!g.activeInHierarchy() || g.destroyed()) return;
-    for (auto& c : g.components())
-        if (auto* b = dynamic_cast<BoxCollider2D*>(c.get()))
-            if (b->enabled() && !b->destroyed()) out.push_back(b);
+    if (g.componentKinds() & kColliderKind)
+        for (auto& c : g.components())
+            if ((c->kinds() & kColliderKind) && c->enabled() && !c->destroyed())
+                out.push_back(static_cast<BoxCollider2D*>(c.get()));
     for (auto& ch : g.children()) collectColliders(*ch, out);
 }
 
 void Engine::runTriggers() {
-    std::vector<BoxCollider2D*> cols;
+    std::vector<BoxCollider2D*>& cols = triggerColliders_;
+    cols.clear();
     forEachLoadedRoot([&](GameObject& r) { collectColliders(r, cols); });
-    std::vector<Rect> boxes;
-    boxes.reserve(cols.size());
+    if (cols.empty() && triggerPairs_.empty()) return;
+    std::vector<Rect>& boxes = triggerBoxes_;
+    boxes.clear();
     for (auto* c : cols) boxes.push_back(c->worldBox());
-    std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> now;
+    auto& now = triggerNow_;
+    now.clear();
     for (size_t i = 0; i < cols.size(); ++i)
         for (size_t j = i + 1; j < cols.size(); ++j) {
             if (&cols[i]->gameObject() == &cols[j]->gameObject()) continue;
@@ -546,7 +827,8 @@ void Engine::runTriggers() {
             kind == 0 ? h.onTriggerEnter2D(*cb) : kind == 1 ? h.onTriggerStay2D(*cb) : h.onTriggerExit2D(*cb);
         });
     };
-    auto old = std::move(triggerPairs_);
+    auto& old = triggerOld_;
+    old.swap(triggerPairs_);
     triggerPairs_ = now;
     for (auto& p : old)
         if (!isIn(now, p.first)) {
@@ -565,72 +847,187 @@ void Engine::runTriggers() {
 }
 
 // ---------------- drawing ----------------
-static void drawTree(const GameObject& g, const Affine& parent, std::vector<DrawItem>& out) {
+// The list is rebuilt in place: an item that looks as it did last frame keeps
+// its strings (no allocation), and the list notes whether anything differs.
+namespace {
+struct DrawListWriter {
+    std::vector<DrawItem>& items;
+    size_t count = 0;
+    bool changed = false;
+
+    DrawItem& next(DrawItem::Kind kind) {
+        if (count == items.size()) {
+            items.emplace_back();
+            changed = true;
+        }
+        DrawItem& item = items[count++];
+        if (item.kind != kind) {
+            item.kind = kind;
+            changed = true;
+        }
+        return item;
+    }
+    template <class T>
+    void set(T& field, const T& value) {
+        if (!(field == value)) {
+            field = value;
+            changed = true;
+        }
+    }
+    void setText(std::string& field, const std::string& value) {
+        if (field != value) {
+            field = value; // reuses the old capacity when it fits
+            changed = true;
+        }
+    }
+    void finish() {
+        if (count != items.size()) {
+            items.resize(count);
+            changed = true;
+        }
+    }
+};
+
+// A ring round a control: a dark edge under a bright line, seen on light and dark alike.
+void focusRing(DrawListWriter& out, const GameObject& g, const std::string& picture, Color edge, Color color) {
+    Rect b = g.worldBounds();
+    float pad = std::max(6.0f, 0.08f * std::min(b.w, b.h));
+    for (int layer = 0; layer < 2; ++layer) {
+        float grow = layer == 0 ? pad + 3 : pad;
+        Rect r{b.x - grow, b.y - grow, b.w + 2 * grow, b.h + 2 * grow};
+        int pw = static_cast<int>(std::lround(r.w)), ph = static_cast<int>(std::lround(r.h));
+        if (pw <= 0 || ph <= 0) continue;
+        DrawImage& di = out.next(DrawItem::Kind::Image).image;
+        out.setText(di.picture, picture);
+        out.set(di.corners[0], Vec2{r.xMin(), r.yMin()});
+        out.set(di.corners[1], Vec2{r.xMax(), r.yMin()});
+        out.set(di.corners[2], Vec2{r.xMax(), r.yMax()});
+        out.set(di.corners[3], Vec2{r.xMin(), r.yMax()});
+        out.set(di.u0, 0.0f);
+        out.set(di.v0, 0.0f);
+        out.set(di.u1, 1.0f);
+        out.set(di.v1, 1.0f);
+        out.set(di.color, layer == 0 ? edge : color);
+        out.set(di.pixelWidth, pw);
+        out.set(di.pixelHeight, ph);
+    }
+}
+
+bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+void drawTree(const GameObject& g, const Affine& parent, DrawListWriter& out) {
     if (!g.activeInHierarchy() || g.destroyed()) return;
     Affine m = parent * g.localMatrix();
-    Rect r = g.localRect();
-    for (auto& c : g.components()) {
-        if (c->destroyed() || !c->enabled()) continue;
-        if (auto* img = dynamic_cast<const Image*>(c.get())) {
-            if (img->picture.empty() || img->color.a <= 0.001f || r.w <= 0 || r.h <= 0) continue;
-            float f = img->fillAmount();
-            if (img->fillMethod != Image::Fill::None && f <= 0) continue;
-            Rect q = r;
-            DrawItem item;
-            DrawImage& di = item.image;
-            if (img->fillMethod == Image::Fill::Horizontal) {
-                q.w = r.w * f;
-                di.u1 = f;
-            } else if (img->fillMethod == Image::Fill::Vertical) {
-                q.h = r.h * f;
-                di.v1 = f;
+    if (g.componentKinds() & (kImageKind | kTextKind)) {
+        Rect r = g.localRect();
+        for (auto& c : g.components()) {
+            if (!(c->kinds() & (kImageKind | kTextKind)) || c->destroyed() || !c->enabled()) continue;
+            if (c->kinds() & kImageKind) {
+                auto* img = static_cast<const Image*>(c.get());
+                if (img->picture.empty() || img->color.a <= 0.001f || r.w <= 0 || r.h <= 0) continue;
+                float f = img->fillAmount();
+                if (img->fillMethod != Image::Fill::None && f <= 0) continue;
+                int pw = static_cast<int>(std::lround(m.applyVector({r.w, 0}).length()));
+                int ph = static_cast<int>(std::lround(m.applyVector({0, r.h}).length()));
+                if (pw <= 0 || ph <= 0) continue;
+                Rect q = r;
+                float u1 = 1, v1 = 1;
+                if (img->fillMethod == Image::Fill::Horizontal) {
+                    q.w = r.w * f;
+                    u1 = f;
+                } else if (img->fillMethod == Image::Fill::Vertical) {
+                    q.h = r.h * f;
+                    v1 = f;
+                }
+                DrawImage& di = out.next(DrawItem::Kind::Image).image;
+                out.setText(di.picture, img->picture);
+                out.set(di.corners[0], m.apply({q.xMin(), q.yMin()}));
+                out.set(di.corners[1], m.apply({q.xMax(), q.yMin()}));
+                out.set(di.corners[2], m.apply({q.xMax(), q.yMax()}));
+                out.set(di.corners[3], m.apply({q.xMin(), q.yMax()}));
+                out.set(di.u0, 0.0f);
+                out.set(di.v0, 0.0f);
+                out.set(di.u1, u1);
+                out.set(di.v1, v1);
+                out.set(di.color, img->color);
+                out.set(di.pixelWidth, pw);
+                out.set(di.pixelHeight, ph);
+            } else {
+                auto* txt = static_cast<const Text*>(c.get());
+                if (txt->text.empty() || txt->color.a <= 0.001f) continue;
+                float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+                float fontPx = txt->fontSize * scale;
+                if (fontPx < 1) continue;
+                DrawText& dt = out.next(DrawItem::Kind::Text).text;
+                out.setText(dt.text, txt->text);
+                Vec2 a = m.apply({r.xMin(), r.yMin()}), b = m.apply({r.xMax(), r.yMax()});
+                Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+                if (!sameRect(dt.box, box)) {
+                    dt.box = box;
+                    out.changed = true;
+                }
+                out.set(dt.fontPx, fontPx);
+                out.set(dt.color, txt->color);
+                out.set(dt.align, txt->align);
+                out.set(dt.bold, txt->bold);
             }
-            di.picture = img->picture;
-            di.corners[0] = m.apply({q.xMin(), q.yMin()});
-            di.corners[1] = m.apply({q.xMax(), q.yMin()});
-            di.corners[2] = m.apply({q.xMax(), q.yMax()});
-            di.corners[3] = m.apply({q.xMin(), q.yMax()});
-            di.color = img->color;
-            di.pixelWidth = static_cast<int>(std::lround(m.applyVector({r.w, 0}).length()));
-            di.pixelHeight = static_cast<int>(std::lround(m.applyVector({0, r.h}).length()));
-            if (di.pixelWidth <= 0 || di.pixelHeight <= 0) continue;
-            out.push_back(std::move(item));
-        } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
-            if (txt->text.empty() || txt->color.a <= 0.001f) continue;
-            DrawItem item;
-            item.kind = DrawItem::Kind::Text;
-            DrawText& dt = item.text;
-            dt.text = txt->text;
-            Vec2 a = m.apply({r.xMin(), r.yMin()}), b = m.apply({r.xMax(), r.yMax()});
-            dt.box = {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-            float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-            dt.fontPx = txt->fontSize * scale;
-            if (dt.fontPx < 1) continue;
-            dt.color = txt->color;
-            dt.align = txt->align;
-            dt.bold = txt->bold;
-            out.push_back(std::move(item));
         }
     }
     for (auto& ch : g.children()) drawTree(*ch, m, out);
 }
+} // namespace
 
 void Engine::buildDrawList() {
-    drawList_.items.clear();
+    DrawListWriter out{drawList_.items};
+    if (drawList_.screenWidth != screenW_ || drawList_.screenHeight != screenH_) out.changed = true;
     drawList_.screenWidth = screenW_;
     drawList_.screenHeight = screenH_;
     drawList_.clear = {0, 0, 0, 1};
     float s = canvasScale();
     float w = kReferenceWidth * s, h = kReferenceHeight * s;
-    drawList_.viewport = {(screenW_ - w) * 0.5f, (screenH_ - h) * 0.5f, w, h};
+    Rect viewport{(screenW_ - w) * 0.5f, (screenH_ - h) * 0.5f, w, h};
+    if (!sameRect(drawList_.viewport, viewport)) {
+        drawList_.viewport = viewport;
+        out.changed = true;
+    }
     Affine id;
-    forEachLoadedRoot([&](GameObject& r) { drawTree(r, id, drawList_.items); });
+    forEachLoadedRoot([&](GameObject& r) { drawTree(r, id, out); });
+    if (focusVisible_) {
+        if (GameObject* c = carried_.get(); usable(c))
+            focusRing(out, *c, focusRingPicture, focusRingEdge, Color{0.35f, 0.85f, 0.45f, 1});
+        if (GameObject* f = keyboardFocus()) focusRing(out, *f, focusRingPicture, focusRingEdge, focusRingColor);
+    }
+    out.finish();
+    if (out.changed || drawRevision_ == 0) ++drawRevision_;
     drawDirty_ = false;
 }
 
 const DrawList& Engine::drawList() {
     if (drawDirty_) buildDrawList();
     return drawList_;
+}
+
+uint64_t Engine::drawRevision() {
+    drawList();
+    return drawRevision_;
+}
+
+void Engine::wakeAt(double realtime) {
+    if (realtime == realtime) wakeups_.push_back(realtime); // NaN never wakes anything
+}
+
+double Engine::secondsUntilNextFrame() const {
+    if (!pending_.empty() || !keyPointer_.empty()) return 0;
+    double soonest = scheduler::secondsUntilDue();
+    for (const Ref<Behaviour>& r : updateList_) {
+        if (soonest <= 0) return 0;
+        const Behaviour* b = r.get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        double in = b->started_ ? b->nextUpdateIn() : 0;
+        if (in == in) soonest = std::min(soonest, std::max(0.0, in));
+    }
+    for (double at : wakeups_) soonest = std::min(soonest, std::max(0.0, at - Time::realtime));
+    return soonest;
 }
 
 void Engine::present() {

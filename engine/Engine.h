@@ -14,6 +14,7 @@
 namespace engine {
 
 class AudioChannel;
+class BoxCollider2D;
 
 struct Time {
     static double time;               // game time since start, seconds
@@ -80,7 +81,20 @@ public:
     // Frame
     void frame(double dt, double realDt, const std::vector<InputEvent>& events);
     const DrawList& drawList();
+    // Goes up whenever the draw list differs from the one built before it, so a
+    // caller can tell a new picture from the same one without comparing lists.
+    uint64_t drawRevision();
     void present(); // hands the draw list to the renderer
+
+    // Idle: real seconds until something will change by itself with no input: a
+    // pending load, a routine's wait, a behaviour's update (Behaviour::nextUpdateIn)
+    // or a wake-up time; 0 for the next frame, infinity for a still screen. The app
+    // may sleep this long (or until input comes).
+    double secondsUntilNextFrame() const;
+    // Asks for a frame at this Time::realtime even on a still screen (a scheduled
+    // ad or notification). Forgotten once a frame has run at or after it.
+    void wakeAt(double realtime);
+    void wakeAfter(double seconds) { wakeAt(Time::realtime + seconds); }
     bool primaryReleasedThisFrame() const { return releasedThisFrame_; }
     bool pointerPressed() const { return pressed_; }
     Vec2 pointerPosition() const { return pointerPos_; }
@@ -89,6 +103,21 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
+
+    // Keyboard play. Arrows and Tab move a focus over what a tap could reach
+    // (items and buttons not covered by a panel); Enter or Space taps it, by
+    // the same pointer dispatch as a finger. The ring shows from the first key
+    // until the next pointer press.
+    GameObject* keyboardFocus() const;
+    GameObject* keyboardCarried() const { return carried_.get(); }
+    bool focusRingVisible() const { return focusVisible_ && keyboardFocus(); }
+    // What the focus can move to now, in reading order (top row first, left to right).
+    std::vector<GameObject*> focusTargets() const;
+    // A screen point where a tap reaches g (false when none does).
+    bool tapPoint(const GameObject& g, Vec2& out) const;
+    std::string focusRingPicture = "#frame:24:9";
+    Color focusRingColor{1.0f, 0.78f, 0.05f, 1};
+    Color focusRingEdge{0.12f, 0.08f, 0.25f, 1};
     // Another screen (a full-screen ad) covers the game, as on a phone: focus is
     // lost and the app reported paused, playing sound channels pause and game
     // time stands still until it is uncovered; then everything comes back.
@@ -111,10 +140,15 @@ private:
     // Frees what was destroyed since the last reclaim point.
     void reclaim();
     void dispatchInput(const std::vector<InputEvent>& events);
+    void dispatchPointer(const InputEvent& e);
+    void onKey(Key key);
+    void moveFocus(Key key);
+    void offerBack();
+    void keepFocusReachable();
     void updateHover(PointerEvent& ev);
     void runUpdates();
     void runTriggers();
-    void applyLayoutsAndCanvases();
+    void applyLayoutsAndCanvases(bool hiddenToo = false);
     void buildDrawList();
     void forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const;
     void broadcastApp(bool focus, bool value);
@@ -137,7 +171,21 @@ private:
     Ref<GameObject> pressObj_, clickObj_, dragObj_;
     std::vector<Ref<GameObject>> hovered_;
 
-    std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>> triggerPairs_;
+    // keyboard state: the focus, a picture being carried, and the pointer
+    // events a key press makes, one group per frame
+    Ref<GameObject> focus_, carried_;
+    bool focusVisible_ = false;
+    std::vector<std::vector<InputEvent>> keyPointer_;
+
+    using TriggerPairs = std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>>;
+    TriggerPairs triggerPairs_;
+    // Reused every frame so a steady frame allocates nothing.
+    TriggerPairs triggerNow_, triggerOld_;
+    std::vector<BoxCollider2D*> triggerColliders_;
+    std::vector<Rect> triggerBoxes_;
+    std::vector<Ref<Behaviour>> updateList_;
+    std::vector<double> wakeups_;
+    uint64_t drawRevision_ = 0;
 
     // Destroyed objects wait here until the reclaim point of the frame.
     std::vector<std::unique_ptr<GameObject>> graveObjects_;

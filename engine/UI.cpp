@@ -159,11 +159,22 @@ void Animation::onEnable() {
     playing_ = true;
 }
 
+double Animation::nextUpdateIn() const {
+    if (!playing_) return kNoUpdateNeeded;
+    if (posesPerSecond <= 0) return 0;
+    return std::max(0.0, 1.0 / posesPerSecond - sincePose_);
+}
+
 void Animation::update() {
     if (!playing_) return;
     t_ += static_cast<float>(Time::deltaTime);
     float d = clip.duration();
     if (clip.loop && d > 0) t_ = std::fmod(t_, d);
+    if (posesPerSecond > 0 && clip.loop) {
+        sincePose_ += static_cast<float>(Time::deltaTime);
+        if (sincePose_ + 1e-4f < 1.0f / posesPerSecond) return;
+        sincePose_ = 0;
+    }
     clip.apply(gameObject(), std::min(t_, d));
     if (!clip.loop && t_ >= d) playing_ = false;
 }

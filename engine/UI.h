@@ -120,13 +120,18 @@ struct TweenClip {
 class Animation : public Cloneable<Animation, Behaviour> {
 public:
     TweenClip clip;
+    // For purely decorative loops: the pose moves at most this many times a
+    // second (0: every frame), so a screen that only breathes redraws less.
+    float posesPerSecond = 0;
     void reset();
     void update() override;
     void onEnable() override;
+    double nextUpdateIn() const override;
     bool playing() const { return playing_; }
 
 private:
     float t_ = 0;
+    float sincePose_ = 0;
     bool playing_ = false;
 };
 
@@ -136,6 +141,7 @@ public:
     std::map<std::string, TweenClip> clips;
     void setTrigger(const std::string& name);
     void update() override;
+    double nextUpdateIn() const override { return active_.empty() ? kNoUpdateNeeded : 0; }
     const std::vector<std::string>& triggersSet() const { return history_; }
     bool playing() const { return !active_.empty(); }
 

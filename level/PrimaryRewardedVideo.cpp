@@ -9,6 +9,7 @@
 #include "level/PowerUpDisplay.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
+#include "state/SaveKeys.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void PrimaryRewardedVideo::ShowRewardedVideo() {
 
 void PrimaryRewardedVideo::RewardAfterAd() {
     if (Index == 0) {
-        if (engine::KeyValueStore* s = engine::Services::store)
-            s->setInt("LevelPoints", addSaturated(s->getInt("LevelPoints", 0), 1000));
+        engine::KeyValueStore& s = *engine::Services::store;
+        s.setInt(SaveKeys::LevelPoints, addSaturated(s.getInt(SaveKeys::LevelPoints, 0), 1000));
     } else if (Index == 1) {
         if (Manager* m = levelController(1)) {
             m->rewardedInterCalled = true;

@@ -91,9 +91,9 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
 
 } // namespace
 
-std::string MenuContent::uiPicture(const std::string& role, const std::string& fallback) const {
+std::string MenuContent::uiPicture(const std::string& role) const {
     const auto it = ui.find(role);
-    return it == ui.end() ? fallback : it->second;
+    return it == ui.end() ? std::string() : it->second;
 }
 
 static bool loadMenuSettingsChecked(const std::string& path, MenuSettings& out, std::string& error) {
@@ -157,7 +157,7 @@ bool loadMenuContent(const std::string& root, MenuContent& out, std::string& err
     if (!loadUiPictures(root + "/content/ui.json", pictures, c.ui, error)) return false;
     ShopContent shop;
     if (!loadShopContent(root + "/content/wallpapers.json", root, shop, error)) return false;
-    const std::string trackIcon = c.uiPicture("music", "1f3b5");
+    const std::string trackIcon = c.uiPicture("music");
     for (const auto& w : shop.wallpapers) c.wallpapers.push_back({w.name, w.picture, w.price, ""});
     for (const auto& t : shop.tracks) c.tracks.push_back({t.name, trackIcon, t.price, t.clip});
     out = std::move(c);

@@ -41,7 +41,8 @@ struct MenuContent {
     std::vector<ShopItem> tracks;
     std::map<std::string, std::string> ui; // role -> picture
 
-    std::string uiPicture(const std::string& role, const std::string& fallback) const;
+    // The picture content/ui.json names for a role (start-up checks that every role is there).
+    std::string uiPicture(const std::string& role) const;
 };
 
 // Loads content/settings.json, content/store.json, content/ui.json and the

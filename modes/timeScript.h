@@ -11,5 +11,7 @@ public:
 
     void start() override;
     void update() override;
+    // The label changes on each whole second of the level.
+    double nextUpdateIn() const override;
     void endGame();
 };

@@ -81,9 +81,9 @@ void MyNotificationScript::onApplicationPause(bool paused) {
 }
 
 void MyNotificationScript::firstPauseScheduling() {
-    engine::KeyValueStore* store = engine::Services::store;
-    if (!triggerCustomNotification || store == nullptr || store->getInt(SaveKeys::IsFirstTime1) != 0) return;
-    store->setInt(SaveKeys::IsFirstTime1, 1);
+    engine::KeyValueStore& store = *engine::Services::store;
+    if (!triggerCustomNotification || store.getInt(SaveKeys::IsFirstTime1) != 0) return;
+    store.setInt(SaveKeys::IsFirstTime1, 1);
 
     for (const NotifParam& entry : notification) {
         const int kind = static_cast<int>(entry.smily);

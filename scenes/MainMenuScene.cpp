@@ -494,6 +494,46 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
 
+// Asked before the game is left by the back key.
+GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
+    GameObject* panel = ui::modal(s, canvas, "LeavePanel", "Leave?", {820, 700}, pal::blue);
+    GameObject* card = ui::modalCard(panel);
+    Ref<GameObject> ref(panel);
+    ui::label(s, card, "Message", "Leave the game now?\nYour progress is saved.", {0, 110}, {740, 160}, 44, pal::ink);
+    ui::button(s, card, "Stay", "STAY", {0, -70}, {500, 140}, pal::green, pal::greenDark, [ref] {
+        SoundManager::playClick();
+        if (ref) ref->setActive(false);
+    });
+    ui::button(
+        s, card, "Leave", "LEAVE", {0, -230}, {400, 110}, kGrey, kGreyDark,
+        [] {
+            SoundManager::playClick();
+            if (engine::Engine* e = engine::Engine::instance()) e->quit();
+        },
+        "", 46);
+    return panel;
+}
+
+void menuBackKey(GameObject* canvas, GameObject* leave, MainMenuManager& menu) {
+    auto* back = canvas->addComponent<ui::BackKey>();
+    Ref<GameObject> leaveRef(leave);
+    Ref<MainMenuManager> menuRef(&menu);
+    back->actions["LeavePanel"] = [leaveRef] {
+        if (leaveRef) leaveRef->setActive(false);
+    };
+    back->actions["PurchaseSheet"] = [canvas = Ref<GameObject>(canvas)] {
+        GameObject* sheet = canvas ? canvas->findChild("PurchaseSheet") : nullptr;
+        if (auto* p = sheet ? sheet->getComponent<PurchaseSheet>() : nullptr) p->Cancel();
+    };
+    back->otherwise = [leaveRef, menuRef] {
+        // While the next screen loads there is nothing to leave from.
+        if (menuRef && menuRef->loadingScreen && menuRef->loadingScreen->activeInHierarchy()) return;
+        if (!leaveRef) return;
+        leaveRef->setActive(true);
+        leaveRef->setAsLastSibling();
+    };
+}
+
 } // namespace
 
 void buildMainMenuScene(Scene& s, const MenuContent& c) {
@@ -528,7 +568,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     ui::picture(s, title, "Star", pic(c, "star"), {-430, -90}, {90, 90});
     GameObject* tagline = ui::picture(s, title, "Tagline", "#round:50", {0, -170}, {560, 80}, pal::orange);
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
-    title->addComponent<engine::Animation>()->clip = ui::pulse(0.03f, 2.4f, true);
+    auto* titlePulse = title->addComponent<engine::Animation>();
+    titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
+    titlePulse->posesPerSecond = 20; // a slow breath: a pose every 50 ms looks as smooth
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -536,7 +578,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
             if (ref) ref->OnPlayBtnClick();
         },
         pic(c, "play"), 100);
-    play->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 1.2f, true);
+    auto* playPulse = play->addComponent<engine::Animation>();
+    playPulse->clip = ui::pulse(0.05f, 1.2f, true);
+    playPulse->posesPerSecond = 30;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();
@@ -564,7 +608,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->itemStore = buildShop(s, canvas, c, wall);
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
+    GameObject* leave = buildLeavePanel(s, canvas);
     buildLoadingScreen(s, canvas, c, *menu);
+    menuBackKey(canvas, leave, *menu);
     buildSoundManager(s, canvas, true);
     ui::saveNotice(s, canvas);
 }

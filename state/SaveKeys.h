@@ -22,6 +22,8 @@ inline constexpr const char* LevelIntervals = "levelIntervels";
 inline constexpr const char* IsFirstTime = "IsFirstTime";
 // 1 once the reminder notifications have been scheduled (on the first pause).
 inline constexpr const char* IsFirstTime1 = "isFirstTime1";
+// Points paid by the reward of kind 0.
+inline constexpr const char* LevelPoints = "LevelPoints";
 
 // One flag per unlocked item: "wallpaper_<index>" and "music_<index>".
 inline constexpr const char* WallpaperUnlockedPrefix = "wallpaper_";

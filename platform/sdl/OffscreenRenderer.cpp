@@ -73,7 +73,12 @@ void OffscreenRenderer::present(const engine::DrawList& list) {
             return;
         }
     }
-    draw_->draw(list);
+    if (changesOnly_) {
+        lastRedrawnPixels_ = draw_->drawChanges(list);
+    } else {
+        draw_->draw(list);
+        lastRedrawnPixels_ = static_cast<long>(surface_->w) * surface_->h;
+    }
     SDL_RenderPresent(renderer_);
 }
 

@@ -27,6 +27,10 @@ public:
     // to it first, so frames are never drawn against the wrong height.
     void present(const engine::DrawList& list) override;
     bool savePng(const std::string& path) const;
+    // Each present redraws only what differs from the one before (the surface
+    // keeps its pixels); off by default, so every frame is drawn whole.
+    void setRedrawChangesOnly(bool on) { changesOnly_ = on; }
+    long lastRedrawnPixels() const { return lastRedrawnPixels_; }
 
     int width() const { return surface_ ? surface_->w : width_; }
     int height() const { return surface_ ? surface_->h : height_; }
@@ -44,6 +48,8 @@ private:
     FontFiles fonts_;
     bool ready_ = false;
     bool ttf_ = false;
+    bool changesOnly_ = false;
+    long lastRedrawnPixels_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDraw> draw_;

@@ -236,23 +236,27 @@ SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) 
 }
 
 SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
-    // A solid rectangle looks the same at any size; one tiny texture serves all.
-    if (name == "#rect") w = h = 4;
-    if (name == "#vgrad") w = 4;
-    std::string key = name + "|" + std::to_string(w) + "x" + std::to_string(h);
-    if (SDL_Texture** hit = pictures_.find(key)) return *hit;
-    if (reported_.count("picture:" + name)) return nullptr; // known bad: do not retry every frame
+    // A solid rectangle looks the same at any size; one texture serves all. It
+    // is not tiny: the software renderer drops a clipped copy whose share of the
+    // source rounds to nothing, which left a hole wherever a small part of a
+    // screen-wide rectangle was redrawn (a button changing over a modal's shade).
+    if (name == "#rect") w = h = 512;
+    if (name == "#vgrad") w = 256;
+    const std::uint64_t key = KeyDigest{}.add(name).add(static_cast<std::uint64_t>(w)).add(static_cast<std::uint64_t>(h)).value;
+    if (PictureTexture* hit = pictures_.find(key); hit && hit->width == w && hit->height == h && hit->name == name)
+        return hit->texture;
+    if (!reported_.empty() && reported_.count("picture:" + name)) return nullptr; // known bad: do not retry every frame
     SDL_Surface* surface = loadPictureSurface(name, w, h);
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (!texture) {
-        reportOnce("texture:" + key, "picture: cannot make a texture for '" + name + "': " + SDL_GetError());
+        reportOnce("texture:" + name, "picture: cannot make a texture for '" + name + "': " + SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    pictures_.put(key, texture);
+    pictures_.put(key, PictureTexture{texture, name, w, h}, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return texture;
 }
 
@@ -297,7 +301,7 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
 }
 
 TTF_Font* SdlDraw::font(int px, bool bold) {
-    std::string key = std::to_string(px) + (bold ? "b" : "r");
+    const std::uint64_t key = static_cast<std::uint64_t>(px) * 2 + (bold ? 1 : 0);
     if (TTF_Font** hit = fontCache_.find(key)) return *hit;
     const std::string& path = bold ? fonts_.bold : fonts_.regular;
     TTF_Font* f = TTF_OpenFont(path.c_str(), px);
@@ -305,15 +309,22 @@ TTF_Font* SdlDraw::font(int px, bool bold) {
         reportOnce("font:" + path, "text: cannot open font " + path + ": " + TTF_GetError());
         return nullptr;
     }
-    fontCache_.put(key, f);
+    fontCache_.put(key, f, 1);
     return f;
 }
 
 TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, int wrapWidth,
                                   engine::TextAlign align) {
-    std::string key = std::to_string(px) + "|" + (bold ? "b" : "r") + "|" + std::to_string(wrapWidth) + "|" +
-                      std::to_string(static_cast<int>(align)) + "|" + text;
-    if (TextTexture* hit = texts_.find(key)) return hit;
+    const std::uint64_t key = KeyDigest{}
+                                  .add(text)
+                                  .add(static_cast<std::uint64_t>(px))
+                                  .add(static_cast<std::uint64_t>(bold))
+                                  .add(static_cast<std::uint64_t>(static_cast<std::int64_t>(wrapWidth)))
+                                  .add(static_cast<std::uint64_t>(align))
+                                  .value;
+    if (TextTexture* hit = texts_.find(key);
+        hit && hit->px == px && hit->bold == bold && hit->wrap == wrapWidth && hit->align == align && hit->text == text)
+        return hit;
 
     // A word that cannot be broken must still fit: shrink the font until it does.
     int fitPx = px;
@@ -338,20 +349,21 @@ TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, in
     SDL_FreeSurface(surface);
     if (!entry.texture) return nullptr;
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-    texts_.put(key, entry);
-    return texts_.find(key);
+    entry.text = text;
+    entry.px = px;
+    entry.wrap = wrapWidth;
+    entry.bold = bold;
+    entry.align = align;
+    const std::size_t bytes = static_cast<std::size_t>(entry.width) * static_cast<std::size_t>(entry.height) * 4;
+    return texts_.put(key, std::move(entry), bytes);
 }
 
-void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
-    if (text.text.empty() || text.color.a <= 0.0f || !(text.fontPx >= 1.0f)) return;
+bool SdlDraw::placeText(const engine::DrawText& text, int screenHeight, TextTexture*& t, SDL_FRect& dst) {
+    if (text.text.empty() || text.color.a <= 0.0f || !(text.fontPx >= 1.0f)) return false;
     int px = static_cast<int>(std::lround(std::min(text.fontPx, 1024.0f)));
     int wrap = text.box.w > 0 ? static_cast<int>(std::lround(text.box.w)) : 0;
-    TextTexture* t = textTexture(text.text, px, text.bold, wrap, text.align);
-    if (!t) return;
-    // Texts are rendered white and tinted here, so colour fades reuse one texture.
-    SDL_SetTextureColorMod(t->texture, toByte(text.color.r), toByte(text.color.g), toByte(text.color.b));
-    SDL_SetTextureAlphaMod(t->texture, toByte(text.color.a));
-
+    t = textTexture(text.text, px, text.bold, wrap, text.align);
+    if (!t) return false;
     float scale = (wrap > 0 && t->width > wrap) ? static_cast<float>(wrap) / t->width : 1.0f;
     float w = t->width * scale, h = t->height * scale;
     float x = text.box.x;
@@ -360,7 +372,17 @@ void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
     float top = screenHeight - (text.box.y + text.box.h);
     float y = top + (text.box.h - h) * 0.5f;
     // Whole-pixel placement keeps unscaled glyphs crisp.
-    SDL_FRect dst{std::round(x), std::round(y), w, h};
+    dst = {std::round(x), std::round(y), w, h};
+    return true;
+}
+
+void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
+    TextTexture* t = nullptr;
+    SDL_FRect dst;
+    if (!placeText(text, screenHeight, t, dst)) return;
+    // Texts are rendered white and tinted here, so colour fades reuse one texture.
+    SDL_SetTextureColorMod(t->texture, toByte(text.color.r), toByte(text.color.g), toByte(text.color.b));
+    SDL_SetTextureAlphaMod(t->texture, toByte(text.color.a));
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
 }
 
@@ -376,6 +398,154 @@ void SdlDraw::draw(const engine::DrawList& list) {
         if (item.kind == engine::DrawItem::Kind::Image) drawImage(item.image, screenHeight);
         else drawText(item.text, screenHeight);
     }
+    hasFrame_ = false; // drawn outside the record drawChanges keeps
+}
+
+namespace {
+constexpr int kSmoothingPad = 2; // smoothing and rounding reach a pixel or two past the exact rect
+
+bool sameItem(const engine::DrawItem& a, const engine::DrawItem& b) {
+    // One-item lists compared with the list's own equality.
+    if (a.kind != b.kind) return false;
+    const auto& ia = a.image;
+    const auto& ib = b.image;
+    if (a.kind == engine::DrawItem::Kind::Image) {
+        for (int i = 0; i < 4; ++i)
+            if (!(ia.corners[i] == ib.corners[i])) return false;
+        return ia.picture == ib.picture && ia.u0 == ib.u0 && ia.v0 == ib.v0 && ia.u1 == ib.u1 && ia.v1 == ib.v1 &&
+               ia.color == ib.color && ia.pixelWidth == ib.pixelWidth && ia.pixelHeight == ib.pixelHeight;
+    }
+    const auto& ta = a.text;
+    const auto& tb = b.text;
+    return ta.text == tb.text && ta.box.x == tb.box.x && ta.box.y == tb.box.y && ta.box.w == tb.box.w &&
+           ta.box.h == tb.box.h && ta.fontPx == tb.fontPx && ta.color == tb.color && ta.align == tb.align &&
+           ta.bold == tb.bold;
+}
+
+bool touches(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+} // namespace
+
+void addDamage(std::vector<SDL_Rect>& damage, SDL_Rect r, std::size_t most) {
+    if (r.w <= 0 || r.h <= 0) return;
+    for (std::size_t i = 0; i < damage.size();) {
+        if (touches(damage[i], r)) {
+            r = unite(damage[i], r);
+            damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0; // the grown rect may now touch one already passed
+        } else {
+            ++i;
+        }
+    }
+    damage.push_back(r);
+    if (damage.size() > most) {
+        SDL_Rect all = damage.front();
+        for (const SDL_Rect& d : damage) all = unite(all, d);
+        damage.assign(1, all);
+    }
+}
+
+SDL_Rect SdlDraw::itemBounds(const engine::DrawItem& item, int screenHeight) {
+    if (item.kind == engine::DrawItem::Kind::Image) {
+        const auto& k = item.image.corners;
+        float x0 = k[0].x, x1 = k[0].x, y0 = k[0].y, y1 = k[0].y;
+        for (const auto& p : k) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        if (!(x1 > x0) || !(y1 > y0)) return {0, 0, 0, 0};
+        int left = static_cast<int>(std::floor(x0)) - kSmoothingPad;
+        int top = static_cast<int>(std::floor(screenHeight - y1)) - kSmoothingPad;
+        int right = static_cast<int>(std::ceil(x1)) + kSmoothingPad;
+        int bottom = static_cast<int>(std::ceil(screenHeight - y0)) + kSmoothingPad;
+        return {left, top, right - left, bottom - top};
+    }
+    TextTexture* t = nullptr;
+    SDL_FRect dst;
+    if (!placeText(item.text, screenHeight, t, dst)) return {0, 0, 0, 0};
+    int left = static_cast<int>(std::floor(dst.x)) - kSmoothingPad;
+    int top = static_cast<int>(std::floor(dst.y)) - kSmoothingPad;
+    int right = static_cast<int>(std::ceil(dst.x + dst.w)) + kSmoothingPad;
+    int bottom = static_cast<int>(std::ceil(dst.y + dst.h)) + kSmoothingPad;
+    return {left, top, right - left, bottom - top};
+}
+
+long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const int screenHeight = list.screenHeight > 0 ? list.screenHeight : outH;
+    const SDL_Rect screen{0, 0, outW, outH};
+    const auto& now = list.items;
+    const auto& before = frame_.items;
+    if (!hasFrame_ || list.screenWidth != frame_.screenWidth || list.screenHeight != frame_.screenHeight ||
+        !(list.clear == frame_.clear) || outW != frameWidth_ || outH != frameHeight_)
+        everything = true;
+
+    // Items alike at both ends keep their rects; the ones between are damage.
+    const std::size_t n = now.size(), m = before.size();
+    std::size_t head = 0, tail = 0;
+    if (!everything) {
+        while (head < n && head < m && sameItem(now[head], before[head])) ++head;
+        while (tail < n - head && tail < m - head && sameItem(now[n - 1 - tail], before[m - 1 - tail])) ++tail;
+    }
+    nextBounds_.resize(n);
+    damage_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (everything) nextBounds_[i] = itemBounds(now[i], screenHeight);
+        else if (i < head) nextBounds_[i] = frameBounds_[i];
+        else if (i >= n - tail) nextBounds_[i] = frameBounds_[i - n + m];
+        else nextBounds_[i] = itemBounds(now[i], screenHeight);
+    }
+    if (everything) {
+        damage_.push_back(screen);
+    } else if (n == m) {
+        for (std::size_t i = head; i < n - tail; ++i)
+            if (!sameItem(now[i], before[i])) {
+                addDamage(damage_, frameBounds_[i]);
+                addDamage(damage_, nextBounds_[i]);
+            }
+    } else {
+        for (std::size_t i = head; i < m - tail; ++i) addDamage(damage_, frameBounds_[i]);
+        for (std::size_t i = head; i < n - tail; ++i) addDamage(damage_, nextBounds_[i]);
+    }
+
+    // Only what lies on the screen (the display refuses rects outside it).
+    std::erase_if(damage_, [&](SDL_Rect& d) {
+        SDL_Rect on;
+        if (!SDL_IntersectRect(&d, &screen, &on)) return true;
+        d = on;
+        return false;
+    });
+    long pixels = 0;
+    for (const SDL_Rect& clip : damage_) {
+        pixels += static_cast<long>(clip.w) * clip.h;
+        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                               toByte(list.clear.a));
+        SDL_RenderFillRect(renderer_, &clip);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!touches(nextBounds_[i], clip) || nextBounds_[i].w <= 0) continue;
+            if (now[i].kind == engine::DrawItem::Kind::Image) drawImage(now[i].image, screenHeight);
+            else drawText(now[i].text, screenHeight);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    frame_ = list; // element by element: the strings keep their storage
+    frameBounds_.swap(nextBounds_);
+    frameWidth_ = outW;
+    frameHeight_ = outH;
+    hasFrame_ = true;
+    return pixels;
 }
 
 } // namespace platform

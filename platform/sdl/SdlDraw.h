@@ -3,10 +3,13 @@
 // shapes) as textured quads and text through SDL_ttf, with bounded texture caches.
 #include <cstddef>
 #include <list>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -23,61 +26,103 @@ struct FontFiles {
 };
 bool locateFonts(const std::string& assetsRoot, FontFiles& out, std::string& error);
 
-// A small least-recently-used map. The deleter frees evicted values.
+// A least-recently-used map bounded by the bytes its values hold (and, as a
+// backstop, by a count). Keys are 64-bit digests made without allocating; the
+// caller keeps in each value what it was made from and treats a mismatch (a
+// digest collision) as a miss. The deleter frees evicted values.
 template <typename Value, typename Deleter>
 class LruCache {
 public:
-    explicit LruCache(std::size_t capacity) : capacity_(capacity) {}
+    explicit LruCache(std::size_t maxBytes, std::size_t maxEntries = 4096)
+        : maxBytes_(maxBytes), maxEntries_(maxEntries) {}
     ~LruCache() { clear(); }
     LruCache(const LruCache&) = delete;
     LruCache& operator=(const LruCache&) = delete;
 
-    Value* find(const std::string& key) {
+    Value* find(std::uint64_t key) {
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
-        return &it->second->second;
+        return &it->second->value;
     }
-    void put(const std::string& key, Value value) {
-        if (Value* old = find(key)) {
-            Deleter{}(*old);
-            *old = value;
-            return;
+    // Stores the value (replacing one under the same key) and evicts the least
+    // recently used until the cache fits again; the newest entry always stays.
+    Value* put(std::uint64_t key, Value value, std::size_t bytes) {
+        if (auto it = index_.find(key); it != index_.end()) {
+            bytes_ -= it->second->bytes;
+            Deleter{}(it->second->value);
+            order_.erase(it->second);
+            index_.erase(it);
         }
-        order_.emplace_front(key, value);
+        order_.push_front(Entry{key, std::move(value), bytes});
         index_[key] = order_.begin();
-        while (order_.size() > capacity_) {
-            Deleter{}(order_.back().second);
-            index_.erase(order_.back().first);
+        bytes_ += bytes;
+        while (order_.size() > 1 && (bytes_ > maxBytes_ || order_.size() > maxEntries_)) {
+            Entry& last = order_.back();
+            bytes_ -= last.bytes;
+            Deleter{}(last.value);
+            index_.erase(last.key);
             order_.pop_back();
         }
+        return &order_.front().value;
     }
     void clear() {
-        for (auto& entry : order_) Deleter{}(entry.second);
+        for (auto& entry : order_) Deleter{}(entry.value);
         order_.clear();
         index_.clear();
+        bytes_ = 0;
     }
     std::size_t size() const { return order_.size(); }
+    std::size_t bytes() const { return bytes_; }
+    std::size_t maxBytes() const { return maxBytes_; }
 
 private:
-    using Entry = std::pair<std::string, Value>;
-    std::size_t capacity_;
+    struct Entry {
+        std::uint64_t key;
+        Value value;
+        std::size_t bytes;
+    };
+    std::size_t maxBytes_, maxEntries_;
+    std::size_t bytes_ = 0;
     std::list<Entry> order_;
-    std::unordered_map<std::string, typename std::list<Entry>::iterator> index_;
+    std::unordered_map<std::uint64_t, typename std::list<Entry>::iterator> index_;
 };
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { if (t) SDL_DestroyTexture(t); }
+// 64-bit FNV-1a, for cache keys.
+struct KeyDigest {
+    std::uint64_t value = 1469598103934665603ull;
+    KeyDigest& add(std::string_view bytes) {
+        for (unsigned char c : bytes) value = (value ^ c) * 1099511628211ull;
+        return add(static_cast<std::uint64_t>(bytes.size()));
+    }
+    KeyDigest& add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) value = (value ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+        return *this;
+    }
+};
+
+struct PictureTexture {
+    SDL_Texture* texture = nullptr;
+    std::string name;
+    int width = 0, height = 0;
+};
+struct PictureTextureDeleter {
+    void operator()(PictureTexture& t) const { if (t.texture) SDL_DestroyTexture(t.texture); }
 };
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    // What it shows, to tell a digest collision from a hit.
+    std::string text;
+    int px = 0, wrap = 0;
+    bool bold = false;
+    engine::TextAlign align = engine::TextAlign::Center;
 };
 struct TextTextureDeleter {
     void operator()(TextTexture& t) const { if (t.texture) SDL_DestroyTexture(t.texture); }
 };
 struct FontDeleter {
-    void operator()(TTF_Font* f) const { if (f) TTF_CloseFont(f); }
+    void operator()(TTF_Font*& f) const { if (f) TTF_CloseFont(f); }
 };
 
 // Rasterises a procedural picture ("#rect", "#round:F", "#circle", "#frame:F:T",
@@ -103,14 +148,29 @@ public:
 
     // Clears with list.clear, then draws every item in order.
     void draw(const engine::DrawList& list);
+    // Draws only what differs from the frame this object drew last, on a target
+    // that keeps its pixels between frames: each changed item's old and new
+    // screen rects are cleared and every item over them drawn again, clipped.
+    // The first frame, a new size or background, or `everything` draws it all.
+    // Returns the number of pixels redrawn.
+    long drawChanges(const engine::DrawList& list, bool everything = false);
+    // The next drawChanges draws everything (the target lost its pixels).
+    void forgetFrame() { hasFrame_ = false; }
+    // The rects the last drawChanges redrew (SDL's y downward).
+    const std::vector<SDL_Rect>& lastDamage() const { return damage_; }
+    // The frame drawChanges drew last, or nullptr.
+    const engine::DrawList* lastFrame() const { return hasFrame_ ? &frame_ : nullptr; }
     void drawImage(const engine::DrawImage& image, int screenHeight);
     void drawText(const engine::DrawText& text, int screenHeight);
+    // The pixels an item covers (SDL's y downward), a little generous for smoothing.
+    SDL_Rect itemBounds(const engine::DrawItem& item, int screenHeight);
 
     // Textures die with the render device (SDL_RENDER_DEVICE_RESET); forget them.
     void dropTextures();
 
     std::size_t cachedPictures() const { return pictures_.size(); }
     std::size_t cachedTexts() const { return texts_.size(); }
+    std::size_t cachedBytes() const { return pictures_.bytes() + texts_.bytes(); }
 
     // Picture file for a name, or empty when none exists or the name is unsafe.
     std::string resolvePicture(const std::string& name) const;
@@ -121,15 +181,28 @@ private:
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth,
                              engine::TextAlign align);
+    // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
+    bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
     void reportOnce(const std::string& key, const std::string& message);
 
     SDL_Renderer* renderer_;
     std::string root_;
     FontFiles fonts_;
-    LruCache<SDL_Texture*, TextureDeleter> pictures_{400};
-    LruCache<TextTexture, TextTextureDeleter> texts_{256};
-    LruCache<TTF_Font*, FontDeleter> fontCache_{24};
+    // Bounded by bytes: a texture holds width x height x 4 of them.
+    LruCache<PictureTexture, PictureTextureDeleter> pictures_{32u << 20};
+    LruCache<TextTexture, TextTextureDeleter> texts_{8u << 20};
+    LruCache<TTF_Font*, FontDeleter> fontCache_{24, 24};
     std::set<std::string> reported_;
+
+    // The frame drawChanges drew last, with each item's screen rect.
+    bool hasFrame_ = false;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    engine::DrawList frame_;
+    std::vector<SDL_Rect> frameBounds_, nextBounds_, damage_;
 };
+
+// Adds r to a short list of rects to redraw, merging it with those it touches;
+// past `most` rects they are merged into one.
+void addDamage(std::vector<SDL_Rect>& damage, SDL_Rect r, std::size_t most = 8);
 
 } // namespace platform

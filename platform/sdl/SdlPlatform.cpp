@@ -4,14 +4,27 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <filesystem>
+#include <string>
+
 namespace platform {
 
 using engine::InputEvent;
+
+bool preferSoftwareRenderer() {
+    if (const char* chosen = SDL_getenv("SDL_RENDER_DRIVER"); chosen && *chosen) return false;
+    if (const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string(soft) != "0") return true;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+}
 
 SdlPlatform::SdlPlatform() : start_(std::chrono::steady_clock::now()) {}
 
 SdlPlatform::~SdlPlatform() {
     draw_.reset();
+    if (canvas_) SDL_DestroyTexture(canvas_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ttfUp_) TTF_Quit();
@@ -26,6 +39,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
     // A mouse must not also arrive as a finger; touches arriving as a mouse are
     // filtered in pollEvents.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The phone's back button reaches the game as a key instead of ending it.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = std::string("SDL video init failed: ") + SDL_GetError();
         return false;
@@ -47,8 +62,17 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (options.software) {
+        // Straight into the window's own memory: no OpenGL context at all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_)
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info{};
+    if (sdlRenderer_ && SDL_GetRendererInfo(sdlRenderer_, &info) == 0)
+        softwareWindow_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!sdlRenderer_) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return false;
@@ -78,12 +102,60 @@ double SdlPlatform::now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+// The frame is kept on a texture of the window's size, so each present redraws
+// only what changed and copies the texture to the window (whose back buffer is
+// undefined after a present).
+bool SdlPlatform::ensureCanvas() {
+    int w = width(), h = height();
+    if (canvas_) {
+        int cw = 0, ch = 0;
+        SDL_QueryTexture(canvas_, nullptr, nullptr, &cw, &ch);
+        if (cw == w && ch == h) return true;
+        SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+    }
+    if (!canvasRefused_) {
+        canvas_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!canvas_) {
+            // Without render targets every frame is drawn whole, as before.
+            canvasRefused_ = true;
+            engine::Log::line(std::string("window: no render target, drawing whole frames: ") + SDL_GetError());
+        } else {
+            SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+            draw_->forgetFrame();
+        }
+    }
+    return canvas_ != nullptr;
+}
+
 void SdlPlatform::present(const engine::DrawList& list) {
     if (!draw_) return;
-    if (!dirty_ && hasLast_ && list == last_) return;
-    draw_->draw(list);
+    const engine::DrawList* before = draw_->lastFrame() ? draw_->lastFrame() : &last_;
+    if (!dirty_ && hasLast_ && list == *before) return;
+    if (softwareWindow_) {
+        // The software renderer draws into the window's surface, which keeps its
+        // pixels: redraw what changed and send only those rects to the display.
+        lastRedrawnPixels_ = draw_->drawChanges(list, dirty_);
+        SDL_RenderFlush(sdlRenderer_);
+        const auto& damage = draw_->lastDamage();
+        if (dirty_ || damage.empty() ||
+            SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size())) != 0)
+            SDL_UpdateWindowSurface(window_);
+        hasLast_ = true;
+        dirty_ = false;
+        ++framesDrawn_;
+        return;
+    }
+    if (ensureCanvas() && SDL_SetRenderTarget(sdlRenderer_, canvas_) == 0) {
+        lastRedrawnPixels_ = draw_->drawChanges(list, dirty_);
+        SDL_SetRenderTarget(sdlRenderer_, nullptr);
+        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
+    } else {
+        draw_->draw(list);
+        last_ = list;
+        lastRedrawnPixels_ = static_cast<long>(width()) * height();
+    }
     SDL_RenderPresent(sdlRenderer_);
-    last_ = list;
     hasLast_ = true;
     dirty_ = false;
     ++framesDrawn_;
@@ -91,13 +163,19 @@ void SdlPlatform::present(const engine::DrawList& list) {
 
 bool SdlPlatform::saveScreenshot(const std::string& pngPath) {
     if (!draw_ || !hasLast_) return false;
-    // The back buffer is undefined after a present, so draw the frame again.
-    draw_->draw(last_);
+    const bool fromCanvas = canvas_ && SDL_SetRenderTarget(sdlRenderer_, canvas_) == 0;
+    // The back buffer is undefined after a present, so draw the frame again
+    // (the software window's surface keeps the frame as it is).
+    if (!fromCanvas && !softwareWindow_) draw_->draw(last_);
     int w = width(), h = height();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     bool ok = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
                                            shot->pitch) == 0;
-    SDL_RenderPresent(sdlRenderer_);
+    if (fromCanvas) {
+        SDL_SetRenderTarget(sdlRenderer_, nullptr);
+        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
+    }
+    if (!softwareWindow_) SDL_RenderPresent(sdlRenderer_);
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) ok = false;
     if (!ok) engine::Log::line("screenshot: cannot write " + pngPath + ": " + SDL_GetError());
     if (shot) SDL_FreeSurface(shot);
@@ -172,6 +250,29 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
             hasFinger_ = false;
             push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
             break;
+        case SDL_KEYDOWN: {
+            // Held keys repeat as a keyboard does, so a held arrow keeps moving the focus.
+            engine::Key key = engine::Key::None;
+            switch (e.key.keysym.sym) {
+            case SDLK_UP: key = engine::Key::Up; break;
+            case SDLK_DOWN: key = engine::Key::Down; break;
+            case SDLK_LEFT: key = engine::Key::Left; break;
+            case SDLK_RIGHT: key = engine::Key::Right; break;
+            case SDLK_TAB: key = (e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::BackTab : engine::Key::Tab; break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: key = engine::Key::Enter; break;
+            case SDLK_SPACE: key = engine::Key::Space; break;
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK: key = engine::Key::Back; break;
+            default: break;
+            }
+            if (key == engine::Key::None) break;
+            InputEvent ev;
+            ev.type = InputEvent::Type::KeyDown;
+            ev.key = key;
+            out.push_back(ev);
+            break;
+        }
         case SDL_APP_WILLENTERBACKGROUND:
             background_ = true;
             update();
@@ -183,6 +284,8 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
         case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
         case SDL_RENDER_DEVICE_RESET:
             if (draw_) draw_->dropTextures();
+            if (canvas_) SDL_DestroyTexture(canvas_);
+            canvas_ = nullptr;
             dirty_ = true;
             break;
         case SDL_WINDOWEVENT:

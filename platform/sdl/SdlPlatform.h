@@ -14,6 +14,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 
@@ -21,9 +22,17 @@ struct SdlOptions {
     int width = 540, height = 960;
     bool fullscreen = false; // fullscreen-desktop
     bool hidden = false;
+    // SDL's own software renderer straight into the window (no OpenGL); the
+    // app asks for it where OpenGL would run in software anyway.
+    bool software = false;
     std::string assetsRoot;  // empty: the source tree
     std::string title = "Pictolink";
 };
+
+// True where OpenGL could only run in software (no GPU render node, or Mesa told
+// to use software): SDL's own software renderer is then faster and far smaller.
+// A renderer chosen through SDL_RENDER_DRIVER is left alone (false).
+bool preferSoftwareRenderer();
 
 class SdlPlatform {
 public:
@@ -55,6 +64,9 @@ public:
     // exposed or resized since: a still screen costs next to nothing.
     void present(const engine::DrawList& list);
     int framesDrawn() const { return framesDrawn_; }
+    bool softwareRenderer() const { return softwareWindow_; }
+    // Pixels redrawn by the last present (only what changed is redrawn).
+    long lastRedrawnPixels() const { return lastRedrawnPixels_; }
 
 private:
     class WindowRenderer : public engine::Renderer {
@@ -81,7 +93,13 @@ private:
     bool minimized_ = false, unfocused_ = false, background_ = false;
     long long finger_ = -1; // the touch acting as the pointer, -1 when none
     bool hasFinger_ = false;
-    engine::DrawList last_;
+    bool ensureCanvas();
+
+    engine::DrawList last_; // kept only when frames are drawn whole
+    SDL_Texture* canvas_ = nullptr;
+    bool canvasRefused_ = false;
+    bool softwareWindow_ = false;
+    long lastRedrawnPixels_ = 0;
     int framesDrawn_ = 0;
     std::chrono::steady_clock::time_point start_;
 };

@@ -69,6 +69,8 @@ public:
     // Called every frame: delivers when the earliest fire time has passed or a
     // retry after a failed delivery is due; otherwise costs one comparison.
     void poll();
+    // Milliseconds until poll() next has something to do (0 when it has now).
+    int64_t msUntilNextCheck() const;
 
     // The schedule in fire-time order and the registered channels. Damaged
     // rows are left out (and logged once).
