@@ -580,7 +580,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A picture, sound or font that cannot be decoded is a broken install: say which, now.
-    if (!platform::checkAssetsDecode(options.assets, error)) {
+    // Files that passed before (same sizes and times) are not decoded again.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
+                                    : home && home[0] == '/' ? std::string(home) + "/.cache/pictolink/assets-decoded"
+                                                             : std::string();
+    if (!platform::checkAssetsDecode(options.assets, error, checkRecord)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
