@@ -92,6 +92,8 @@ void Behaviour::stopRoutine(RoutineHandle handle) {
 
 void Behaviour::stopAllRoutines() { scheduler::stopAll(this); }
 
+void Behaviour::fastForwardRoutines(double seconds) { scheduler::fastForward(this, seconds); }
+
 // ---- GameObject ----
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
 

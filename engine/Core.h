@@ -104,6 +104,9 @@ public:
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle handle);
     void stopAllRoutines();
+    // Runs this behaviour's routines (and what they start) as if up to `seconds`
+    // of game time passed at once; stops early when none is left waiting.
+    void fastForwardRoutines(double seconds);
     static WakeAwaiter wait(double seconds) { return {WakeKind::GameTime, seconds}; }
     static WakeAwaiter waitRealtime(double seconds) { return {WakeKind::RealTime, seconds}; }
     static WakeAwaiter nextFrame() { return {WakeKind::NextFrame, 0}; }
@@ -140,6 +143,13 @@ struct PointerClickHandler { virtual ~PointerClickHandler() = default; virtual v
 struct BeginDragHandler { virtual ~BeginDragHandler() = default; virtual void onBeginDrag(PointerEvent&) = 0; };
 struct DragHandler { virtual ~DragHandler() = default; virtual void onDrag(PointerEvent&) = 0; };
 struct EndDragHandler { virtual ~EndDragHandler() = default; virtual void onEndDrag(PointerEvent&) = 0; };
+
+// The back key, offered to behaviours from the one drawn on top downwards; the
+// first that returns true has used it.
+struct BackHandler { virtual ~BackHandler() = default; virtual bool onBack() = 0; };
+// Marks a picture the keyboard moves by carrying: Enter picks it up, Enter on
+// a drop place lets it go there (as a drag would), Back puts it down again.
+struct KeyboardCarried { virtual ~KeyboardCarried() = default; };
 
 class BoxCollider2D;
 struct TriggerHandler {

@@ -163,6 +163,9 @@ void Engine::doLoad(int index, const std::shared_ptr<AsyncOperation>& op) {
     dragObj_.reset();
     pressed_ = dragging_ = false;
     hovered_.clear();
+    focus_.reset();
+    carried_.reset();
+    keyPointer_.clear();
     triggerPairs_.clear();
 
     active_ = std::make_unique<Scene>(buildList_[static_cast<size_t>(index)].name, index);
@@ -239,6 +242,7 @@ void Engine::frame(double dt, double realDt, const std::vector<InputEvent>& even
     reclaim();
     applyPendingLoad();
     applyLayoutsAndCanvases();
+    keepFocusReachable();
     std::erase_if(wakeups_, [](double at) { return at <= Time::realtime; });
     drawDirty_ = true;
     inFrame_ = false;
@@ -449,68 +453,88 @@ void Engine::updateHover(PointerEvent& ev) {
             sendTo<PointerEnterHandler>(g, [&](PointerEnterHandler& h) { h.onPointerEnter(ev); });
 }
 
-void Engine::dispatchInput(const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) {
-        PointerEvent ev;
-        ev.delta = e.position - pointerPos_;
-        ev.position = e.position;
+void Engine::dispatchPointer(const InputEvent& e) {
+    PointerEvent ev;
+    ev.delta = e.position - pointerPos_;
+    ev.position = e.position;
+    ev.pressPosition = pressPos_;
+    switch (e.type) {
+    case InputEvent::Type::PointerMove: {
+        pointerPos_ = e.position;
+        ev.currentHit = raycast(e.position);
+        ev.pressObject = pressObj_;
+        updateHover(ev);
+        if (!pressed_) break;
+        GameObject* drag = dragObj_.get();
+        if (!dragging_ && drag &&
+            (e.position - pressPos_).length() >= dragThresholdPx * std::max(canvasScale(), 0.25f)) {
+            dragging_ = true;
+            clickObj_.reset(); // a drag is never a click
+            sendTo<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
+        }
+        if (dragging_ && (drag = dragObj_.get())) sendTo<DragHandler>(drag, [&](DragHandler& h) { h.onDrag(ev); });
+        break;
+    }
+    case InputEvent::Type::PointerDown: {
+        pointerPos_ = e.position;
+        pressPos_ = e.position;
         ev.pressPosition = pressPos_;
+        ev.delta = {};
+        GameObject* hit = raycast(e.position);
+        ev.currentHit = hit;
+        updateHover(ev);
+        pressed_ = true;
+        dragging_ = false;
+        GameObject* down = handlerUp<PointerDownHandler>(hit);
+        GameObject* click = handlerUp<PointerClickHandler>(hit);
+        pressObj_ = down ? down : click;
+        clickObj_ = click;
+        dragObj_ = handlerUp<DragHandler>(hit);
+        ev.pressObject = pressObj_;
+        if (down) sendTo<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
+        break;
+    }
+    case InputEvent::Type::PointerUp: {
+        pointerPos_ = e.position;
+        if (!pressed_) break;
+        GameObject* hit = raycast(e.position);
+        ev.currentHit = hit;
+        ev.pressObject = pressObj_;
+        pressed_ = false;
+        releasedThisFrame_ = true;
+        sendTo<PointerUpHandler>(pressObj_.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+        if (!dragging_ && clickObj_ && handlerUp<PointerClickHandler>(hit) == clickObj_.get())
+            sendTo<PointerClickHandler>(clickObj_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
+        if (dragging_) sendTo<EndDragHandler>(dragObj_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
+        dragging_ = false;
+        pressObj_.reset();
+        clickObj_.reset();
+        dragObj_.reset();
+        updateHover(ev);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Engine::dispatchInput(const std::vector<InputEvent>& events) {
+    // The pointer steps of an earlier key press go first, one group a frame,
+    // so a carried picture's drag and drop reach the triggers as a finger's would.
+    if (!keyPointer_.empty()) {
+        std::vector<InputEvent> group = std::move(keyPointer_.front());
+        keyPointer_.erase(keyPointer_.begin());
+        for (const InputEvent& e : group) dispatchPointer(e);
+    }
+    for (const InputEvent& e : events) {
         switch (e.type) {
-        case InputEvent::Type::PointerMove: {
-            pointerPos_ = e.position;
-            ev.currentHit = raycast(e.position);
-            ev.pressObject = pressObj_;
-            updateHover(ev);
-            if (!pressed_) break;
-            GameObject* drag = dragObj_.get();
-            if (!dragging_ && drag && (e.position - pressPos_).length() >= dragThresholdPx * std::max(canvasScale(), 0.25f)) {
-                dragging_ = true;
-                clickObj_.reset(); // a drag is never a click
-                sendTo<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
-            }
-            if (dragging_ && (drag = dragObj_.get()))
-                sendTo<DragHandler>(drag, [&](DragHandler& h) { h.onDrag(ev); });
+        case InputEvent::Type::PointerDown:
+            focusVisible_ = false;
+            carried_.reset();
+            dispatchPointer(e);
             break;
-        }
-        case InputEvent::Type::PointerDown: {
-            pointerPos_ = e.position;
-            pressPos_ = e.position;
-            ev.pressPosition = pressPos_;
-            ev.delta = {};
-            GameObject* hit = raycast(e.position);
-            ev.currentHit = hit;
-            updateHover(ev);
-            pressed_ = true;
-            dragging_ = false;
-            GameObject* down = handlerUp<PointerDownHandler>(hit);
-            GameObject* click = handlerUp<PointerClickHandler>(hit);
-            pressObj_ = down ? down : click;
-            clickObj_ = click;
-            dragObj_ = handlerUp<DragHandler>(hit);
-            ev.pressObject = pressObj_;
-            if (down) sendTo<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
-            break;
-        }
-        case InputEvent::Type::PointerUp: {
-            pointerPos_ = e.position;
-            if (!pressed_) break;
-            GameObject* hit = raycast(e.position);
-            ev.currentHit = hit;
-            ev.pressObject = pressObj_;
-            pressed_ = false;
-            releasedThisFrame_ = true;
-            sendTo<PointerUpHandler>(pressObj_.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
-            if (!dragging_ && clickObj_ && handlerUp<PointerClickHandler>(hit) == clickObj_.get())
-                sendTo<PointerClickHandler>(clickObj_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
-            if (dragging_)
-                sendTo<EndDragHandler>(dragObj_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
-            dragging_ = false;
-            pressObj_.reset();
-            clickObj_.reset();
-            dragObj_.reset();
-            updateHover(ev);
-            break;
-        }
+        case InputEvent::Type::PointerMove:
+        case InputEvent::Type::PointerUp: dispatchPointer(e); break;
+        case InputEvent::Type::KeyDown: onKey(e.key); break;
         case InputEvent::Type::Resize: setScreenSize(e.width, e.height); break;
         case InputEvent::Type::FocusLost:
             focused_ = false;
@@ -523,6 +547,237 @@ void Engine::dispatchInput(const std::vector<InputEvent>& events) {
         case InputEvent::Type::Paused: broadcastApp(false, true); break;
         case InputEvent::Type::Resumed: broadcastApp(false, false); break;
         case InputEvent::Type::Quit: quitRequested_ = true; break;
+        }
+    }
+}
+
+// ---------------- keyboard ----------------
+namespace {
+bool usable(const GameObject* g) { return g && !g->destroyed() && g->activeInHierarchy(); }
+
+Vec2 centreOf(const Rect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
+
+void collectTappable(GameObject& g, std::vector<GameObject*>& out) {
+    if (!g.activeInHierarchy() || g.destroyed()) return;
+    if (hasHandler<PointerClickHandler>(g) || hasHandler<PointerDownHandler>(g)) {
+        auto* b = g.getComponent<Button>();
+        if (!b || b->interactable) out.push_back(&g);
+    }
+    for (auto& c : g.children()) collectTappable(*c, out);
+}
+
+void collectDropPlaces(GameObject& g, const GameObject* carried, std::vector<GameObject*>& out) {
+    if (!g.activeInHierarchy() || g.destroyed() || &g == carried) return;
+    bool carriedKind = false;
+    for (auto& c : g.components())
+        if (!c->destroyed() && dynamic_cast<KeyboardCarried*>(c.get())) carriedKind = true;
+    if (!carriedKind)
+        if (auto* box = g.getComponent<BoxCollider2D>(); box && box->enabled()) out.push_back(&g);
+    for (auto& c : g.children()) collectDropPlaces(*c, carried, out);
+}
+} // namespace
+
+GameObject* Engine::keyboardFocus() const {
+    GameObject* g = focus_.get();
+    return usable(g) ? g : nullptr;
+}
+
+bool Engine::tapPoint(const GameObject& g, Vec2& out) const {
+    Rect b = g.worldBounds();
+    if (b.w <= 0 || b.h <= 0) return false;
+    auto reaches = [&](Vec2 p) {
+        if (p.x < 0 || p.y < 0 || p.x > screenW_ || p.y > screenH_) return false;
+        GameObject* hit = raycast(p);
+        GameObject* down = handlerUp<PointerDownHandler>(hit);
+        GameObject* target = down ? down : handlerUp<PointerClickHandler>(hit);
+        return target == &g;
+    };
+    Vec2 c = centreOf(b);
+    if (reaches(c)) {
+        out = c;
+        return true;
+    }
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            Vec2 p{b.x + b.w * (0.1f + 0.2f * static_cast<float>(i)),
+                   b.y + b.h * (0.9f - 0.2f * static_cast<float>(j))};
+            if (reaches(p)) {
+                out = p;
+                return true;
+            }
+        }
+    return false;
+}
+
+std::vector<GameObject*> Engine::focusTargets() const {
+    std::vector<GameObject*> found;
+    std::vector<GameObject*> out;
+    const float screenArea = static_cast<float>(screenW_) * static_cast<float>(screenH_);
+    if (GameObject* carried = carried_.get(); usable(carried)) {
+        forEachLoadedRoot([&](GameObject& r) { collectDropPlaces(r, carried, found); });
+        for (GameObject* g : found) {
+            Rect b = g->worldBounds();
+            Vec2 c = centreOf(b);
+            if (c.x >= 0 && c.y >= 0 && c.x <= screenW_ && c.y <= screenH_) out.push_back(g);
+        }
+    } else {
+        forEachLoadedRoot([&](GameObject& r) { collectTappable(r, found); });
+        Vec2 p;
+        for (GameObject* g : found) {
+            Rect b = g->worldBounds();
+            // A whole-screen catcher (a background, a panel's shade) is no control of its own.
+            if (b.w * b.h >= 0.8f * screenArea) continue;
+            if (tapPoint(*g, p)) out.push_back(g);
+        }
+    }
+    const float row = std::max(1.0f, static_cast<float>(screenH_) * 0.03f);
+    auto key = [row](const GameObject* g) {
+        Vec2 c = centreOf(g->worldBounds());
+        return std::pair{-std::round(c.y / row), c.x};
+    };
+    std::stable_sort(out.begin(), out.end(), [&](GameObject* a, GameObject* b) { return key(a) < key(b); });
+    return out;
+}
+
+void Engine::moveFocus(Key key) {
+    std::vector<GameObject*> targets = focusTargets();
+    if (targets.empty()) {
+        focus_.reset();
+        return;
+    }
+    auto at = std::find(targets.begin(), targets.end(), focus_.get());
+    if (at == targets.end()) {
+        focus_ = targets.front();
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(targets.size());
+    std::ptrdiff_t i = at - targets.begin();
+    if (key == Key::Tab || key == Key::BackTab) {
+        i = (i + (key == Key::Tab ? 1 : n - 1)) % n;
+        focus_ = targets[static_cast<size_t>(i)];
+        return;
+    }
+    Vec2 dir = key == Key::Up     ? Vec2{0, 1}
+               : key == Key::Down ? Vec2{0, -1}
+               : key == Key::Left ? Vec2{-1, 0}
+                                  : Vec2{1, 0};
+    Vec2 from = centreOf((*at)->worldBounds());
+    GameObject* best = nullptr;
+    float bestScore = 0;
+    for (GameObject* t : targets) {
+        if (t == *at) continue;
+        Vec2 d = centreOf(t->worldBounds()) - from;
+        float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 1) continue;
+        float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2.5f * across;
+        if (!best || score < bestScore) {
+            best = t;
+            bestScore = score;
+        }
+    }
+    if (best) focus_ = best;
+}
+
+void Engine::offerBack() {
+    std::vector<Ref<Behaviour>> list;
+    forEachLoadedRoot([&](GameObject& r) { collectBehaviours(r, list); });
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Behaviour* b = it->get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        if (auto* h = dynamic_cast<BackHandler*>(b); h && h->onBack()) return;
+    }
+}
+
+void Engine::onKey(Key key) {
+    if (key == Key::None) return;
+    if (key == Key::Back) {
+        if (GameObject* c = carried_.get(); usable(c)) {
+            carried_.reset();
+            focus_ = c;
+            return;
+        }
+        carried_.reset();
+        offerBack();
+        return;
+    }
+    // The first key only shows where the focus is.
+    if (!focusVisible_ || !keyboardFocus()) {
+        focusVisible_ = true;
+        if (!keyboardFocus()) moveFocus(Key::Tab);
+        return;
+    }
+    if (key != Key::Enter && key != Key::Space) {
+        moveFocus(key);
+        return;
+    }
+    GameObject* g = keyboardFocus();
+    auto pointer = [](InputEvent::Type type, Vec2 p) {
+        InputEvent e;
+        e.type = type;
+        e.position = p;
+        return e;
+    };
+    if (GameObject* c = carried_.get(); usable(c)) {
+        carried_.reset();
+        Vec2 from = centreOf(c->worldBounds()), to = centreOf(g->worldBounds());
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerDown, from)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerMove, from + (to - from) * 0.5f)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerMove, to)});
+        keyPointer_.push_back({pointer(InputEvent::Type::PointerUp, to)});
+        focus_.reset();
+        return;
+    }
+    bool carriedKind = false;
+    for (auto& comp : g->components())
+        if (!comp->destroyed() && dynamic_cast<KeyboardCarried*>(comp.get())) carriedKind = true;
+    if (carriedKind) {
+        carried_ = g;
+        // Straight to the nearest place it could go.
+        std::vector<GameObject*> places = focusTargets();
+        Vec2 from = centreOf(g->worldBounds());
+        GameObject* best = nullptr;
+        float bestDist = 0;
+        for (GameObject* p : places) {
+            float d = (centreOf(p->worldBounds()) - from).length();
+            if (!best || d < bestDist) {
+                best = p;
+                bestDist = d;
+            }
+        }
+        if (best)
+            focus_ = best;
+        else
+            carried_.reset();
+        return;
+    }
+    Vec2 p;
+    if (!tapPoint(*g, p)) return;
+    keyPointer_.push_back({pointer(InputEvent::Type::PointerDown, p), pointer(InputEvent::Type::PointerUp, p)});
+}
+
+void Engine::keepFocusReachable() {
+    if (!focusVisible_) return;
+    GameObject* c = carried_.get();
+    if (carried_ && !usable(c)) carried_.reset();
+    std::vector<GameObject*> targets = focusTargets();
+    if (std::find(targets.begin(), targets.end(), focus_.get()) != targets.end()) return;
+    if (targets.empty()) {
+        focus_.reset();
+        return;
+    }
+    // Where the focus was covered or went away, the nearest target takes it.
+    GameObject* old = focus_.get();
+    Vec2 from = usable(old) ? centreOf(old->worldBounds()) : Vec2{};
+    focus_ = targets.front();
+    if (usable(old)) {
+        float bestDist = -1;
+        for (GameObject* t : targets) {
+            float d = (centreOf(t->worldBounds()) - from).length();
+            if (bestDist < 0 || d < bestDist) {
+                bestDist = d;
+                focus_ = t;
+            }
         }
     }
 }
@@ -628,6 +883,31 @@ struct DrawListWriter {
     }
 };
 
+// A ring round a control: a dark edge under a bright line, seen on light and dark alike.
+void focusRing(DrawListWriter& out, const GameObject& g, const std::string& picture, Color edge, Color color) {
+    Rect b = g.worldBounds();
+    float pad = std::max(6.0f, 0.08f * std::min(b.w, b.h));
+    for (int layer = 0; layer < 2; ++layer) {
+        float grow = layer == 0 ? pad + 3 : pad;
+        Rect r{b.x - grow, b.y - grow, b.w + 2 * grow, b.h + 2 * grow};
+        int pw = static_cast<int>(std::lround(r.w)), ph = static_cast<int>(std::lround(r.h));
+        if (pw <= 0 || ph <= 0) continue;
+        DrawImage& di = out.next(DrawItem::Kind::Image).image;
+        out.setText(di.picture, picture);
+        out.set(di.corners[0], Vec2{r.xMin(), r.yMin()});
+        out.set(di.corners[1], Vec2{r.xMax(), r.yMin()});
+        out.set(di.corners[2], Vec2{r.xMax(), r.yMax()});
+        out.set(di.corners[3], Vec2{r.xMin(), r.yMax()});
+        out.set(di.u0, 0.0f);
+        out.set(di.v0, 0.0f);
+        out.set(di.u1, 1.0f);
+        out.set(di.v1, 1.0f);
+        out.set(di.color, layer == 0 ? edge : color);
+        out.set(di.pixelWidth, pw);
+        out.set(di.pixelHeight, ph);
+    }
+}
+
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 void drawTree(const GameObject& g, const Affine& parent, DrawListWriter& out) {
@@ -707,6 +987,11 @@ void Engine::buildDrawList() {
     }
     Affine id;
     forEachLoadedRoot([&](GameObject& r) { drawTree(r, id, out); });
+    if (focusVisible_) {
+        if (GameObject* c = carried_.get(); usable(c))
+            focusRing(out, *c, focusRingPicture, focusRingEdge, Color{0.35f, 0.85f, 0.45f, 1});
+        if (GameObject* f = keyboardFocus()) focusRing(out, *f, focusRingPicture, focusRingEdge, focusRingColor);
+    }
     out.finish();
     if (out.changed || drawRevision_ == 0) ++drawRevision_;
     drawDirty_ = false;
@@ -727,7 +1012,7 @@ void Engine::wakeAt(double realtime) {
 }
 
 double Engine::secondsUntilNextFrame() const {
-    if (!pending_.empty()) return 0;
+    if (!pending_.empty() || !keyPointer_.empty()) return 0;
     double soonest = scheduler::secondsUntilDue();
     for (const Ref<Behaviour>& r : updateList_) {
         if (soonest <= 0) return 0;

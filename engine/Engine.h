@@ -103,6 +103,21 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool focused() const { return focused_; }
+
+    // Keyboard play. Arrows and Tab move a focus over what a tap could reach
+    // (items and buttons not covered by a panel); Enter or Space taps it, by
+    // the same pointer dispatch as a finger. The ring shows from the first key
+    // until the next pointer press.
+    GameObject* keyboardFocus() const;
+    GameObject* keyboardCarried() const { return carried_.get(); }
+    bool focusRingVisible() const { return focusVisible_ && keyboardFocus(); }
+    // What the focus can move to now, in reading order (top row first, left to right).
+    std::vector<GameObject*> focusTargets() const;
+    // A screen point where a tap reaches g (false when none does).
+    bool tapPoint(const GameObject& g, Vec2& out) const;
+    std::string focusRingPicture = "#frame:24:9";
+    Color focusRingColor{1.0f, 0.78f, 0.05f, 1};
+    Color focusRingEdge{0.12f, 0.08f, 0.25f, 1};
     // Another screen (a full-screen ad) covers the game, as on a phone: focus is
     // lost and the app reported paused, playing sound channels pause and game
     // time stands still until it is uncovered; then everything comes back.
@@ -125,6 +140,11 @@ private:
     // Frees what was destroyed since the last reclaim point.
     void reclaim();
     void dispatchInput(const std::vector<InputEvent>& events);
+    void dispatchPointer(const InputEvent& e);
+    void onKey(Key key);
+    void moveFocus(Key key);
+    void offerBack();
+    void keepFocusReachable();
     void updateHover(PointerEvent& ev);
     void runUpdates();
     void runTriggers();
@@ -156,6 +176,12 @@ private:
     Vec2 pointerPos_, pressPos_;
     Ref<GameObject> pressObj_, clickObj_, dragObj_;
     std::vector<Ref<GameObject>> hovered_;
+
+    // keyboard state: the focus, a picture being carried, and the pointer
+    // events a key press makes, one group per frame
+    Ref<GameObject> focus_, carried_;
+    bool focusVisible_ = false;
+    std::vector<std::vector<InputEvent>> keyPointer_;
 
     using TriggerPairs = std::vector<std::pair<uint64_t, std::pair<Ref<Component>, Ref<Component>>>>;
     TriggerPairs triggerPairs_;

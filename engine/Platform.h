@@ -71,6 +71,9 @@ public:
     virtual bool isPlaying(int channel) const = 0;
 };
 
+// Keys the game reacts to. Back is the Escape key or a phone's back button.
+enum class Key { None, Up, Down, Left, Right, Tab, BackTab, Enter, Space, Back };
+
 struct InputEvent {
     enum class Type {
         PointerDown,
@@ -81,10 +84,12 @@ struct InputEvent {
         Paused,   // app sent to the background / minimised
         Resumed,  // back in the foreground
         Resize,
-        Quit
+        Quit,
+        KeyDown // a key press (key says which)
     } type = Type::PointerMove;
     Vec2 position; // screen pixels, y upward
     int width = 0, height = 0; // for Resize
+    Key key = Key::None;       // for KeyDown
 };
 
 } // namespace engine

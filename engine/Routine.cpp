@@ -121,6 +121,60 @@ void runDue() {
     std::erase_if(records, [](const Record& r) { return r.dead && !r.running; });
 }
 
+void fastForward(const Behaviour* owner, double seconds) {
+    if (!owner || seconds <= 0) return;
+    // Game time runs ahead on a clock of our own; what the owner's routines
+    // start on the way belongs to the run too. At the end every routine of the
+    // run is moved back onto the real clock with the time it still had to wait.
+    const double realNow = Time::time;
+    const double end = realNow + seconds;
+    const uint64_t firstNew = nextId;
+    auto inRun = [&](const Record& r) { return !r.dead && !r.running && (r.owner.get() == owner || r.id >= firstNew); };
+    double now = realNow;
+    for (int guard = 0; guard < 200000; ++guard) {
+        double next = end + 1;
+        for (const auto& r : records) {
+            if (!inRun(r)) continue;
+            const RoutineState& s = r.handle.promise().state;
+            double at = s.kind == WakeKind::GameTime ? s.wakeAt : s.kind == WakeKind::RealTime ? end + 1 : now;
+            next = std::min(next, std::max(at, now));
+        }
+        if (next > end) break;
+        now = next;
+        Time::time = now;
+        size_t n = records.size();
+        for (size_t i = 0; i < n && i < records.size(); ++i) {
+            if (!inRun(records[i])) continue;
+            Behaviour* b = records[i].owner.get();
+            if (!b || !b->gameObject().activeInHierarchy()) {
+                finish(records[i]);
+                continue;
+            }
+            const RoutineState& s = records[i].handle.promise().state;
+            if (s.kind == WakeKind::GameTime && now + kEpsilon < s.wakeAt) continue;
+            if (s.kind == WakeKind::RealTime) continue;
+            records[i].running = true;
+            records[i].handle.resume();
+            Record* again = &records[i];
+            again->running = false;
+            auto error = again->handle.promise().state.error;
+            if (again->handle.done() || again->dead) finish(*again);
+            if (error) {
+                Time::time = realNow;
+                std::rethrow_exception(error);
+            }
+        }
+        std::erase_if(records, [](const Record& r) { return r.dead && !r.running; });
+    }
+    Time::time = realNow;
+    const double ahead = now - realNow;
+    for (auto& r : records) {
+        if (!inRun(r)) continue;
+        RoutineState& s = r.handle.promise().state;
+        if (s.kind == WakeKind::GameTime) s.wakeAt -= ahead;
+    }
+}
+
 double secondsUntilDue() {
     double soonest = std::numeric_limits<double>::infinity();
     for (auto& r : records) {

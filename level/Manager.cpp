@@ -352,6 +352,17 @@ void Manager::raisePay(int newPoints) {
 
 void Manager::showWin() { startWinPanel(); }
 
+bool Manager::hurryWinPanel() {
+    if (!winPanel || !winPanel->activeInHierarchy()) return false;
+    if (nextBtn && nextBtn->activeSelf()) return false;
+    // Longer than the whole sequence at its slowest (a full count-up, the bars,
+    // the reveals); it ends as soon as nothing of it is left waiting.
+    constexpr double kWholeSequence = 600;
+    SoundManager::Hush hush;
+    fastForwardRoutines(kWholeSequence);
+    return true;
+}
+
 engine::RoutineHandle Manager::startWinPanel() { return startRoutine(showWinPanel()); }
 
 engine::Routine Manager::showWinPanel() {

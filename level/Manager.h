@@ -138,6 +138,12 @@ public:
     void raisePay(int newPoints);
     bool winStored() const { return winStored_; }
     bool coinsCounted() const { return countUpDone_; }
+    // A tap on the win panel: the count-up, the gift bars and any gift reveal
+    // end at once, as they would have ended; NEXT follows. False when there is
+    // nothing left to hurry (no win panel, or NEXT is already there).
+    bool hurryWinPanel();
+    // The level is being played: not won, not failed.
+    bool inPlay() const { return !once && !isFailed; }
 
     static constexpr int32_t kCoinGift = 40; // paid with every fifth level
 

@@ -30,7 +30,7 @@ const std::string* pick(const std::vector<std::string>& clips, const char* list)
 }
 
 void oneShot(const engine::Ref<engine::AudioChannel>& channel, const std::string& clip) {
-    if (channel) channel->playOneShot(clip);
+    if (channel && SoundManager::Hush::depth == 0) channel->playOneShot(clip);
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void SoundManager::playPositiveVoiceOver() {
     const std::string* clip = pick(positiveVoiceOvers, "positiveVoiceOvers");
     if (!clip || !VoiceOverAudioChannel) return;
     VoiceOverAudioChannel->setVolume(3);
-    VoiceOverAudioChannel->playOneShot(*clip);
+    oneShot(VoiceOverAudioChannel, *clip);
 }
 
 void SoundManager::playNegativeVoiceOver() {
@@ -69,7 +69,7 @@ void SoundManager::playNegativeVoiceOver() {
     const std::string* clip = pick(negativeVoiceOvers, "negativeVoiceOvers");
     if (!clip || !VoiceOverAudioChannel) return;
     VoiceOverAudioChannel->setVolume(3);
-    VoiceOverAudioChannel->playOneShot(*clip);
+    oneShot(VoiceOverAudioChannel, *clip);
 }
 
 void SoundManager::PlayWinVOSound() {
@@ -81,7 +81,7 @@ void SoundManager::PlayLoseVOSound() {
 }
 
 void SoundManager::PlayCoinAddingSound() {
-    if (!soundIsOn() || !CoinSoundAudioChannel) return;
+    if (!soundIsOn() || !CoinSoundAudioChannel || Hush::depth > 0) return;
     CoinSoundAudioChannel->clip = coinAddingSound;
     CoinSoundAudioChannel->setVolume(0.1f);
     CoinSoundAudioChannel->setLoop(true);

@@ -21,6 +21,16 @@ public:
         if (SoundManager* sm = instance.get()) (sm->*sound)(std::forward<Args>(args)...);
     }
 
+    // While one lives, the sounds of a hurried sequence are skipped: one-shots
+    // and the coin loop do not start; stopping and music changes still happen.
+    struct Hush {
+        Hush() { ++depth; }
+        ~Hush() { --depth; }
+        Hush(const Hush&) = delete;
+        Hush& operator=(const Hush&) = delete;
+        static inline int depth = 0;
+    };
+
     bool isMM = false;
     std::vector<std::string> GPMusic;
     std::string itemClickSound;

@@ -15,6 +15,7 @@ class ItemDragger : public engine::Behaviour,
                     public engine::EndDragHandler,
                     public engine::PointerClickHandler,
                     public engine::TriggerHandler,
+                    public engine::KeyboardCarried,
                     public HintTarget {
 public:
     engine::Ref<engine::GameObject> parentRect;    // the drag area (the item's grandparent)

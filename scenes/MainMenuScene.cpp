@@ -494,6 +494,46 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
 
+// Asked before the game is left by the back key.
+GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
+    GameObject* panel = ui::modal(s, canvas, "LeavePanel", "Leave?", {820, 700}, pal::blue);
+    GameObject* card = ui::modalCard(panel);
+    Ref<GameObject> ref(panel);
+    ui::label(s, card, "Message", "Leave the game now?\nYour progress is saved.", {0, 110}, {740, 160}, 44, pal::ink);
+    ui::button(s, card, "Stay", "STAY", {0, -70}, {500, 140}, pal::green, pal::greenDark, [ref] {
+        SoundManager::playClick();
+        if (ref) ref->setActive(false);
+    });
+    ui::button(
+        s, card, "Leave", "LEAVE", {0, -230}, {400, 110}, kGrey, kGreyDark,
+        [] {
+            SoundManager::playClick();
+            if (engine::Engine* e = engine::Engine::instance()) e->quit();
+        },
+        "", 46);
+    return panel;
+}
+
+void menuBackKey(GameObject* canvas, GameObject* leave, MainMenuManager& menu) {
+    auto* back = canvas->addComponent<ui::BackKey>();
+    Ref<GameObject> leaveRef(leave);
+    Ref<MainMenuManager> menuRef(&menu);
+    back->actions["LeavePanel"] = [leaveRef] {
+        if (leaveRef) leaveRef->setActive(false);
+    };
+    back->actions["PurchaseSheet"] = [canvas = Ref<GameObject>(canvas)] {
+        GameObject* sheet = canvas ? canvas->findChild("PurchaseSheet") : nullptr;
+        if (auto* p = sheet ? sheet->getComponent<PurchaseSheet>() : nullptr) p->Cancel();
+    };
+    back->otherwise = [leaveRef, menuRef] {
+        // While the next screen loads there is nothing to leave from.
+        if (menuRef && menuRef->loadingScreen && menuRef->loadingScreen->activeInHierarchy()) return;
+        if (!leaveRef) return;
+        leaveRef->setActive(true);
+        leaveRef->setAsLastSibling();
+    };
+}
+
 } // namespace
 
 void buildMainMenuScene(Scene& s, const MenuContent& c) {
@@ -568,7 +608,9 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->itemStore = buildShop(s, canvas, c, wall);
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
+    GameObject* leave = buildLeavePanel(s, canvas);
     buildLoadingScreen(s, canvas, c, *menu);
+    menuBackKey(canvas, leave, *menu);
     buildSoundManager(s, canvas, true);
     ui::saveNotice(s, canvas);
 }

@@ -397,6 +397,13 @@ void winPanel(const Build& b) {
                                   b.call(&Manager::NextClick), b.pic("next"), 60);
     next->setActive(false);
     m.nextBtn = next;
+    // A tap anywhere on the panel (but its buttons) hurries the count-up and the bars.
+    {
+        Ref<Manager> ref(&m);
+        win->addComponent<ui::TapCatcher>()->onTap = [ref] {
+            if (ref) ref->hurryWinPanel();
+        };
+    }
     anim->clips["doubleRewardBtn"] = reveal("Card/DoubleReward");
     anim->clips["btnNext"] = reveal("Card/Next");
     anim->clips["giftbarcoin"] = bounce("Card/GiftBlock", 0.08f, 0.6f);
@@ -407,7 +414,7 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1130}, pal::red);
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1190}, pal::red);
     GameObject* fc = ui::modalCard(fail);
     addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
     ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
@@ -416,7 +423,7 @@ void failedPanel(const Build& b) {
     ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
                b.pic("home"), 50);
     // Or watch a video and go on to the next level.
-    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -480}, {560, 120}, pal::purple, pal::purpleDark, {},
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -505}, {560, 120}, pal::purple, pal::purpleDark, {},
                             b.pic("video"), 48),
                  5);
     b.m.failedPanel = fail;
@@ -577,6 +584,28 @@ void rewardedInterAdPanel(const Build& b) {
 
 } // namespace
 
+// Back closes the panel on top; with none open, it pauses the level.
+void backKey(const Build& b) {
+    auto* back = b.canvas->addComponent<ui::BackKey>();
+    Ref<Manager> ref(&b.m);
+    Ref<GameObject> canvas(b.canvas);
+    back->actions["PausePanel"] = b.call(&Manager::resume);
+    back->actions["WinPanel"] = [ref] {
+        if (!ref || ref->hurryWinPanel()) return;
+        if (GameObject* next = ref->nextBtn.get(); next && next->activeInHierarchy())
+            if (auto* btn = next->getComponent<engine::Button>()) btn->click();
+    };
+    back->actions["FailedPanel"] = [] {}; // the player chooses: try again, home or skip
+    for (const char* gift : {"GiftPanelCoins", "GiftPanelMusic", "GiftPanelWallpaper"})
+        back->actions[gift] = [canvas, name = std::string(gift)] {
+            GameObject* collect = canvas ? canvas->findChild(name + "/Card/Collect") : nullptr;
+            if (auto* btn = collect ? collect->getComponent<engine::Button>() : nullptr) btn->click();
+        };
+    back->otherwise = [ref] {
+        if (ref && ref->inPlay()) ref->pause();
+    };
+}
+
 void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     GameObject* canvas = s.createObject("Canvas");
     canvas->addComponent<engine::Canvas>();
@@ -593,6 +622,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     for (const PanelSpec& p : modalPanels(b, *counts)) modalPanel(b, p);
     wallpaperPreview(b);
     rewardedInterAdPanel(b);
+    backKey(b);
     buildSoundManager(s, canvas, false);
     ui::saveNotice(s, canvas);
     buildAdsManager(s, c.adsManager);

@@ -284,6 +284,24 @@ void PanelCloseEffect::onDisable() {
     for (auto* a : ghost->getComponents<engine::Animation>()) ghost->removeComponent(a);
     ghost->addComponent<CloseGhost>();
 }
+bool BackKey::onBack() {
+    GameObject& canvas = gameObject();
+    for (int i = canvas.childCount() - 1; i >= 0; --i) {
+        GameObject* panel = canvas.child(i);
+        if (!panel || panel->destroyed() || !panel->activeSelf() || !panel->getComponent<PanelCloseEffect>()) continue;
+        if (auto it = actions.find(panel->name); it != actions.end()) {
+            if (it->second) it->second();
+            return true;
+        }
+        if (GameObject* close = panel->findChild("Card/Close"))
+            if (auto* b = close->getComponent<engine::Button>(); b && close->activeInHierarchy()) b->click();
+        return true;
+    }
+    if (!otherwise) return false;
+    otherwise();
+    return true;
+}
+
 GameObject* saveNotice(Scene& s, GameObject* canvas) {
     GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
     GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});

@@ -112,6 +112,26 @@ engine::TweenClip fadeIn(float seconds = 0.2f);
 } // namespace ui
 
 namespace ui {
+// The back key of a screen (Escape, or a phone's back button): the open panel
+// drawn on top gets it — its own action when one is given by name, else its
+// close button; a panel with neither keeps it (the player chooses there).
+// With no panel open, `otherwise` runs.
+class BackKey : public engine::Behaviour, public engine::BackHandler {
+public:
+    std::map<std::string, std::function<void()>> actions;
+    std::function<void()> otherwise;
+    bool onBack() override;
+};
+
+// Calls `onTap` for a tap anywhere on its object that no button inside takes.
+class TapCatcher : public engine::Behaviour, public engine::PointerClickHandler {
+public:
+    std::function<void()> onTap;
+    void onPointerClick(engine::PointerEvent&) override {
+        if (onTap) onTap();
+    }
+};
+
 // Plays a short shrink-and-fade of a panel's card when the panel is closed, on
 // a copy that takes no touches, so closing feels as soft as opening.
 class PanelCloseEffect : public engine::Behaviour {

@@ -12,6 +12,7 @@ uint64_t start(Behaviour* owner, Routine routine);
 void stop(uint64_t id);
 void stopAll(const Behaviour* owner);
 void runDue();
+void fastForward(const Behaviour* owner, double seconds);
 // Real seconds until the earliest waiting routine is due (0: on the next
 // frame); infinity when none waits. Game time is taken to run at real speed.
 double secondsUntilDue();

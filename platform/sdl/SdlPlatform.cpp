@@ -39,6 +39,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
     // A mouse must not also arrive as a finger; touches arriving as a mouse are
     // filtered in pollEvents.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The phone's back button reaches the game as a key instead of ending it.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = std::string("SDL video init failed: ") + SDL_GetError();
         return false;
@@ -248,6 +250,29 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
             hasFinger_ = false;
             push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
             break;
+        case SDL_KEYDOWN: {
+            // Held keys repeat as a keyboard does, so a held arrow keeps moving the focus.
+            engine::Key key = engine::Key::None;
+            switch (e.key.keysym.sym) {
+            case SDLK_UP: key = engine::Key::Up; break;
+            case SDLK_DOWN: key = engine::Key::Down; break;
+            case SDLK_LEFT: key = engine::Key::Left; break;
+            case SDLK_RIGHT: key = engine::Key::Right; break;
+            case SDLK_TAB: key = (e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::BackTab : engine::Key::Tab; break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: key = engine::Key::Enter; break;
+            case SDLK_SPACE: key = engine::Key::Space; break;
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK: key = engine::Key::Back; break;
+            default: break;
+            }
+            if (key == engine::Key::None) break;
+            InputEvent ev;
+            ev.type = InputEvent::Type::KeyDown;
+            ev.key = key;
+            out.push_back(ev);
+            break;
+        }
         case SDL_APP_WILLENTERBACKGROUND:
             background_ = true;
             update();

@@ -95,13 +95,14 @@ public:
         hub_->changed();
     }
     ~HouseBanner() override {
-        // A view the game lets go of without destroying leaves the screen too.
+        // A view let go of without destroy() leaves the screen too. This runs
+        // while its owner goes, perhaps with the whole engine, so the screen is
+        // only redrawn at the next change.
         if (!destroyed) {
             destroyed = true;
             rec_->destroyed = true;
             auto& list = hub_->banners;
             list.erase(std::remove(list.begin(), list.end(), rec_), list.end());
-            hub_->changed();
         }
     }
 

@@ -121,7 +121,7 @@ public:
         if (confirm && confirm->activeSelf()) return; // the ad waits while the player decides
         shown_ += dt;
         if (!rewarded()) {
-            if (closeButton && !closeButton->activeSelf() && shown_ >= closeDelay) closeButton->setActive(true);
+            if (!closeShown_ && shown_ >= closeDelay) showClose(true);
             return;
         }
         if (earned_) return;
@@ -140,12 +140,28 @@ public:
     // rewarded ad's bar and count move every frame until it pays.
     double nextUpdateIn() const override {
         if (confirm && confirm->activeSelf()) return kNoUpdateNeeded;
-        if (!rewarded())
-            return closeButton && !closeButton->activeSelf() ? std::max(0.0, closeDelay - shown_) : kNoUpdateNeeded;
+        if (!rewarded()) return !closeShown_ ? std::max(0.0, closeDelay - shown_) : kNoUpdateNeeded;
         return earned_ ? kNoUpdateNeeded : 0;
     }
 
+    // The button is drawn from the start, all but clear, and only fades in:
+    // the screen then changes in place instead of gaining a piece, which the
+    // window's partial redraw handles best.
+    void showClose(bool on) {
+        closeShown_ = on;
+        GameObject* c = closeButton.get();
+        if (!c) return;
+        if (auto* img = c->getComponent<engine::Image>()) {
+            img->color.a = on ? 1.0f : 0.01f;
+            img->raycastTarget = on;
+        }
+        for (auto& child : c->children())
+            if (auto* t = child->getComponent<engine::Text>()) t->color.a = on ? 1.0f : 0.01f;
+    }
+    bool closeShown() const { return closeShown_; }
+
     void onClose() {
+        if (!closeShown_) return;
         if (rewarded() && !earned_) {
             if (confirm) confirm->setActive(true);
             return;
@@ -164,7 +180,7 @@ public:
 
 private:
     double last_ = -1, shown_ = 0;
-    bool earned_ = false, finished_ = false;
+    bool earned_ = false, finished_ = false, closeShown_ = true;
 };
 
 } // namespace
@@ -253,31 +269,35 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
                 ->getComponent<engine::Text>();
     }
     engine::Ref<HouseAdScreen> self(screen);
-    GameObject* close = pic(s, "Close", "#circle", {458, 860}, {104, 104}, {1, 1, 1, 0.92f}, true);
+    GameObject* close = pic(s, "Close", "#circle", {458, 860}, {104, 104}, kWhite, true);
     text(close, "Label", "\xC3\x97", {0, 4}, {90, 90}, 76, kInk); // a multiplication sign
     close->addComponent<engine::Button>()->addListener([self] {
         if (self) self->onClose();
     });
     screen->closeButton = close;
-    if (!rewarded && settings_.interstitialCloseDelay > 0) close->setActive(false);
+    if (!rewarded && settings_.interstitialCloseDelay > 0) screen->showClose(false);
 
     // The creative on a card of the game's own style.
-    GameObject* card = pic(s, "Card", "#round:6", {0, 10}, {940, 1340}, kCardEdge, true);
-    GameObject* face = pic(card, "Face", "#round:6", {0, 8}, {940, 1332}, kCard);
+    // A wallpaper needs the taller card; an icon ad is a little shorter.
+    const float cardH = c.widePicture ? 1340 : 1200;
+    GameObject* card = pic(s, "Card", "#round:6", {0, c.widePicture ? 10.0f : 40.0f}, {940, cardH}, kCardEdge, true);
+    GameObject* face = pic(card, "Face", "#round:6", {0, 8}, {940, cardH - 8}, kCard);
     if (!c.picture.empty()) {
         if (c.widePicture) {
             GameObject* frame = pic(face, "PictureFrame", "#round:8", {0, 250}, {470, 800}, kCardEdge);
             pic(frame, "Picture", c.picture, {0, 0}, {446, 776}, kWhite);
         } else {
-            pic(face, "Halo", "#circle", {0, 300}, {560, 560}, Color::rgb255(255, 238, 208));
-            pic(face, "Picture", c.picture, {0, 300}, {400, 400}, kWhite);
+            pic(face, "Halo", "#circle", {0, 250}, {620, 620}, Color::rgb255(255, 238, 208));
+            pic(face, "Picture", c.picture, {0, 250}, {430, 430}, kWhite);
         }
     }
-    text(face, "Headline", c.headline, {0, -250}, {840, 100}, 66, kInk);
-    text(face, "Body", c.body, {0, -350}, {820, 100}, 40, kGreyDark, false);
+    // A wallpaper fills the card's top; an icon leaves room to bring the words up.
+    const float wordsY = c.widePicture ? -250 : -150;
+    text(face, "Headline", c.headline, {0, wordsY}, {840, 100}, 66, kInk);
+    text(face, "Body", c.body, {0, wordsY - 100}, {820, 100}, 40, kGreyDark, false);
     button(
-        face, "Action", c.action, {0, -510}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
-    adBadge(face, {-400, 610}, 0.9f);
+        face, "Action", c.action, {0, wordsY - 270}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
+    adBadge(face, {-400, cardH / 2 - 60}, 0.9f);
 
     if (rewarded) {
         GameObject* bar = pic(s, "Progress", "#round:50", {0, -800}, {900, 40}, {1, 1, 1, 0.18f});

@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedAdNetwork.h"
 
 using engine::AdFormat;
+using engine::GameObject;
 using testing_support::Harness;
 using testing_support::ScriptedAdNetwork;
 
@@ -261,9 +262,12 @@ TEST_F(HouseAdsTest, InterstitialCanBeClosedAfterTwoSecondsAndATestUnitSaysSo) {
     h.step();
     ASSERT_NE(screen(), nullptr);
     EXPECT_TRUE(shows(screen(), "Test ad"));
-    EXPECT_FALSE(screen()->findChild("Close")->activeSelf());
-    h.advance(2.1);
-    EXPECT_TRUE(screen()->findChild("Close")->activeSelf());
+    GameObject* close = screen()->findChild("Close");
+    EXPECT_NE(h.engine().raycast(h.screenPoint(close)), close) << "no close button for 2 s";
+    h.tap(close);
+    h.advance(2.0);
+    ASSERT_NE(screen(), nullptr) << "a tap where it will be does nothing";
+    EXPECT_EQ(h.engine().raycast(h.screenPoint(close)), close);
     h.tap(screen()->findChild("Close"));
     h.step();
     EXPECT_EQ(screen(), nullptr);
@@ -287,4 +291,26 @@ TEST_F(HouseAdsTest, BannerIsAStripAtTheBottomOnceLoaded) {
     EXPECT_NE(h.find("HouseAds/Banners/Banner0"), nullptr);
     view->destroy();
     EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);
+}
+
+// The app's network outlives the engine, whose persistent objects still hold ads while it goes.
+struct BannerHolder : engine::Behaviour {
+    std::shared_ptr<engine::BannerView> view;
+};
+
+TEST(HouseAdsTeardownTest, AnEngineGoingAwayWithItsBannersLeavesTheNetworkSound) {
+    platform::LocalAdNetwork net({}, {}, 1);
+    {
+        Harness h;
+        h.engine().addScene("S", [&](engine::Scene& s) {
+            auto* holder = s.createObject("Holder")->addComponent<BannerHolder>();
+            holder->view = net.createBanner("b", engine::AdSize::Banner(), engine::AdPosition::Bottom);
+            holder->view->loadAd({});
+            h.engine().markPersistent(&holder->gameObject());
+        });
+        h.load("S");
+        h.advance(2);
+        ASSERT_EQ(net.banners().size(), 1u);
+    }
+    EXPECT_TRUE(net.banners().empty());
 }

@@ -8,6 +8,7 @@
 #include "connect/ItemHandler.h"
 #include "level/PrimaryRewardedVideo.h"
 #include "level/rewardedInterHandler.h"
+#include "scenes/BuildList.h"
 #include "tests/game/PuzzleFixture.h"
 #include "tests/support/AdsTestKit.h"
 
@@ -230,6 +231,45 @@ TEST_F(AdsPlayTest, NoCoinsVideoPays500BesideTheUnchangedFreeGift) {
     EXPECT_EQ(stored("Score"), 500);
     h.click("Canvas/NotEnoughCoinsPanel/Card/Gift");
     EXPECT_EQ(stored("Score"), 700) << "the free gift still pays its 200";
+}
+
+// The menus too: with every panel open in turn, no button lies under the banner.
+TEST(AdsMenuLayoutTest, TheBannerNeverCoversAMenuButton) {
+    testing_support::Harness h;
+    AdsTestKit kit;
+    GameConstants::resetForNewRun();
+    std::string error;
+    ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+    h.load("MainMenu");
+    h.advance(5);
+    ASSERT_EQ(kit.net.banners().size(), 1u);
+    ASSERT_TRUE(kit.net.banners()[0].visible());
+    const float scale = h.engine().canvasScale();
+    const engine::Rect strip{(1080 - 960) * 0.5f * scale, 0, 960 * scale, 150 * scale};
+    for (const char* panel : {"", "PurchaseSheet", "StorePanel", "ShopPanel", "SettingsPanel", "ChallengesPanel"}) {
+        GameObject* p = *panel ? h.find(std::string("Canvas/") + panel) : nullptr;
+        if (*panel) {
+            ASSERT_NE(p, nullptr) << panel;
+            p->setActive(true);
+            h.advance(0.6);
+        }
+        std::vector<GameObject*> buttons;
+        std::function<void(GameObject*)> walk = [&](GameObject* g) {
+            if (!g->activeInHierarchy()) return;
+            if (g->getComponent<engine::Button>()) buttons.push_back(g);
+            for (auto& c : g->children()) walk(c.get());
+        };
+        walk(h.find("Canvas"));
+        // A button covered by an open panel cannot be pressed anyway: only the panel's own count.
+        for (GameObject* b : buttons) {
+            bool inPanel = !p;
+            for (GameObject* a = b; a && !inPanel; a = a->parent()) inPanel = a == p;
+            if (!inPanel) continue;
+            EXPECT_FALSE(b->worldBounds().overlaps(strip)) << panel << ": " << b->name << " under the banner";
+        }
+        if (p) p->setActive(false);
+    }
+    GameConstants::resetForNewRun();
 }
 
 // ---------------------------------------------------------------- exactly once

@@ -62,6 +62,14 @@ void Harness::pointerDown(Vec2 p) { step({pointer(InputEvent::Type::PointerDown,
 void Harness::pointerMove(Vec2 p) { step({pointer(InputEvent::Type::PointerMove, p)}); }
 void Harness::pointerUp(Vec2 p) { step({pointer(InputEvent::Type::PointerUp, p)}); }
 
+void Harness::key(engine::Key k) {
+    InputEvent e;
+    e.type = InputEvent::Type::KeyDown;
+    e.key = k;
+    step({e});
+    for (int i = 0; i < 5; ++i) step();
+}
+
 void Harness::tap(Vec2 p) {
     pointerMove(p);
     pointerDown(p);

@@ -44,6 +44,8 @@ public:
     // Press at `from`, move through `steps` points to `to`, release there.
     void drag(engine::Vec2 from, engine::Vec2 to, int steps = 8);
     void drag(const engine::GameObject* from, const engine::GameObject* to, int steps = 8);
+    // One key press, then the frames its pointer steps need.
+    void key(engine::Key k);
     // Clicks a button's actions directly (for buttons covered by nothing).
     void click(const std::string& path);
 
