@@ -32,6 +32,23 @@ KILLS ?= 250
 test-kill: build
 	cd $(BUILD) && $(TEST_ENV) PICTOLINK_KILLS=$(KILLS) ./store_tests --gtest_filter='KillSweep.*'
 
+# Every content loader and the opening of a save under libFuzzer with ASan and
+# UBSan, FUZZ_SECONDS each, FUZZ_JOBS at a time (seeds in fuzz/corpus/).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
+fuzz: setup
+	NPROC=$(NPROC) ./tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The autoplay bot at length under ASan and UBSan: seeded, through pointer
+# input, invariants checked after every action; memory is reported at start
+# and end. SOAK_SECONDS long (CI: 120).
+SOAK_SECONDS ?= 600
+SOAK_SEED ?= 1
+soak: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j$(NPROC) --target pictolink_autoplay
+	$(TEST_ENV) ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+
 bench: build
 	./$(BUILD)/pictolink_bench
 

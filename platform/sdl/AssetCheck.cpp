@@ -69,8 +69,22 @@ private:
     bool closeMixer_ = false;
 };
 
+// SDL_image keeps (and loses) the empty image it parses from text that holds
+// no <svg> element, so that is turned away before it gets there.
+bool looksLikeSvg(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find("<svg") != std::string::npos;
+}
+
 bool decodePicture(const std::string& path, std::string& error) {
     SDL_Surface* s = nullptr;
+    if (endsWith(path, ".svg") && !looksLikeSvg(path)) {
+        error = path + ": picture cannot be decoded: no <svg> element";
+        return false;
+    }
     if (endsWith(path, ".svg")) {
         // Drawn at the size it is shown; a small size proves it parses.
         if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
