@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,9 +69,21 @@ private:
     bool closeMixer_ = false;
 };
 
+bool looksLikeSvg(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("<svg") != std::string::npos;
+}
+
 bool decodePicture(const std::string& path, std::string& error) {
     SDL_Surface* s = nullptr;
     if (endsWith(path, ".svg")) {
+        // SDL_image's SVG reader leaks what it parsed of a file that holds no
+        // <svg> element at all, so such a file is refused before it gets there.
+        if (!looksLikeSvg(path)) {
+            error = path + ": picture cannot be decoded: no <svg> element";
+            return false;
+        }
         // Drawn at the size it is shown; a small size proves it parses.
         if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
             s = IMG_LoadSizedSVG_RW(rw, 32, 32);
