@@ -289,8 +289,10 @@ void Manager::WINORFAIL() {
     if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
     if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
-    // Every fourth finished level offers a rewarded interstitial before the win panel.
-    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && !once) {
+    // Every fourth finished level offers a rewarded interstitial before the win panel;
+    // not on a device that gets no ads, where the promised ad would never come.
+    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && AdsManager::Instance->canCAllAds &&
+        !once) {
         once = true;
         setActive(rewardedInterAdPanel, true);
     } else if (!once) {
