@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: notifications-check all setup configure build run test bench asan smoke web web-test format format-check clean
+.PHONY: notifications-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -52,6 +52,12 @@ soak: setup
 
 bench: build
 	./$(BUILD)/pictolink_bench
+
+# Pictolink beside a bare SDL2 window and Tux Paint under Xvfb: start-up, idle
+# CPU and frames, memory. Installs Tux Paint (Debian) when it is missing.
+bench-peers: build
+	@command -v tuxpaint >/dev/null || { if [ "$$(id -u)" = 0 ]; then apt-get install -y tuxpaint; else sudo apt-get install -y tuxpaint; fi; }
+	xvfb-run -a -s "-screen 0 1024x1024x24" python3 tools/bench_peers.py $(BENCH_PEERS_ARGS)
 
 # Address and undefined-behaviour sanitisers, in a folder of their own; no benchmarks, to keep it quick.
 asan: setup
