@@ -248,6 +248,18 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
     if (hintAndAutoConnect) hintAndAutoConnect->stopHand();
 }
 
+// A wrong line is red and dashed, with a cross at its middle: told apart by its shape too.
+void Manager::markWrong(engine::GameObject* line) {
+    if (!line || !wrongMark || !line->parent()) return;
+    const engine::Rect r = line->localRect();
+    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+    engine::GameObject* mark = engine::instantiate(*wrongMark, line->parent());
+    if (!mark) return;
+    mark->name = "WrongMark";
+    mark->setPosition({mid.x, mid.y, 0});
+    mark->setActive(true);
+}
+
 void Manager::WINORFAIL() {
     SoundManager::play(&SoundManager::pauseBGMusic);
 
@@ -260,6 +272,8 @@ void Manager::WINORFAIL() {
             if (auto* img = d.line->getComponent<engine::Image>()) img->picture = redLine;
         if (d.line2)
             if (auto* img = d.line2->getComponent<engine::Image>()) img->picture = redLine;
+        markWrong(d.line.get());
+        markWrong(d.line2.get());
         isFailed = true;
     }
 

@@ -229,6 +229,9 @@ void boardArea(const Build& b) {
     Manager& m = b.m;
     GameObject* area = ui::node(b.s, b.canvas, "Board", {0, -70}, {1000, 1200});
     GameObject* lineTemplate = buildLineTemplate(b.s, b.canvas);
+    GameObject* wrong = ui::picture(b.s, b.canvas, "WrongMark", "ui/wrong_mark", {0, 0}, {84, 84});
+    wrong->setActive(false);
+    m.wrongMark = wrong;
     ConnectContext ctx{b.canvas->getComponent<engine::Canvas>(), lineTemplate};
     ConnectLayout two;
     ConnectLayout three;
