@@ -485,9 +485,11 @@ engine::Routine Manager::giftBarFiller(float t) {
 engine::Routine Manager::giftBarFilled() {
     const int a = mod5(currentLevel);
     if (a == 0) {
-        if (giftPointVal* p = giftPoint(index + 1))
+        if (giftPointVal* p = giftPoint(index + 1)) {
             startRoutine(fillBar(0.05f, p->barVal));
-        else
+            // The gift's own point is reached too, and shows it like the others.
+            if (engine::GameObject* done = p->gameObject().child(2)) done->setActive(true);
+        } else
             engine::Log::line("Manager: gift bar point " + std::to_string(index + 1) + " is missing; bar not filled");
         engine::GameObject* barParent = giftLevelbar ? giftLevelbar->parent() : nullptr;
         engine::Ref<engine::Animator> barAnim(barParent ? barParent->getComponent<engine::Animator>() : nullptr);

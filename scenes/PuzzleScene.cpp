@@ -80,7 +80,8 @@ GameObject* marker(Scene& s, GameObject* parent, const std::string& name, Vec2 p
     t->text = text;
     t->fontSize = d * 0.42f;
     t->color = pal::ink;
-    ui::picture(s, m, "Done", doneMark, {d * 0.34f, -d * 0.34f}, {d * 0.46f, d * 0.46f})->setActive(false);
+    // Beside the number, not over it.
+    ui::picture(s, m, "Done", doneMark, {d * 0.46f, -d * 0.42f}, {d * 0.4f, d * 0.4f})->setActive(false);
     return m;
 }
 
@@ -233,7 +234,10 @@ void boardArea(const Build& b) {
     wrong->setActive(false);
     m.wrongMark = wrong;
     ConnectContext ctx{b.canvas->getComponent<engine::Canvas>(), lineTemplate};
+    // Four rows fit between the instruction line and the power-ups.
     ConnectLayout two;
+    two.itemSize = 214;
+    two.spacing = 40;
     ConnectLayout three;
     three.columnGap = 330;
     three.itemSize = 205;
@@ -298,6 +302,17 @@ void hideUnusablePowerUps(Manager& m, GameObject* bar) {
     guard(m.placeEmoji, true);
     guard(m.colorGame, false);
     guard(m.memoryGame, false);
+    // A side game brings its own instruction line in place of the board's.
+    Ref<GameObject> line(m.gameObject().parent() ? m.gameObject().parent()->findChild("Instructions") : nullptr);
+    for (const Ref<GameObject>* root :
+         {&m.dropTheEmoji, &m.dropByTheme, &m.placeEmoji, &m.colorGame, &m.memoryGame, &m.EmojiConnection}) {
+        GameObject* r = root->get();
+        if (!r || r == m.game3x3.get() || r == m.game3x3x3.get() || !line) continue;
+        auto* hooks = r->getComponent<OnEnableDisable>();
+        if (!hooks) hooks = r->addComponent<OnEnableDisable>();
+        hooks->enable.push_back(hide(line, false));
+        hooks->disable.push_back(hide(line, true));
+    }
 }
 
 // The bottom bar: the power-ups with their counts.
@@ -331,8 +346,9 @@ void winGiftBar(const Build& b, GameObject* card) {
     for (int j = 1; j <= 5; ++j) {
         float v =
             j - 1 < static_cast<int>(points.size()) ? points[static_cast<size_t>(j - 1)] : static_cast<float>(j) / 5;
+        // Tinted discs: the points stay visible on the white card.
         GameObject* p = marker(b.s, bar, "Point" + std::to_string(j), {-385 + 770 * v, 0}, 86, std::to_string(j),
-                               pal::card, b.pic("check"));
+                               pal::track, b.pic("check"));
         auto* gp = p->addComponent<giftPointVal>();
         gp->barVal = v;
         gp->isGiftLevel = j == 5;
@@ -417,20 +433,24 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1190}, pal::red);
+    // A compact card over the top bars: the board and its wrong lines stay in
+    // sight (and out of reach) while the player chooses.
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "", {1040, 390}, pal::red);
     GameObject* fc = ui::modalCard(fail);
-    addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
-    ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
-    ui::button(b.s, fc, "Restart", "TRY AGAIN", {0, -170}, {560, 150}, pal::orange, pal::orangeDark,
-               b.call(&Manager::restart), b.pic("restart"));
-    ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
-               b.pic("home"), 50);
+    fc->localPosition = {0, 757, 0};
+    GameObject* sad = ui::picture(b.s, fc, "Sad", b.pic("sad"), {-440, 122}, {96, 96});
+    addPulse(sad, true, 0.05f);
+    ui::label(b.s, fc, "Message", "Oops! A link was wrong.", {50, 122}, {820, 80}, 50, pal::red);
+    ui::button(b.s, fc, "Restart", "TRY AGAIN", {-255, 5}, {470, 120}, pal::orange, pal::orangeDark,
+               b.call(&Manager::restart), b.pic("restart"), 46);
+    ui::button(b.s, fc, "Home", "HOME", {255, 5}, {470, 120}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
+               b.pic("home"), 46);
     // Or watch a video and go on to the next level.
-    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -505}, {560, 120}, pal::purple, pal::purpleDark, {},
-                            b.pic("video"), 48),
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -122}, {560, 100}, pal::purple, pal::purpleDark, {},
+                            b.pic("video"), 42),
                  5);
     b.m.failedPanel = fail;
-    // Let the red lines show for a moment before the panel covers the board.
+    // The red lines show alone for a moment; then the card comes, leaving them visible.
     TweenClip late;
     TweenTrack sc;
     sc.property = TweenTrack::Property::Scale;
@@ -438,11 +458,12 @@ void failedPanel(const Build& b) {
     sc.keys = {TweenKey{0, Vec3{0, 0, 1}}, TweenKey{1.2f, Vec3{0, 0, 1}}, TweenKey{1.5f, Vec3{1, 1, 1}}};
     late.tracks.push_back(sc);
     fc->getComponent<Animation>()->clip = late;
+    // No shade: the board is not dimmed; the panel still takes the touches meant for it.
     TweenClip shade;
     TweenTrack a;
     a.property = TweenTrack::Property::Alpha;
     a.ease = engine::Ease::Linear;
-    a.keys = {TweenKey{0, Vec3{0, 0, 0}}, TweenKey{1.0f, Vec3{0, 0, 0}}, TweenKey{1.3f, Vec3{pal::shade.a, 0, 0}}};
+    a.keys = {TweenKey{0, Vec3{0, 0, 0}}};
     shade.tracks.push_back(a);
     fail->getComponent<Animation>()->clip = shade;
 }
