@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "  --assets DIR         folder that holds assets/ and content/ (default the source tree)\n"
     "  --scene NAME         start at this scene instead of the first one\n"
     "  --seed N             seed of the random source\n"
-    "  --level N            play level N in the puzzle scene (for testing; the save keeps its level)\n"
+    "  --level N            play level N in the puzzle scene, for trying a level out; winning or\n"
+    "                       skipping it stores N + 1 as the save's level (use a scratch --data-dir)\n"
     "  --fullscreen         fill the screen\n"
     "  --renderer KIND      auto (default), software or gpu\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
@@ -442,7 +443,8 @@ void sleepUntilEventOr(double seconds) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
-int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
+// Opens the window first thing, so it shows while the save and the content load.
+bool openWindow(platform::SdlPlatform& sdl, const Options& o) {
     platform::SdlOptions so;
     if (o.size) {
         so.width = o.size->first;
@@ -451,12 +453,17 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     so.fullscreen = o.fullscreen;
     so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
-    platform::SdlPlatform sdl;
     std::string error;
     if (!sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
-        return 1;
+        return false;
     }
+    sdl.presentBlank();
+    return true;
+}
+
+int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options& o,
+              platform::LocalNotifications& notifications) {
     PlatformHookup hookup(engine, sdl.audio(), sdl.renderer());
     engine.setScreenSize(sdl.width(), sdl.height());
     engine::Services::urls = &sdl.urls();
@@ -543,6 +550,27 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
+    std::string checkError;
+    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
+    // Files that passed before (same sizes and times) are not decoded again.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
+                                    : home && home[0] == '/' ? std::string(home) + "/.cache/pictolink/assets-decoded"
+                                                             : std::string();
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
+    if (!listingOnly && !platform::checkAssetsDecode(options.assets, checkError, checkRecord)) {
+        std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
+        return 1;
+    }
+#ifndef __EMSCRIPTEN__
+    // Outlives the engine, whose scenes still talk to its sound while they end.
+    std::optional<platform::SdlPlatform> window;
+    if (!options.headless && !listingOnly) {
+        window.emplace();
+        if (!openWindow(*window, options)) return 1;
+    }
+#endif
     struct App {
         AppServices services;
         engine::Engine engine;
@@ -579,11 +607,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
-    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
-    if (!platform::checkAssetsDecode(options.assets, error)) {
-        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
-        return 1;
-    }
     if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
         std::fprintf(stderr, "pictolink: --scene: no scene named '%s'\n%s", options.scene.c_str(), kUsage);
         return 2;
@@ -601,6 +624,6 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     return runWeb(engine, options, *services.notifications, *services.saveSync);
 #else
-    return runWindow(engine, options, *services.notifications);
+    return runWindow(*window, engine, options, *services.notifications);
 #endif
 }

@@ -4,4 +4,6 @@
 class HintTarget {
 public:
     virtual ~HintTarget() = default;
+    // Still to be delivered: a delivered item is no place for the hand to start.
+    virtual bool awaitingDelivery() const = 0;
 };

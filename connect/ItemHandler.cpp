@@ -67,7 +67,8 @@ bool threeColumns(const ItemHandler& item) {
 }
 
 float scaleOf(const engine::Ref<engine::Canvas>& canvas) {
-    float s = canvas ? canvas->scaleFactor() : (engine::Engine::instance() ? engine::Engine::instance()->canvasScale() : 1.0f);
+    float s = canvas ? canvas->scaleFactor()
+                     : (engine::Engine::instance() ? engine::Engine::instance()->canvasScale() : 1.0f);
     return s > 0 ? s : 1.0f;
 }
 
@@ -80,14 +81,13 @@ void removeConnection(ItemHandler& x, Side side) {
     if (ItemHandler* y = handlerOf(link)) {
         // y holds the link on its right side only when it is a middle item and x is a right item.
         const bool yRight = y->isMiddle && x.isRight;
-        const bool keepsOther = y->isMiddle && (yRight ? bool(y->matchedItem) : bool(y->matchedItemRight));
-        if (!keepsOther) setHighlight(y, false);
-        if (yRight) {
-            y->matchedItemRight.reset();
-            y->matchedLineRight.reset();
-        } else {
-            y->matchedItem.reset();
-            y->matchedLine.reset();
+        engine::Ref<GameObject>& back = yRight ? y->matchedItemRight : y->matchedItem;
+        // A far end that has moved on to another item keeps that link.
+        if (back == &x.gameObject()) {
+            const bool keepsOther = y->isMiddle && (yRight ? bool(y->matchedItem) : bool(y->matchedItemRight));
+            if (!keepsOther) setHighlight(y, false);
+            back.reset();
+            (yRight ? y->matchedLineRight : y->matchedLine).reset();
         }
     }
     link.reset();
@@ -155,11 +155,30 @@ void cancel(ItemHandler& s) {
 
 } // namespace
 
-void ItemHandler::onPointerUp(engine::PointerEvent&) {
+namespace {
+
+// The item under the pointer (the hit may be a picture inside it), or nullptr.
+GameObject* itemAt(GameObject* hit) {
+    for (; hit; hit = hit->parent())
+        if (hit->getComponent<ItemHandler>()) return hit;
+    return nullptr;
+}
+
+} // namespace
+
+void ItemHandler::onPointerUp(engine::PointerEvent& ev) {
     GameObject* self = &gameObject();
-    GameObject* hovered = itemHover.get();
+    // Where the pointer is now counts first: the last hover may have been cleared
+    // by a tap's evaluation while the pointer stayed on its item.
+    GameObject* hovered = itemAt(ev.currentHit.get());
+    if (!hovered) hovered = itemHover.get();
     ItemHandler* h = handlerOf(hovered);
-    if (!h) return;
+    if (!h) {
+        // Over empty space with nothing passed over: the dragged line goes.
+        cancel(*this);
+        return;
+    }
+    itemHover = hovered;
 
     if (!threeColumns(*this)) {
         if (matchedItem) removeConnection(*this, Side::Main);
@@ -168,7 +187,7 @@ void ItemHandler::onPointerUp(engine::PointerEvent&) {
             cancel(*this);
             return;
         }
-        matchedItem = hovered;
+        // Match makes the links on both ends.
         select(clickChecker, self);
         select(h->clickChecker, hovered);
         Match();
@@ -188,13 +207,9 @@ void ItemHandler::onPointerUp(engine::PointerEvent&) {
     }
     if (isLeft && matchedItem && !sameColumn(self, hovered)) removeConnection(*this, Side::Main);
     if (isRight && matchedItem && !sameColumn(self, hovered)) removeConnection(*this, Side::Main);
-    if (isLeft && h->matchedItem && !sameColumn(self, hovered)) {
-        destroyLine(h->matchedLine);
-        ItemHandler* partner = handlerOf(h->matchedItem);
-        setHighlight(partner, false);
-        if (partner) partner->matchedItem.reset();
-        h->matchedItem.reset();
-    }
+    // Both ends let go, whichever side of the partner held the link (a right
+    // item's middle holds it on its right).
+    if (isLeft && h->matchedItem && !sameColumn(self, hovered)) removeConnection(*h, Side::Main);
     if (isRight && h->matchedItemRight) removeConnection(*h, Side::Right);
 
     const bool accepted = hovered != self && !sameColumn(self, hovered) &&
@@ -203,10 +218,7 @@ void ItemHandler::onPointerUp(engine::PointerEvent&) {
         cancel(*this);
         return;
     }
-    if (isMiddle && h->isRight)
-        matchedItemRight = hovered;
-    else
-        matchedItem = hovered;
+    // Match makes the links on both ends (to a pending tap selection, if there is one).
     select(clickChecker, self);
     select(h->clickChecker, hovered);
     Match();
@@ -282,9 +294,12 @@ void ItemHandler::Match() {
         GameObject* left = clickMatcher && clickMatcher->item1 ? clickMatcher->item1->itemSelected.get() : nullptr;
         GameObject* right = clickMatcher && clickMatcher->item2 ? clickMatcher->item2->itemSelected.get() : nullptr;
         if (left && right) {
+            GameObject* other = self == left ? right : left;
+            // Links that either end still holds go first, so no far end is left naming it.
+            if (matchedItem) removeConnection(*this, Side::Main);
+            if (ItemHandler* o = handlerOf(other); o && o->matchedItem) removeConnection(*o, Side::Main);
             // Always drawn and reported from the left item, whichever end was dragged.
             GameObject* drawn = drawConnection(*this, left, right);
-            GameObject* other = self == left ? right : left;
             matchedItem = other;
             matchedLine = drawn;
             if (ItemHandler* o = handlerOf(other)) {
@@ -300,19 +315,30 @@ void ItemHandler::Match() {
         return;
     }
 
-    // A pending tap selection wins over the hovered item.
+    // A pending tap selection wins over the hovered item, when it can be this
+    // item's partner: a left or right item for a middle one, a middle item for
+    // the others (never this item itself, never an item of the same kind).
     GameObject* partner = nullptr;
-    if (clickedObject2 && clickedObject2 != self)
+    if (isMiddle && clickedObject2 && clickedObject2 != self)
         partner = clickedObject2.get();
-    else if (clickedObject1)
+    else if (!isMiddle && clickedObject1 && clickedObject1 != self)
         partner = clickedObject1.get();
     else
         partner = itemHover.get();
     itemHover = partner;
     if (!partner) return;
 
-    GameObject* drawn = drawConnection(*this, self, partner);
     ItemHandler* h = handlerOf(partner);
+    // Links that the two ends hold on the sides this connection takes go first.
+    if (h) {
+        const bool selfRight = isMiddle && h->isRight;
+        const bool partnerRight = h->isMiddle && isRight;
+        if (selfRight ? bool(matchedItemRight) : bool(matchedItem))
+            removeConnection(*this, selfRight ? Side::Right : Side::Main);
+        if (partnerRight ? bool(h->matchedItemRight) : bool(h->matchedItem))
+            removeConnection(*h, partnerRight ? Side::Right : Side::Main);
+    }
+    GameObject* drawn = drawConnection(*this, self, partner);
     if (isMiddle) {
         if (h && h->isLeft) {
             matchedItem = partner;
@@ -349,8 +375,7 @@ void ItemHandler::Match() {
         GameObject* l = middle->matchedItem.get();
         GameObject* r = middle->matchedItemRight.get();
         const bool matched = m->name == l->name && m->name == r->name;
-        if (manager)
-            manager->updatePoints(m, l, r, matched, middle->matchedLine.get(), middle->matchedLineRight.get());
+        if (manager) manager->updatePoints(m, l, r, matched, middle->matchedLine.get(), middle->matchedLineRight.get());
         clickedObject1.reset();
         clickedObject2.reset();
     }

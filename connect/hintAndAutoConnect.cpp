@@ -16,8 +16,8 @@ bool threeColumnBoard() { return Manager::instance && Manager::instance->is3by3b
 
 bool takesHint(engine::GameObject& item) {
     if (auto* h = item.getComponent<ItemHandler>(); h && !h->matchedItem) return true;
-    // The drop boards' items take hints too.
-    if (item.getComponent<HintTarget>()) return true;
+    // The drop boards' items take hints too, until they are delivered.
+    if (auto* t = item.getComponent<HintTarget>(); t && t->awaitingDelivery()) return true;
     return false;
 }
 
@@ -54,15 +54,31 @@ engine::Routine hintAndAutoConnect::firstTimeHint() {
     onHintClicked();
 }
 
-void hintAndAutoConnect::onHintClicked() {
-    size_t row = objects1.size();
+size_t hintAndAutoConnect::hintRow() const {
     for (size_t i = 0; i < objects1.size(); ++i) {
         engine::GameObject* item = objects1[i].get();
-        if (item && item->activeSelf() && takesHint(*item)) {
-            row = i;
-            break;
-        }
+        // In the hierarchy: a drop board's next item waits in an entry not yet shown.
+        if (item && item->activeInHierarchy() && takesHint(*item)) return i;
     }
+    return objects1.size();
+}
+
+size_t hintAndAutoConnect::autoConnectRow() const {
+    for (size_t i = 0; i < objects1.size(); ++i) {
+        engine::GameObject* left = objects1[i].get();
+        if (!left || !left->activeSelf()) continue;
+        auto* handler = left->getComponent<ItemHandler>();
+        if (handler && !handler->matchedItem) return i;
+    }
+    return objects1.size();
+}
+
+bool hintAndAutoConnect::canShowHint() const { return hintRow() < objects1.size(); }
+
+bool hintAndAutoConnect::canAutoConnect() const { return autoConnectRow() < objects1.size(); }
+
+void hintAndAutoConnect::onHintClicked() {
+    const size_t row = hintRow();
     if (row == objects1.size()) return;
     if (!hand) {
         engine::Log::line("hintAndAutoConnect: no hint hand on " + gameObject().name);
@@ -121,11 +137,9 @@ void hintAndAutoConnect::stopHand() {
 }
 
 void hintAndAutoConnect::onAutoConnect() {
-    for (size_t i = 0; i < objects1.size(); ++i) {
+    if (const size_t i = autoConnectRow(); i < objects1.size()) {
         engine::GameObject* left = objects1[i].get();
-        if (!left || !left->activeSelf()) continue;
         auto* handler = left->getComponent<ItemHandler>();
-        if (!handler || handler->matchedItem) continue;
         if (i >= objects2.size() || !objects2[i]) {
             engine::Log::line("hintAndAutoConnect: row " + std::to_string(i) + " of " + gameObject().name +
                               " has no partner entry");

@@ -23,8 +23,13 @@ public:
     void onHintClicked() override;
     void onAutoConnect() override;
     void stopHand() override;
+    bool canShowHint() const override;
+    bool canAutoConnect() const override;
 
 private:
+    // The row a hint, respectively an auto-fill, would take; objects1.size() for none.
+    size_t hintRow() const;
+    size_t autoConnectRow() const;
     engine::Routine firstTimeHint();
     engine::Routine UIsequence();
     std::vector<engine::RoutineHandle> sequences_;

@@ -12,15 +12,56 @@ void shuffle::start() {
     if (is3x3) startRoutine(enabling());
 }
 
-engine::Routine shuffle::shuffling() {
-    co_await wait(0.15);
-    engine::GameObject& column = gameObject();
-    for (int i = 0; i < static_cast<int>(childrens.size()); ++i) {
-        const int n = static_cast<int>(childrens.size());
+namespace {
+
+// One pass of moves over a column of n children.
+void reorder(engine::GameObject& column, int n) {
+    for (int i = 0; i < n; ++i) {
         // The last position is never a destination; a lone child therefore stays put.
         const int r = engine::Random::range(0, n - 1);
         if (engine::GameObject* c = column.child(i)) c->setSiblingIndex(r);
     }
+}
+
+std::vector<engine::GameObject*> shownItems(engine::GameObject& column) {
+    std::vector<engine::GameObject*> out;
+    for (auto& c : column.children())
+        if (c->activeSelf()) out.push_back(c.get());
+    return out;
+}
+
+// Whether every row on screen already shows partners side by side.
+bool linedUp(const std::vector<engine::GameObject*>& columns) {
+    if (columns.size() < 2) return false;
+    std::vector<std::vector<engine::GameObject*>> shown;
+    for (auto* c : columns) shown.push_back(shownItems(*c));
+    for (auto& col : shown)
+        if (col.size() != shown[0].size()) return false;
+    for (size_t k = 0; k < shown[0].size(); ++k)
+        for (auto& col : shown)
+            if (col[k]->name != shown[0][k]->name) return false;
+    return true;
+}
+
+} // namespace
+
+engine::Routine shuffle::shuffling() {
+    co_await wait(0.15);
+    reorder(gameObject(), static_cast<int>(childrens.size()));
+}
+
+void shuffle::dealUnsolved() {
+    std::vector<engine::GameObject*> columns;
+    for (auto* rows : {&object1Childs, &object2Childs, &object3Childs})
+        if (!rows->empty() && (*rows)[0] && (*rows)[0]->parent()) columns.push_back((*rows)[0]->parent());
+    // Columns shuffled on their own can still line up: a board dealt solved
+    // leaves the player nothing to find, so it is shuffled again.
+    for (int attempt = 0; attempt < 16 && linedUp(columns); ++attempt)
+        for (auto* c : columns) reorder(*c, c->childCount());
+    if (!linedUp(columns)) return;
+    // Still solved after all that: the first column's top item goes to the bottom.
+    std::vector<engine::GameObject*> first = shownItems(*columns[0]);
+    if (first.size() > 1) first.front()->setSiblingIndex(first.back()->siblingIndex());
 }
 
 namespace {
@@ -51,5 +92,9 @@ engine::Routine shuffle::enabling() {
         if (object3Childs.size() > a && object3Childs[a]) object3Childs[a]->setActive(true);
         ++count;
     }
-    if (!Manager::instance) engine::Log::line("shuffle: no level controller; rows left as they are");
+    if (!Manager::instance) {
+        engine::Log::line("shuffle: no level controller; rows left as they are");
+        co_return;
+    }
+    dealUnsolved();
 }

@@ -16,4 +16,5 @@ public:
 private:
     engine::Routine shuffling();
     engine::Routine enabling();
+    void dealUnsolved();
 };

@@ -8,4 +8,7 @@ public:
     virtual void onHintClicked() = 0;
     virtual void onAutoConnect() = 0;
     virtual void stopHand() = 0;
+    // Whether a hint, respectively an auto-fill, would do anything on the board now.
+    virtual bool canShowHint() const = 0;
+    virtual bool canAutoConnect() const = 0;
 };

@@ -222,6 +222,10 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, bool 
 
 void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engine::GameObject* i3, bool matched,
                            engine::GameObject* line, engine::GameObject* line2) {
+    // A triple counts only while both of its lines stand: one taken back (its
+    // line destroyed) is a row still to link, not a linked one.
+    std::erase_if(lines, [](const lineDetails& d) { return !d.line || !d.line2; });
+
     itemFound = false;
     for (size_t k = 0; k < lines.size(); ++k) {
         if (lines[k].item1 == i1 || lines[k].item2 == i2 || lines[k].item3 == i3) {
@@ -261,6 +265,10 @@ void Manager::markWrong(engine::GameObject* line) {
 }
 
 void Manager::WINORFAIL() {
+    // A won board is judged once: a link redrawn before the win panel opens must
+    // neither fail it nor count the board a second time.
+    if (once) return;
+
     SoundManager::play(&SoundManager::pauseBGMusic);
 
     if (GameConstants::interAdCounter <= 3) GameConstants::interAdCounter += 1;
@@ -295,8 +303,10 @@ void Manager::WINORFAIL() {
     if (is3by3) GameConstants::Game3x3No = Services::store->getInt(SaveKeys::Game3x3No, 0);
     if (is3by3by3) GameConstants::Game3x3x3No = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
 
-    // Every fourth finished level offers a rewarded interstitial before the win panel.
-    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && !once) {
+    // Every fourth finished level offers a rewarded interstitial before the win panel;
+    // not on a device that gets no ads, where the promised ad would never come.
+    if (GameConstants::rewardedInterAdCounter % 4 == 0 && AdsManager::Instance && AdsManager::Instance->canCAllAds &&
+        !once) {
         once = true;
         setActive(rewardedInterAdPanel, true);
     } else if (!once) {
@@ -672,9 +682,13 @@ void Manager::giveDoubleReward(int reward) {
     setLabel(winPanelScore, reward * 2);
 }
 
+bool Manager::judged() const { return once || isFailed; }
+
 void Manager::hintStep(bool spend) {
     playClick();
     if (hintShowing) return;
+    // A hint that could show nothing costs nothing and offers nothing to buy.
+    if (judged() || (hintAndAutoConnect && !hintAndAutoConnect->canShowHint())) return;
     if (GameConstants::hints > 0) {
         // Without a board driver nothing would show, so nothing is spent either.
         if (!hintAndAutoConnect) {
@@ -695,6 +709,8 @@ void Manager::showFirstTimeHint() { hintStep(false); }
 
 void Manager::AutoConnect() {
     playClick();
+    // Likewise an auto-fill with no row left to link.
+    if (judged() || (hintAndAutoConnect && !hintAndAutoConnect->canAutoConnect())) return;
     if (GameConstants::autoFill > 0) {
         if (!hintAndAutoConnect) {
             engine::Log::line("Manager: no auto-fill driver on this board; auto-fill skipped");

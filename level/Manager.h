@@ -131,6 +131,7 @@ public:
     // Read by tests and by the reward dispatch.
     bool failed() const { return isFailed; }
     bool winStarted() const { return once; }
+    bool judged() const; // won or failed: the board takes no more power-ups
     int countedCoins() const { return tempScore; }
     int giftBarIndex() const { return index; }
     engine::RoutineHandle startWinPanel(); // starts showWinPanel (the decline of the ad offer uses it)

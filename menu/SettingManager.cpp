@@ -17,14 +17,19 @@ void showPair(const engine::Ref<engine::GameObject>& shown, const engine::Ref<en
 
 } // namespace
 
-// Runs on the panel's first activation.
-void SettingManager::awake() { startRoutine(setBtns()); }
+// Runs on the panel's first activation, and again on later ones until it has
+// once finished: closing the panel stops it, and the switches must not stay
+// showing the scene's defaults because the panel was closed within half a second.
+void SettingManager::onEnable() {
+    if (!buttonsSet_) startRoutine(setBtns());
+}
 
 engine::Routine SettingManager::setBtns() {
     co_await wait(0.5);
     if (GameConstants::musicOn == 0) showPair(musicOffBtn, musicOnBtn);
     if (GameConstants::soundOn == 0) showPair(SoundOffBtn, SoundOnBtn);
     if (GameConstants::vibrationOn == 0) showPair(VibrationOffBtn, VibrationOnBtn);
+    buttonsSet_ = true;
 }
 
 // The click comes before the change, so switching sound off is still heard.

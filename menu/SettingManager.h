@@ -11,7 +11,7 @@ public:
     engine::Ref<engine::GameObject> SoundOnBtn, SoundOffBtn;
     engine::Ref<engine::GameObject> VibrationOnBtn, VibrationOffBtn;
 
-    void awake() override;
+    void onEnable() override;
 
     void OnMusicOnBtnClicked();
     void OnMusicOffBtnClicked();
@@ -23,4 +23,5 @@ public:
 
 private:
     engine::Routine setBtns();
+    bool buttonsSet_ = false; // setBtns has run to its end once
 };

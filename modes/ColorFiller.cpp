@@ -11,6 +11,7 @@ void ColorFiller::paint() {
     // Always opaque: a region authored with alpha 0 must still show once painted.
     if (img) img->color = {color.r, color.g, color.b, 1};
     if (colorChangerHandler::instance) colorChangerHandler::instance->updateStatus();
-    if (img) img->raycastTarget = false;
+    // The region keeps taking pointer hits: regions overlap, and a tap on a
+    // painted one must end there rather than paint what lies beneath.
     gameObject().removeComponent(this); // the region can be painted only once
 }

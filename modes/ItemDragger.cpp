@@ -17,8 +17,14 @@ void positiveVoice() { SoundManager::play(&SoundManager::playPositiveVoiceOver);
 
 void negativeVoice() { SoundManager::play(&SoundManager::playNegativeVoiceOver); }
 
+// The target's pop starts again from its first pose. A reset alone would leave
+// a clip that has already played frozen at that pose (a shrunken picture).
 void resetAnimation(GameObject& target) {
-    if (auto* a = target.getComponent<engine::Animation>()) a->reset();
+    if (auto* a = target.getComponent<engine::Animation>()) {
+        a->reset();
+        a->setEnabled(false);
+        a->setEnabled(true);
+    }
 }
 
 } // namespace
@@ -29,8 +35,10 @@ void ItemDragger::awake() {
     draggableRect = &gameObject();
     CalculateBounds();
     isDropped = false;
-    Vec3 w = gameObject().position();
-    startPos = {w.x, w.y};
+    // Kept in the board's own space (local to the item's parent), so the item
+    // still returns to its place after the window has been resized.
+    Vec3 l = gameObject().localPosition;
+    startPos = {l.x, l.y};
 }
 
 void ItemDragger::CalculateBounds() {
@@ -112,6 +120,8 @@ void ItemDragger::dropSplit(GameObject& target) {
             targetImage->picture = SplitEmojiFull;
             targetImage->setEnabled(true);
         }
+        // The finished picture has see-through edges: the mark of the hole must not show through them.
+        if (placeholder) placeholder->setActive(false);
         positiveVoice();
         backToStart();
         if (matchItemHandler) matchItemHandler->UpdateItems();
@@ -148,7 +158,9 @@ void ItemDragger::refuseDrop() {
     if (cross) cross->setActive(true);
 }
 
-void ItemDragger::backToStart() { gameObject().setPosition(Vec3{startPos.x, startPos.y, 0}); }
+void ItemDragger::backToStart() {
+    gameObject().localPosition = Vec3{startPos.x, startPos.y, gameObject().localPosition.z};
+}
 
 void ItemDragger::showCrossAt() {
     if (!cross) return;

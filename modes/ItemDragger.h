@@ -24,12 +24,14 @@ public:
     bool isDropped = false;
     engine::Ref<MatchItemHandler> matchItemHandler;
     engine::Ref<engine::GameObject> cross;
-    engine::Vec2 startPos;
+    engine::Vec2 startPos; // local to the item's parent
     std::string SplitEmojiFull;
     bool isDropByTheme = false;
     bool isSplitEmoji = false;
     bool isPlaceEmoji = false;
     bool once = false;
+    // What marks the missing piece on its board; hidden once the piece is in place.
+    engine::Ref<engine::GameObject> placeholder;
 
     void awake() override;
     void CalculateBounds();
@@ -39,6 +41,7 @@ public:
     void onEndDrag(engine::PointerEvent& ev) override;
     void onPointerClick(engine::PointerEvent& ev) override;
     void onTriggerStay2D(engine::BoxCollider2D& other) override;
+    bool awaitingDelivery() const override { return !once; }
 
 private:
     void dropByTheme(engine::GameObject& target);

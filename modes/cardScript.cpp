@@ -20,6 +20,8 @@ void cardScript::setupGraphics() {
 }
 
 void cardScript::flipcard() {
+    // Before the deal a card has no face to show: a tap then is ignored.
+    if (!_initialized) return;
     if (_state == 1) {
         _state = 0;
         if (!DO_NOT) show(_cardBack);

@@ -12,6 +12,12 @@ cardScript* scriptOf(const engine::Ref<engine::GameObject>& card) {
 }
 } // namespace
 
+void memoryGameManager::awake() {
+    // The shared flags may have been left set by a game left mid-pair.
+    playOnce = false;
+    cardScript::DO_NOT = false;
+}
+
 void memoryGameManager::update() {
     if (!_init) startRoutine(initializeCards());
     if (engine::Engine::instance()->primaryReleasedThisFrame()) checkCards();

@@ -15,6 +15,7 @@ public:
     int _matches = 4;
     static bool playOnce;
 
+    void awake() override;
     void update() override;
     void checkCards();
     void cardComparison(const std::vector<int>& c);

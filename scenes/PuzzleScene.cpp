@@ -562,7 +562,7 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
          {"Not enough coins.\nTake a free gift of 200!", {0, -10}, {760, 160}},
          {{"Gift", "FREE 200", {0, -220}, {520, 150}, pal::green, pal::greenDark, b.call(&Manager::coinsOnVideo),
            "gift", 58},
-          {"Video", "WATCH FOR 500", {0, -390}, {520, 120}, pal::purple, pal::purpleDark, {}, "video", 44, 3}}},
+          {"Video", "WATCH FOR 500", {0, -390}, {520, 120}, pal::purple, pal::purpleDark, {}, "video", 40, 3}}},
         {"GiftPanelCoins", "GIFT!", giftSize, pal::gold, &Manager::giftPanelCoins, {},
          {{"Icon", "gift", {0, 200}, 220, true}},
          {"+40 coins for finishing\nfive levels!", {0, -30}, {740, 150}}, {collect}},

@@ -294,7 +294,7 @@ void buildPieceBoards(Scene& s, GameObject* root, BoardPicker* picker, const std
                 pieceSize = {210, 210};
                 offered = "tr";
             }
-            ui::picture(s, e, "Gap", "#round:12", gapPos, gapSize - Vec2{8, 8}, kPieceGap);
+            GameObject* gap = ui::picture(s, e, "Gap", "#round:12", gapPos, gapSize - Vec2{8, 8}, kPieceGap);
             // The target is the whole picture; it catches drops over the gap only.
             GameObject* target = ui::picture(s, e, "Target", round.picture, centre, {full, full});
             target->tag = tag;
@@ -319,6 +319,7 @@ void buildPieceBoards(Scene& s, GameObject* root, BoardPicker* picker, const std
                 d->isSplitEmoji = true;
                 d->isPlaceEmoji = place;
                 d->SplitEmojiFull = round.picture;
+                if (fits) d->placeholder = gap;
                 if (fits) {
                     p.hint->objects1.emplace_back(&d->gameObject());
                     p.hint->objects2.emplace_back(target);

@@ -312,7 +312,7 @@ bool BackKey::onBack() {
 
 GameObject* saveNotice(Scene& s, GameObject* canvas) {
     GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
-    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 742}, {1000, 92}, {0.55f, 0.10f, 0.14f, 0.92f});
     GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
     auto* notice = root->addComponent<SaveNotice>();
     notice->strip = strip;

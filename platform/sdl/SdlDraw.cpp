@@ -236,9 +236,12 @@ SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) 
 }
 
 SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
-    // A solid rectangle looks the same at any size; one tiny texture serves all.
-    if (name == "#rect") w = h = 4;
-    if (name == "#vgrad") w = 4;
+    // A solid rectangle looks the same at any size; one texture serves all. It
+    // is not tiny: the software renderer drops a clipped copy whose share of the
+    // source rounds to nothing, which left a hole wherever a small part of a
+    // screen-wide rectangle was redrawn (a button changing over a modal's shade).
+    if (name == "#rect") w = h = 512;
+    if (name == "#vgrad") w = 256;
     const std::uint64_t key = KeyDigest{}.add(name).add(static_cast<std::uint64_t>(w)).add(static_cast<std::uint64_t>(h)).value;
     if (PictureTexture* hit = pictures_.find(key); hit && hit->width == w && hit->height == h && hit->name == name)
         return hit->texture;

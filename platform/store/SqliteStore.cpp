@@ -158,16 +158,20 @@ std::string uriPath(const std::string& path) {
 
 bool provesDamage(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
-           code == SQLITE_IOERR_SHORT_READ; // the file is shorter than its own header says
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
-// Records a failed SQLite call on db as either verdict, from its code.
+// Records a failed SQLite call on db as either verdict. Only a failure that
+// both the call's result and the connection's error code call damage proves
+// the file unusable; a lock, a full disk or anything unclear keeps it.
 void failWith(Opened& o, sqlite3* db, int rc) {
     o.code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     if (o.code == SQLITE_OK) o.code = rc;
-    o.verdict = provesDamage(o.code) ? Verdict::Unusable : Verdict::Unavailable;
-    o.problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const bool callSaysDamage =
+        rc == SQLITE_ERROR || provesDamage(rc); // SQLITE_ERROR: a statement that did not prepare
+    o.verdict = provesDamage(o.code) && callSaysDamage ? Verdict::Unusable : Verdict::Unavailable;
+    o.problem =
+        std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " (" + std::to_string(o.code) + ")";
 }
 
 void unusable(Opened& o, std::string problem) {

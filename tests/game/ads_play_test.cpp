@@ -71,6 +71,17 @@ TEST_F(AdsPlayTest, AFailedLevelShowsAnInterstitialOverTheFailedPanel) {
     EXPECT_FALSE(h.engine().covered());
 }
 
+TEST_F(AdsPlayTest, TheLevelEndInterstitialComesWhenItsCounterIsDueAfterTheCountUp) {
+    play();
+    GameConstants::interAdCounter = 3; // as after the run's first finished level
+    solve();                           // the second: the counter reaches 4
+    h.advance(9);
+    EXPECT_EQ(net.showCount(AdFormat::Interstitial), 0) << "not before the double-reward button";
+    h.advance(3);
+    EXPECT_EQ(net.showCount(AdFormat::Interstitial), 1);
+    EXPECT_EQ(GameConstants::interAdCounter, 0);
+}
+
 TEST_F(AdsPlayTest, ThePauseButtonAsksForAnInterstitial) {
     play();
     h.tap(find("TopBar/Pause"));
@@ -88,6 +99,14 @@ TEST_F(AdsPlayTest, A1024MBDevicePlaysWithNoAdsAtAll) {
     h.click("Canvas/PausePanel/Card/Resume");
     failLevel();
     h.advance(2);
+    // Nor the bonus offer, whose ad would never come.
+    h.load("Pictolink");
+    h.advance(1.5);
+    GameConstants::rewardedInterAdCounter = 3;
+    solve();
+    EXPECT_FALSE(find("RewardedInterAdPanel")->activeSelf());
+    h.advance(1.1);
+    EXPECT_TRUE(find("WinPanel")->activeSelf());
     EXPECT_TRUE(net.loadLog().empty());
     EXPECT_TRUE(net.shows().empty());
     EXPECT_TRUE(net.banners().empty());

@@ -180,7 +180,7 @@ TEST_F(ManagerTest, ATakenBackConnectionLeavesTheBoardIncomplete) {
     EXPECT_TRUE(manager().winStarted());
 }
 
-TEST_F(ManagerTest, ReplacingARecordOfAWonBoardEvaluatesAgainWithoutASecondWinPanel) {
+TEST_F(ManagerTest, AWonBoardIsJudgedOnceHoweverItsRecordsChangeAfterwards) {
     startAt(2);
     solve();
     EXPECT_TRUE(manager().winStarted());
@@ -190,10 +190,11 @@ TEST_F(ManagerTest, ReplacingARecordOfAWonBoardEvaluatesAgainWithoutASecondWinPa
     GameObject* first = items("Left").front();
     linkRow(first, first->name); // the same items, a new line
     EXPECT_EQ(manager().lines.size(), 3u);
-    EXPECT_EQ(stored("Game3x3No"), 2) << "the board counter advances on every evaluation";
-    EXPECT_EQ(GameConstants::Game3x3No, 2);
-    EXPECT_EQ(GameConstants::interAdCounter, 4);
-    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 2);
+    EXPECT_EQ(stored("Game3x3No"), 1) << "one won board counts once";
+    EXPECT_EQ(GameConstants::Game3x3No, 1);
+    EXPECT_EQ(GameConstants::interAdCounter, 3);
+    EXPECT_EQ(GameConstants::rewardedInterAdCounter, 1);
+    EXPECT_FALSE(manager().failed());
 
     h.advance(12);
     EXPECT_EQ(events(" Level 2 Complete"), 1);
@@ -602,9 +603,10 @@ TEST_F(StandInTest, AWholeLevelPlaysWithoutASoundManager) {
     EXPECT_EQ(h.store().getInt("Score", 0), 140);
     EXPECT_TRUE(std::find(winTriggers().begin(), winTriggers().end(), "btnNext") != winTriggers().end());
     EXPECT_FALSE(find("Score")->getComponent<engine::Animation>()->enabled());
+    // A won board is not judged again, so a wrong record afterwards fails nothing.
     manager().updatePoints(item(0), item(1), false, line(0));
     manager().WINORFAIL();
-    EXPECT_TRUE(active("FailedPanel"));
+    EXPECT_FALSE(active("FailedPanel"));
     EXPECT_TRUE(h.audio().calls().empty());
 }
 

@@ -326,6 +326,24 @@ TEST_F(MenuTest, SettingsShowTheStoredValuesHalfASecondAfterFirstOpening) {
     }
 }
 
+TEST_F(MenuTest, SettingsClosedAtOnceShowTheStoredValuesWhenOpenedAgain) {
+    for (const char* key : {"music", "sound", "vibration"}) h.store().setInt(key, 0);
+    openMenu();
+    h.click("Canvas/SettingsBtn");
+    h.advance(0.2);
+    h.click("Canvas/SettingsPanel/Card/Save"); // closed before the stored values were shown
+    ASSERT_FALSE(shown("Canvas/SettingsPanel"));
+    h.advance(1);
+    h.click("Canvas/SettingsBtn");
+    h.advance(0.5);
+    for (const char* row : {"Music", "Sound", "Vibration"}) {
+        const std::string base = std::string("Canvas/SettingsPanel/Card/") + row + "Row/" + row;
+        EXPECT_FALSE(shown(base + "On")) << row;
+        EXPECT_TRUE(shown(base + "Off")) << row;
+    }
+    EXPECT_EQ(stored("music"), 0) << "showing the panel stores nothing";
+}
+
 // ---- store ----
 
 TEST_F(MenuTest, CoinGrantGoesThroughTheTestPurchaseSheet) {

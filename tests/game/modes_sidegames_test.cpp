@@ -287,6 +287,98 @@ TEST_F(SideGameTest, TheHintHandPointsFromAnItemToItsTargetUntilTheItemIsDeliver
     }
 }
 
+// A delivered item is no place for the hand to start; while the next one is
+// not shown yet, the hint has nothing to show and costs nothing.
+TEST_F(SideGameTest, TheHintStartsFromTheNextItemStillToBeDelivered) {
+    for (const char* root : {"DropTheEmoji", "DropByTheme"}) {
+        SCOPED_TRACE(root);
+        h.store().setInt("Hints", 5);
+        GameConstants::resetForNewRun();
+        play(root, 0);
+        GameObject* board = activeBoard();
+        auto* hint = board->getComponent<hintAndAutoConnect>();
+        auto* handler = board->getComponent<MatchItemHandler>();
+        ASSERT_GE(hint->objects1.size(), 2u);
+        h.drag(Harness::screenPoint(hint->objects1[0].get()), targetPoint(hint->objects2[0].get()));
+        ASSERT_TRUE(hint->objects1[0]->getComponent<ItemDragger>()->once);
+
+        h.click("Canvas/BottomBar/Hint");
+        EXPECT_EQ(GameConstants::hints, 5) << "nothing to point at during the pause";
+        EXPECT_FALSE(Manager::instance->hintShowing);
+
+        h.advance(handler->time + 0.1);
+        h.click("Canvas/BottomBar/Hint");
+        EXPECT_EQ(GameConstants::hints, 4);
+        EXPECT_TRUE(Manager::instance->hintShowing);
+        const engine::Vec3 from = hint->objects1[1]->position() + engine::Vec3{50, 50, 0};
+        EXPECT_LT(engine::Vec3::distance(hint->startHandPosition, from), 1.0f);
+        EXPECT_EQ(hint->targetObject.get(), hint->objects2[1].get());
+    }
+}
+
+TEST_F(SideGameTest, AWrongDropAfterAResizeReturnsTheItemToItsPlaceOnTheBoard) {
+    for (const char* root : {"DropTheEmoji", "PlaceEmoji"}) {
+        SCOPED_TRACE(root);
+        GameConstants::resetForNewRun();
+        play(root, 0);
+        h.step(); // the first frame at the old size
+        GameObject* board = activeBoard();
+        auto* hint = board->getComponent<hintAndAutoConnect>();
+        GameObject* item = hint->objects1[0]->parent()->findChild("Decoy1");
+        ASSERT_NE(item, nullptr);
+        const engine::Vec3 place = item->localPosition;
+
+        engine::InputEvent resize;
+        resize.type = engine::InputEvent::Type::Resize;
+        resize.width = 540;
+        resize.height = 960;
+        h.step({resize});
+        ASSERT_NE(h.engine().canvasScale(), 1.0f);
+        const Vec2 home = Harness::screenPoint(item);
+        h.drag(home, targetPoint(hint->objects2[0].get()));
+        ASSERT_TRUE(board->findChild("Area/Cross")->activeSelf()) << "a wrong drop";
+        EXPECT_NEAR(item->localPosition.x, place.x, 0.01);
+        EXPECT_NEAR(item->localPosition.y, place.y, 0.01);
+        EXPECT_NEAR(Harness::screenPoint(item).x, home.x, 0.5);
+        EXPECT_NEAR(Harness::screenPoint(item).y, home.y, 0.5);
+        h.step({[] {
+            engine::InputEvent e;
+            e.type = engine::InputEvent::Type::Resize;
+            e.width = 1080;
+            e.height = 1920;
+            return e;
+        }()});
+    }
+}
+
+// The finished picture fills the hole: at full size over the whole picture, and
+// the hole's mark no longer shows.
+TEST_F(SideGameTest, ThePlacedPieceShowsTheFinishedPictureOverTheHole) {
+    for (size_t b = 0; b < side.place.size(); ++b) {
+        SCOPED_TRACE("place board " + std::to_string(b));
+        GameConstants::resetForNewRun();
+        play("PlaceEmoji", static_cast<int>(side.split.size() + b));
+        GameObject* board = activeBoard();
+        auto* hint = board->getComponent<hintAndAutoConnect>();
+        GameObject* target = hint->objects2[0].get();
+        GameObject* gap = target->parent()->findChild("Gap");
+        ASSERT_NE(gap, nullptr);
+        const engine::Rect hole = gap->worldBounds();
+        h.drag(Harness::screenPoint(hint->objects1[0].get()), targetPoint(target));
+        h.advance(0.5); // the pop has played
+        auto* img = target->getComponent<engine::Image>();
+        EXPECT_TRUE(img->enabled());
+        EXPECT_EQ(img->picture, side.place[b].rounds[0].picture);
+        EXPECT_NEAR(target->localScale.x, 1.0f, 0.001);
+        const engine::Rect shown = target->worldBounds();
+        EXPECT_LE(shown.x, hole.x);
+        EXPECT_LE(shown.y, hole.y);
+        EXPECT_GE(shown.x + shown.w, hole.x + hole.w);
+        EXPECT_GE(shown.y + shown.h, hole.y + hole.h);
+        EXPECT_FALSE(gap->activeSelf()) << "the hole's mark still shows";
+    }
+}
+
 // ---- colour ----
 
 // A point of region r that no region drawn above it covers, in screen pixels.
@@ -318,7 +410,7 @@ TEST_F(SideGameTest, EveryColourPictureIsFinishedByTappingItsRegions) {
         auto* handler = holder->getComponent<colorChangerHandler>();
         ASSERT_EQ(colorChangerHandler::instance.get(), handler);
         ASSERT_EQ(handler->colorObjects.size(), pic.regions.size());
-        // Topmost first: a painted region lets taps through to what lies below it.
+        // Topmost first, each at a point that no region above it covers.
         for (size_t r = pic.regions.size(); r-- > 0;) {
             GameObject* region = holder->findChild("Region" + std::to_string(r));
             Vec2 at;
@@ -367,13 +459,58 @@ TEST_F(SideGameTest, ARegionIsPaintedOnceOpaqueAndOnlyByItsOwnShape) {
     EXPECT_EQ(handler->points, 1);
     EXPECT_EQ(region->getComponent<ColorFiller>(), nullptr);
 
-    // The same spot again reaches whatever lies below, never this region: no second count for it.
+    // The same spot again is swallowed by the painted region: no sound, no count.
     const int clicks = h.countPlayed("sfx/item_click");
     const int points = handler->points;
     h.tap(at);
-    const bool paintedBelow = handler->points == points + 1;
-    EXPECT_EQ(h.countPlayed("sfx/item_click"), clicks + (paintedBelow ? 1 : 0));
-    EXPECT_LE(handler->points, points + 1);
+    EXPECT_EQ(h.countPlayed("sfx/item_click"), clicks);
+    EXPECT_EQ(handler->points, points);
+}
+
+// Regions overlap in the shipped art: a painted region takes the tap and ends it there.
+TEST_F(SideGameTest, APaintedRegionSwallowsTheTapOnEveryPicture) {
+    int overlaps = 0;
+    for (size_t p = 0; p < side.colour.size(); ++p) {
+        const auto& pic = side.colour[p];
+        SCOPED_TRACE(pic.picture);
+        GameConstants::resetForNewRun();
+        play("ColorGame", static_cast<int>(p));
+        GameObject* holder = rootObject()->findChild("Picture" + std::to_string(p));
+        auto* handler = holder->getComponent<colorChangerHandler>();
+        for (size_t r = pic.regions.size(); r-- > 0;) {
+            GameObject* region = holder->findChild("Region" + std::to_string(r));
+            // A point of this region that no region above covers, over a region below where there is one.
+            Vec2 at{-1, -1};
+            const int n = pic.regions[r].size;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    Vec2 uv{(x + 0.5f) / static_cast<float>(n), (y + 0.5f) / static_cast<float>(n)};
+                    if (!pic.regions[r].hit(uv)) continue;
+                    bool above = false, below = false;
+                    for (size_t k = 0; k < pic.regions.size(); ++k)
+                        if (k != r && pic.regions[k].hit(uv)) (k > r ? above : below) = true;
+                    if (above || (at.x >= 0 && !below)) continue;
+                    engine::Rect b = region->worldBounds();
+                    at = {b.x + uv.x * b.w, b.y + uv.y * b.h};
+                    if (below) {
+                        ++overlaps;
+                        y = n; // found the best kind of point
+                        break;
+                    }
+                }
+            ASSERT_GE(at.x, 0) << "region " << r << " cannot be tapped";
+            h.tap(at);
+            ASSERT_EQ(handler->points, static_cast<int>(pic.regions.size() - r)) << "region " << r;
+            const int clicks = h.countPlayed("sfx/item_click"), voices = h.countPlayed("voice/positive");
+            h.tap(at);
+            EXPECT_EQ(handler->points, static_cast<int>(pic.regions.size() - r)) << "region " << r << " tapped again";
+            EXPECT_EQ(h.countPlayed("sfx/item_click"), clicks);
+            EXPECT_EQ(h.countPlayed("voice/positive"), voices);
+        }
+        h.advance(1);
+        EXPECT_EQ(winCalls(), 1);
+    }
+    EXPECT_GT(overlaps, 0) << "the shipped pictures have overlapping regions to try";
 }
 
 // ---- memory ----
@@ -464,6 +601,47 @@ TEST_F(MemoryTest, TheSecondsCounterWrapsEveryMinute) {
     for (Case c : {Case{7.5, "Seconds:07"}, Case{65.5, "Seconds:05"}}) {
         h.advance(c.at - engine::Time::timeSinceLevelLoad);
         EXPECT_EQ(label->text, c.text) << "at " << engine::Time::timeSinceLevelLoad;
+    }
+}
+
+// Leaving a game in the middle of a comparison (its voice-over and its turn-back
+// still pending) leaves the next game's voice and first comparison untouched.
+TEST_F(MemoryTest, ANewGameStartsCleanAfterOneLeftMidPair) {
+    deal();
+    tapCard(withValue(1)[0]);
+    tapCard(withValue(1)[1]); // a pair: its voice-over is under way
+    h.load("Pictolink");      // left at once
+
+    deal();
+    size_t a = withValue(2)[0], b = withValue(3)[0];
+    tapCard(a);
+    EXPECT_NE(shown(a), content::kCardBackPicture) << "the first card turned shows its face";
+    tapCard(b);
+    EXPECT_NE(shown(b), content::kCardBackPicture);
+    h.advance(1);
+    EXPECT_EQ(shown(a), content::kCardBackPicture);
+    const int positives = h.countPlayed("voice/positive");
+    tapCard(withValue(4)[0]);
+    tapCard(withValue(4)[1]);
+    EXPECT_EQ(h.countPlayed("voice/positive"), positives + 1) << "the pair is praised";
+}
+
+TEST_F(MemoryTest, ACardTappedBeforeTheDealIsIgnored) {
+    only = "MemoryGame";
+    content.puzzle.testingLevel = 5;
+    h.load("Pictolink");
+    h.advance(0.1);
+    auto* mgr = rootObject()->getComponent<memoryGameManager>();
+    cardScript* first = mgr->cards[0]->getComponent<cardScript>();
+    const std::string before = first->gameObject().getComponent<engine::Image>()->picture;
+    const int clicks = h.countPlayed("sfx/item_click");
+    h.tap(&first->gameObject());
+    EXPECT_EQ(first->gameObject().getComponent<engine::Image>()->picture, before) << "no blank card";
+    EXPECT_EQ(h.countPlayed("sfx/item_click"), clicks);
+    h.advance(1);
+    for (auto& c : mgr->cards) {
+        EXPECT_EQ(c->getComponent<cardScript>()->state(), 0) << "no free look after the deal";
+        EXPECT_EQ(c->getComponent<engine::Image>()->picture, content::kCardBackPicture);
     }
 }
 
