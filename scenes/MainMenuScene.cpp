@@ -503,6 +503,35 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
 
+// Keeps the coin balance in sight, over the shade, while the store or the shop is open.
+class BalanceOverPanels : public engine::Behaviour {
+public:
+    std::vector<Ref<GameObject>> panels;
+    void update() override {
+        bool open = false;
+        for (const auto& p : panels) open = open || (p && p->activeInHierarchy());
+        GameObject& g = gameObject();
+        if (open == raised_) return;
+        raised_ = open;
+        if (open) {
+            home_ = g.localPosition;
+            index_ = g.siblingIndex();
+            g.setAsLastSibling();
+            g.localPosition = {0, -914, 0};
+            g.localScale = {0.72f, 0.72f, 1};
+        } else {
+            g.setSiblingIndex(index_);
+            g.localPosition = home_;
+            g.localScale = {1, 1, 1};
+        }
+    }
+
+private:
+    bool raised_ = false;
+    engine::Vec3 home_;
+    int index_ = 0;
+};
+
 // Asked before the game is left by the back key.
 GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
     GameObject* panel = ui::modal(s, canvas, "LeavePanel", "Leave?", {820, 700}, pal::blue);
@@ -619,8 +648,14 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->store = buildStore(s, canvas, c, sheet);
     sheet->gameObject().setAsLastSibling(); // drawn over the store
     menu->itemStore = buildShop(s, canvas, c, wall);
+    coins->addComponent<BalanceOverPanels>()->panels = {menu->store, menu->itemStore};
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
+    // Says so when a link could not be opened; over everything but the loading screen.
+    GameObject* notice = ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
+    ui::label(s, notice, "Text", MainMenuManager::kNoBrowser, {0, 2}, {860, 80}, 38, pal::white);
+    notice->setActive(false);
+    menu->notice = notice;
     GameObject* leave = buildLeavePanel(s, canvas);
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);

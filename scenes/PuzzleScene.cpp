@@ -14,6 +14,7 @@
 #include "scenes/ConnectBoard.h"
 #include "scenes/SideGames.h"
 #include "scenes/UiKit.h"
+#include "state/GameConstants.h"
 
 namespace scenes {
 
@@ -33,6 +34,9 @@ using engine::Vec3;
 namespace pal = ui::palette;
 
 namespace {
+
+const char* const kBoardLine = "Link the pictures that belong together";
+const char* const kThreeColumnLine = "Each row links three pictures";
 
 // Clip: switch an object on and pop it in.
 TweenClip reveal(const std::string& path) {
@@ -222,7 +226,7 @@ void levelBar(const Build& b) {
 void instructions(const Build& b) {
     GameObject* bar =
         ui::picture(b.s, b.canvas, "Instructions", "#round:50", {0, 545}, {900, 86}, {0.1f, 0.07f, 0.2f, 0.32f});
-    ui::label(b.s, bar, "Text", "Link the pictures that belong together", {0, 2}, {860, 70}, 40, pal::white);
+    ui::label(b.s, bar, "Text", kBoardLine, {0, 2}, {860, 70}, 40, pal::white);
 }
 
 // The connect boards of both kinds and the side games, under one board area.
@@ -259,6 +263,24 @@ void boardArea(const Build& b) {
     for (Ref<GameObject>* root :
          {&m.colorGame, &m.dropTheEmoji, &m.dropByTheme, &m.EmojiConnection, &m.placeEmoji, &m.memoryGame})
         if (!*root) *root = m.game3x3x3;
+}
+
+// Until one is won, a three-column board's instruction line says how its rows work.
+void threeColumnLine(const Build& b) {
+    GameObject* root = b.m.game3x3x3.get();
+    Ref<GameObject> line(b.canvas->findChild("Instructions/Text"));
+    if (!root || !line) return;
+    auto* hooks = root->getComponent<OnEnableDisable>();
+    if (!hooks) hooks = root->addComponent<OnEnableDisable>();
+    auto say = [line](bool three) {
+        return [line, three] {
+            engine::Text* t = line ? line->getComponent<Text>() : nullptr;
+            if (!t) return;
+            t->text = three && GameConstants::Game3x3x3No == 0 ? kThreeColumnLine : kBoardLine;
+        };
+    };
+    hooks->enable.push_back(say(true));
+    hooks->disable.push_back(say(false));
 }
 
 void hintHand(const Build& b) {
@@ -576,6 +598,25 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
     // clang-format on
 }
 
+// The power-up panel shows the one power-up being bought, and names it.
+class PowerUpChoice : public engine::Behaviour {
+public:
+    void onEnable() override {
+        Manager* m = Manager::instance.get();
+        GameObject* card = ui::modalCard(&gameObject());
+        if (!m || !card || m->hintClicked == m->autoFillClicked) return; // not one of them: both stay
+        const bool hint = m->hintClicked;
+        for (const char* name : {"HintIcon", "AutoIcon"})
+            if (GameObject* icon = card->findChild(name)) {
+                const bool mine = (std::string(name) == "HintIcon") == hint;
+                icon->setActive(mine);
+                icon->localPosition.x = 0;
+            }
+        if (engine::Text* t = ui::textOf(card->findChild("Message")))
+            t->text = hint ? "Out of hints!\nGet one more for 200 coins." : "Out of auto-fills!\nGet one more for 200 coins.";
+    }
+};
+
 void wallpaperPreview(const Build& b) {
     GameObject* card = ui::modalCard(b.m.giftPanelWallpaper.get());
     const auto& walls = b.c.wallpapers;
@@ -639,12 +680,14 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     levelBar(b);
     instructions(b);
     boardArea(b);
+    threeColumnLine(b);
     hintHand(b);
     HintsAndAutoFillManager* counts = powerUpBar(b);
     winPanel(b);
     failedPanel(b);
     for (const PanelSpec& p : modalPanels(b, *counts)) modalPanel(b, p);
     wallpaperPreview(b);
+    if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
     buildSoundManager(s, canvas, false);
