@@ -2,6 +2,10 @@
 // frame loop in a window or headless.
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -541,6 +545,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
 #endif
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Picture buffers come and go with the levels; a fixed threshold keeps the
+    // big ones mapped on their own, so freeing them gives the memory back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Options options;
     if (int code = parseArgs(argc, argv, options); code != 0) return code < 0 ? 0 : code;
 

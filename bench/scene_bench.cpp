@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include "AllocCounter.h"
 #include "connect/ItemHandler.h"
 #include "engine/Engine.h"
 #include "level/Manager.h"
 #include "platform/sdl/OffscreenRenderer.h"
 #include "scenes/BuildList.h"
+#include "scenes/GameContent.h"
+#include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 
@@ -184,7 +189,7 @@ void WinPanelCountUpFrame(benchmark::State& state) {
             g.h.load("Pictolink");
             g.h.advance(1.5);
             Manager::instance->startWinPanel();
-            g.h.advance(1.05); // the panel comes in, then the count starts
+            g.h.advance(3.05); // the panel comes in, and two seconds later the count starts
             counting = true;
             state.ResumeTiming();
         }
@@ -232,5 +237,61 @@ void BoardDragFrame(benchmark::State& state) {
     s.report(state);
 }
 BENCHMARK(BoardDragFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Resident memory while 320 new levels are played for a second each and drawn
+// offscreen: after the first 20 it should stay flat (caches are bounded by bytes).
+void ResidentMemoryOverNewLevels(benchmark::State& state) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // as the game sets it
+    Harness h{1, kWidth, kHeight};
+    Screen screen;
+    GameConstants::resetForNewRun();
+    scenes::GameContent content;
+    std::string error;
+    if (!screen.ready || !scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error))
+        return state.SkipWithError("set-up failed");
+    h.engine().addScene("Pictolink", [&content](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
+    const bool draw = state.range(0) != 0;
+    h.engine().setRenderer(draw ? &screen.renderer : nullptr);
+    double after20 = 0, after320 = 0, peak = 0;
+    for (auto _ : state) {
+        for (int level = 1; level <= 320; ++level) {
+            content.puzzle.testingLevel = level;
+            h.load("Pictolink");
+            for (int f = 0; f < 60; ++f) {
+                h.step();
+                h.engine().present();
+            }
+            const double rss = residentMB();
+            peak = std::max(peak, rss);
+            if (level == 20) {
+                after20 = rss;
+                state.counters["cache_after_20_MB"] =
+                    static_cast<double>(screen.renderer.draw()->cachedBytes()) / (1024.0 * 1024.0);
+            }
+            if (level == 320) after320 = rss;
+        }
+    }
+    state.counters["rss_after_20_MB"] = after20;
+    state.counters["rss_after_320_MB"] = after320;
+    state.counters["growth_MB"] = after320 - after20;
+    state.counters["peak_MB"] = peak;
+    state.counters["texture_cache_MB"] = static_cast<double>(screen.renderer.draw()->cachedBytes()) / (1024.0 * 1024.0);
+    GameConstants::resetForNewRun();
+}
+// 1: drawn offscreen; 0: the engine and the game alone.
+BENCHMARK(ResidentMemoryOverNewLevels)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -43,7 +43,20 @@ public:
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
+        it->second->used = tick_;
         return &it->second->value;
+    }
+    // Entries found or stored from now on are marked with this tick.
+    void setTick(std::uint64_t tick) { tick_ = tick; }
+    // Drops the entries last used before the tick (the oldest are at the back).
+    void evictUsedBefore(std::uint64_t tick) {
+        while (!order_.empty() && order_.back().used < tick) {
+            Entry& last = order_.back();
+            bytes_ -= last.bytes;
+            Deleter{}(last.value);
+            index_.erase(last.key);
+            order_.pop_back();
+        }
     }
     // Stores the value (replacing one under the same key) and evicts the least
     // recently used until the cache fits again; the newest entry always stays.
@@ -54,7 +67,7 @@ public:
             order_.erase(it->second);
             index_.erase(it);
         }
-        order_.push_front(Entry{key, std::move(value), bytes});
+        order_.push_front(Entry{key, std::move(value), bytes, tick_});
         index_[key] = order_.begin();
         bytes_ += bytes;
         while (order_.size() > 1 && (bytes_ > maxBytes_ || order_.size() > maxEntries_)) {
@@ -81,9 +94,11 @@ private:
         std::uint64_t key;
         Value value;
         std::size_t bytes;
+        std::uint64_t used;
     };
     std::size_t maxBytes_, maxEntries_;
     std::size_t bytes_ = 0;
+    std::uint64_t tick_ = 0;
     std::list<Entry> order_;
     std::unordered_map<std::uint64_t, typename std::list<Entry>::iterator> index_;
 };
@@ -190,9 +205,16 @@ private:
     SDL_Renderer* renderer_;
     std::string root_;
     FontFiles fonts_;
-    // Bounded by bytes: a texture holds width x height x 4 of them.
-    LruCache<PictureTexture, PictureTextureDeleter> pictures_{32u << 20};
-    LruCache<TextTexture, TextTextureDeleter> texts_{8u << 20};
+    // Bounded by bytes (a texture holds width x height x 4 of them); besides,
+    // what no whole-screen redraw of the last few used is let go, so the caches
+    // hold what the screens in play show, level after level.
+    LruCache<PictureTexture, PictureTextureDeleter> pictures_{24u << 20};
+    LruCache<TextTexture, TextTextureDeleter> texts_{6u << 20};
+    std::uint64_t wholeFrames_ = 0, presents_ = 0;
+    void beginWholeFrame();
+    void endWholeFrame();
+    // Every so many presents, marks the textures of everything on screen as in use.
+    void markOnScreen(const engine::DrawList& list, int screenHeight);
     LruCache<TTF_Font*, FontDeleter> fontCache_{24, 24};
     std::set<std::string> reported_;
 
