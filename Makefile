@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: notifications-check all setup configure build run test bench asan smoke web web-test format format-check clean
+.PHONY: notifications-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -32,8 +32,32 @@ KILLS ?= 250
 test-kill: build
 	cd $(BUILD) && $(TEST_ENV) PICTOLINK_KILLS=$(KILLS) ./store_tests --gtest_filter='KillSweep.*'
 
+# Every content loader and the opening of a save under libFuzzer with ASan and
+# UBSan, FUZZ_SECONDS each, FUZZ_JOBS at a time (seeds in fuzz/corpus/).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
+fuzz: setup
+	NPROC=$(NPROC) ./tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The autoplay bot at length under ASan and UBSan: seeded, through pointer
+# input, invariants checked after every action; memory is reported at start
+# and end. SOAK_SECONDS long (CI: 120).
+SOAK_SECONDS ?= 600
+SOAK_SEED ?= 1
+soak: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j$(NPROC) --target pictolink_autoplay
+	@# A smaller quarantine than ASan's 256 MB, so that the memory figures say something.
+	$(TEST_ENV) ASAN_OPTIONS=quarantine_size_mb=16 ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+
 bench: build
 	./$(BUILD)/pictolink_bench
+
+# Pictolink beside a bare SDL2 window and Tux Paint under Xvfb: start-up, idle
+# CPU and frames, memory. Installs Tux Paint (Debian) when it is missing.
+bench-peers: build
+	@command -v tuxpaint >/dev/null || { if [ "$$(id -u)" = 0 ]; then apt-get install -y tuxpaint; else sudo apt-get install -y tuxpaint; fi; }
+	xvfb-run -a -s "-screen 0 1024x1024x24" python3 tools/bench_peers.py $(BENCH_PEERS_ARGS)
 
 # Address and undefined-behaviour sanitisers, in a folder of their own; no benchmarks, to keep it quick.
 asan: setup

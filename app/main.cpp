@@ -2,6 +2,10 @@
 // frame loop in a window or headless.
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -462,7 +466,8 @@ void sleepUntilEventOr(double seconds) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
-int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotifications& notifications) {
+// Opens the window first thing, so it shows while the save and the content load.
+bool openWindow(platform::SdlPlatform& sdl, const Options& o) {
     platform::SdlOptions so;
     if (o.size) {
         so.width = o.size->first;
@@ -471,12 +476,17 @@ int runWindow(engine::Engine& engine, const Options& o, platform::LocalNotificat
     so.fullscreen = o.fullscreen;
     so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
-    platform::SdlPlatform sdl;
     std::string error;
     if (!sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
-        return 1;
+        return false;
     }
+    sdl.presentBlank();
+    return true;
+}
+
+int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options& o,
+              platform::LocalNotifications& notifications) {
     PlatformHookup hookup(engine, sdl.audio(), sdl.renderer());
     engine.setScreenSize(sdl.width(), sdl.height());
     engine::Services::urls = &sdl.urls();
@@ -567,6 +577,11 @@ int runGame(int argc, char** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
+#if defined(__GLIBC__)
+    // Picture buffers come and go with the levels; a fixed threshold keeps the
+    // big ones mapped on their own, so freeing them gives the memory back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Options options;
     if (int code = parseArgs(argc, argv, options); code != 0) return code < 0 ? 0 : code;
 
@@ -576,6 +591,27 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
+    std::string checkError;
+    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
+    // Files that passed before (same sizes and times) are not decoded again.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
+                                    : home && home[0] == '/' ? std::string(home) + "/.cache/pictolink/assets-decoded"
+                                                             : std::string();
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
+    if (!listingOnly && !platform::checkAssetsDecode(options.assets, checkError, checkRecord)) {
+        std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
+        return 1;
+    }
+#ifndef __EMSCRIPTEN__
+    // Outlives the engine, whose scenes still talk to its sound while they end.
+    std::optional<platform::SdlPlatform> window;
+    if (!options.headless && !listingOnly) {
+        window.emplace();
+        if (!openWindow(*window, options)) return 1;
+    }
+#endif
     struct App {
         AppServices services;
         engine::Engine engine;
@@ -612,11 +648,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
-    // A picture, sound or font that cannot be decoded is a broken install: say which, now.
-    if (!platform::checkAssetsDecode(options.assets, error)) {
-        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
-        return 1;
-    }
     if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
         std::fprintf(stderr, "pictolink: --scene: no scene named '%s'\n%s", options.scene.c_str(), kUsage);
         return 2;
@@ -634,6 +665,6 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     return runWeb(engine, options, *services.notifications, *services.saveSync);
 #else
-    return runWindow(engine, options, *services.notifications);
+    return runWindow(*window, engine, options, *services.notifications);
 #endif
 }

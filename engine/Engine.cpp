@@ -126,11 +126,6 @@ void Engine::markPersistent(GameObject* root) {
     persistent_->roots_.push_back(std::move(owned));
 }
 
-void Engine::forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const {
-    if (active_)
-        for (size_t i = 0; i < active_->roots_.size(); ++i) fn(*active_->roots_[i]);
-    for (size_t i = 0; i < persistent_->roots_.size(); ++i) fn(*persistent_->roots_[i]);
-}
 
 GameObject* Engine::find(std::string_view path) const {
     if (active_)

@@ -150,7 +150,13 @@ private:
     void runTriggers();
     void applyLayoutsAndCanvases(bool hiddenToo = false);
     void buildDrawList();
-    void forEachLoadedRoot(const std::function<void(GameObject&)>& fn) const;
+    // A template, not a std::function: the per-frame walks must not allocate.
+    template <class F>
+    void forEachLoadedRoot(F&& fn) const {
+        if (active_)
+            for (size_t i = 0; i < active_->roots_.size(); ++i) fn(*active_->roots_[i]);
+        for (size_t i = 0; i < persistent_->roots_.size(); ++i) fn(*persistent_->roots_[i]);
+    }
     void broadcastApp(bool focus, bool value);
 
     Renderer* renderer_ = nullptr;

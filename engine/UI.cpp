@@ -68,18 +68,25 @@ void ScrollBar::setValue(float v) { value_ = std::clamp(v, 0.0f, 1.0f); }
 
 // ---- layout ----
 void LayoutGroup::apply(GameObject& g) const {
-    std::vector<GameObject*> kids;
-    for (auto& c : g.children())
-        if (c->activeSelf() && !c->destroyed()) kids.push_back(c.get());
-    if (kids.empty()) return;
-    Rect r = g.localRect();
+    // Two passes over the children instead of a list of them: this runs every frame.
+    auto stacked = [](const std::unique_ptr<GameObject>& c) { return c->activeSelf() && !c->destroyed(); };
     bool vertical = axis == Axis::Vertical;
-    float total = spacing * static_cast<float>(kids.size() - 1);
-    for (auto* k : kids) total += vertical ? k->size.y : k->size.x;
+    size_t count = 0;
+    float total = 0;
+    for (auto& c : g.children())
+        if (stacked(c)) {
+            ++count;
+            total += vertical ? c->size.y : c->size.x;
+        }
+    if (count == 0) return;
+    Rect r = g.localRect();
+    total += spacing * static_cast<float>(count - 1);
     float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
     if (vertical) {
         float top = centerStack ? cy + total * 0.5f : r.yMax() - padding;
-        for (auto* k : kids) {
+        for (auto& c : g.children()) {
+            if (!stacked(c)) continue;
+            GameObject* k = c.get();
             float centre = top - k->size.y * 0.5f;
             k->localPosition.x = cx + (k->pivot.x - 0.5f) * k->size.x;
             k->localPosition.y = centre + (k->pivot.y - 0.5f) * k->size.y;
@@ -87,7 +94,9 @@ void LayoutGroup::apply(GameObject& g) const {
         }
     } else {
         float left = centerStack ? cx - total * 0.5f : r.xMin() + padding;
-        for (auto* k : kids) {
+        for (auto& c : g.children()) {
+            if (!stacked(c)) continue;
+            GameObject* k = c.get();
             float centre = left + k->size.x * 0.5f;
             k->localPosition.x = centre + (k->pivot.x - 0.5f) * k->size.x;
             k->localPosition.y = cy + (k->pivot.y - 0.5f) * k->size.y;

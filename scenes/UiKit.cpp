@@ -148,6 +148,14 @@ Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
 GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
                         float diameter, float topInset) {
     const Vec2 corner{card->size.x / 2 - 40, card->size.y / 2 - topInset};
+    // The title ribbon keeps clear of the button.
+    if (GameObject* ribbon = card->findChild("Ribbon")) {
+        const float room = 2 * (corner.x - diameter / 2 - 14);
+        if (ribbon->size.x > room) {
+            ribbon->size.x = room;
+            if (GameObject* title = ribbon->findChild("Title")) title->size.x = room - 30;
+        }
+    }
     return roundButton(s, card, "Close", icon, corner, diameter, palette::red, Color::rgb255(180, 40, 40),
                        std::move(onClick));
 }
@@ -304,7 +312,7 @@ bool BackKey::onBack() {
 
 GameObject* saveNotice(Scene& s, GameObject* canvas) {
     GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
-    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 760}, {1000, 96}, {0.55f, 0.10f, 0.14f, 0.92f});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 742}, {1000, 92}, {0.55f, 0.10f, 0.14f, 0.92f});
     GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
     auto* notice = root->addComponent<SaveNotice>();
     notice->strip = strip;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,8 +69,22 @@ private:
     bool closeMixer_ = false;
 };
 
+// SDL_image keeps (and loses) the empty image it parses from text that holds
+// no <svg> element, so that is turned away before it gets there.
+bool looksLikeSvg(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find("<svg") != std::string::npos;
+}
+
 bool decodePicture(const std::string& path, std::string& error) {
     SDL_Surface* s = nullptr;
+    if (endsWith(path, ".svg") && !looksLikeSvg(path)) {
+        error = path + ": picture cannot be decoded: no <svg> element";
+        return false;
+    }
     if (endsWith(path, ".svg")) {
         // Drawn at the size it is shown; a small size proves it parses.
         if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
@@ -125,7 +141,44 @@ bool decodes(const std::string& path, std::string& error) {
     return true;
 }
 
-bool checkAssetsDecode(const std::string& assetsRoot, std::string& error) {
+namespace {
+// Names, sizes and modification times of the files, as one digest.
+std::string filesDigest(const std::vector<std::string>& files, const FontFiles& fonts) {
+    KeyDigest d;
+    auto add = [&](const std::string& f) {
+        std::error_code ec;
+        d.add(f);
+        d.add(static_cast<std::uint64_t>(fs::file_size(f, ec)));
+        d.add(static_cast<std::uint64_t>(fs::last_write_time(f, ec).time_since_epoch().count()));
+    };
+    for (const std::string& f : files) add(f);
+    add(fonts.regular);
+    add(fonts.bold);
+    return "decoded " + std::to_string(d.value) + "\n";
+}
+
+std::string readSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > 256 ? std::string() : text;
+}
+
+void writeRecord(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) return; // a record that cannot be kept only means checking again next time
+    }
+    fs::rename(temp, path, ec);
+}
+} // namespace
+
+bool decodeAll(const std::string& assetsRoot, const std::vector<std::string>& files, std::string& error);
+
+bool checkAssetsDecode(const std::string& assetsRoot, std::string& error, const std::string& recordFile) {
     std::vector<std::string> files;
     std::error_code ec;
     const fs::path assets = fs::path(assetsRoot) / "assets";
@@ -133,6 +186,19 @@ bool checkAssetsDecode(const std::string& assetsRoot, std::string& error) {
         if (it->is_regular_file(ec)) files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
+    std::string digest;
+    if (!recordFile.empty()) {
+        FontFiles fonts;
+        if (!locateFonts(assetsRoot, fonts, error)) return false;
+        digest = filesDigest(files, fonts);
+        if (readSmallFile(recordFile) == digest) return true;
+    }
+    if (!decodeAll(assetsRoot, files, error)) return false;
+    if (!recordFile.empty()) writeRecord(recordFile, digest);
+    return true;
+}
+
+bool decodeAll(const std::string& assetsRoot, const std::vector<std::string>& files, std::string& error) {
     IMG_Init(IMG_INIT_PNG);
 #ifdef __EMSCRIPTEN__
     // In a browser the sound device opens once, for the game: one opened and

@@ -10,7 +10,10 @@ namespace platform {
 // Walks assets/ under assetsRoot (pictures .svg/.png, sounds .ogg/.wav) and
 // the fonts the renderer uses. Returns false with one line naming the first
 // file that does not decode.
-bool checkAssetsDecode(const std::string& assetsRoot, std::string& error);
+// With a record file, a set of files that already passed (same names, sizes
+// and modification times, noted in the record) is not decoded again, so a
+// warm start costs a directory walk; any change checks everything anew.
+bool checkAssetsDecode(const std::string& assetsRoot, std::string& error, const std::string& recordFile = {});
 
 // One file, by its extension; for tests and the fuzz targets.
 bool decodes(const std::string& path, std::string& error);

@@ -351,6 +351,7 @@ TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, in
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     entry.text = text;
     entry.px = px;
+    entry.fitPx = fitPx;
     entry.wrap = wrapWidth;
     entry.bold = bold;
     entry.align = align;
@@ -386,7 +387,44 @@ void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
 }
 
+namespace {
+constexpr std::uint64_t kKeptWholeFrames = 3; // textures unused by this many whole redraws go
+}
+
+void SdlDraw::beginWholeFrame() {
+    ++wholeFrames_;
+    pictures_.setTick(wholeFrames_);
+    texts_.setTick(wholeFrames_);
+}
+
+void SdlDraw::endWholeFrame() {
+    if (wholeFrames_ <= kKeptWholeFrames) return;
+    pictures_.evictUsedBefore(wholeFrames_ - kKeptWholeFrames + 1);
+    texts_.evictUsedBefore(wholeFrames_ - kKeptWholeFrames + 1);
+}
+
+void SdlDraw::markOnScreen(const engine::DrawList& list, int screenHeight) {
+    constexpr std::uint64_t kPresentsBetweenMarks = 120;
+    if (++presents_ % kPresentsBetweenMarks != 0) return;
+    beginWholeFrame();
+    for (const engine::DrawItem& item : list.items) {
+        if (item.kind == engine::DrawItem::Kind::Image) {
+            const auto& image = item.image;
+            if (image.picture.empty() || image.color.a <= 0.0f) continue;
+            float pw = image.pixelWidth > 0 ? image.pixelWidth : (image.corners[1] - image.corners[0]).length();
+            float ph = image.pixelHeight > 0 ? image.pixelHeight : (image.corners[3] - image.corners[0]).length();
+            pictureTexture(image.picture, quantisedRasterSize(pw), quantisedRasterSize(ph));
+        } else {
+            TextTexture* t = nullptr;
+            SDL_FRect dst;
+            placeText(item.text, screenHeight, t, dst);
+        }
+    }
+    endWholeFrame();
+}
+
 void SdlDraw::draw(const engine::DrawList& list) {
+    beginWholeFrame();
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     int screenHeight = list.screenHeight > 0 ? list.screenHeight : outH;
@@ -399,6 +437,7 @@ void SdlDraw::draw(const engine::DrawList& list) {
         else drawText(item.text, screenHeight);
     }
     hasFrame_ = false; // drawn outside the record drawChanges keeps
+    endWholeFrame();
 }
 
 namespace {
@@ -525,6 +564,11 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         d = on;
         return false;
     });
+    long damaged = 0;
+    for (const SDL_Rect& d : damage_) damaged += static_cast<long>(d.w) * d.h;
+    // A redraw of (nearly) the whole screen touches every texture in use.
+    const bool whole = damaged * 10 >= static_cast<long>(outW) * outH * 9;
+    if (whole) beginWholeFrame();
     long pixels = 0;
     for (const SDL_Rect& clip : damage_) {
         pixels += static_cast<long>(clip.w) * clip.h;
@@ -540,6 +584,8 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (whole) endWholeFrame();
+    else markOnScreen(list, screenHeight);
     frame_ = list; // element by element: the strings keep their storage
     frameBounds_.swap(nextBounds_);
     frameWidth_ = outW;

@@ -43,7 +43,20 @@ public:
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
+        it->second->used = tick_;
         return &it->second->value;
+    }
+    // Entries found or stored from now on are marked with this tick.
+    void setTick(std::uint64_t tick) { tick_ = tick; }
+    // Drops the entries last used before the tick (the oldest are at the back).
+    void evictUsedBefore(std::uint64_t tick) {
+        while (!order_.empty() && order_.back().used < tick) {
+            Entry& last = order_.back();
+            bytes_ -= last.bytes;
+            Deleter{}(last.value);
+            index_.erase(last.key);
+            order_.pop_back();
+        }
     }
     // Stores the value (replacing one under the same key) and evicts the least
     // recently used until the cache fits again; the newest entry always stays.
@@ -54,7 +67,7 @@ public:
             order_.erase(it->second);
             index_.erase(it);
         }
-        order_.push_front(Entry{key, std::move(value), bytes});
+        order_.push_front(Entry{key, std::move(value), bytes, tick_});
         index_[key] = order_.begin();
         bytes_ += bytes;
         while (order_.size() > 1 && (bytes_ > maxBytes_ || order_.size() > maxEntries_)) {
@@ -81,9 +94,11 @@ private:
         std::uint64_t key;
         Value value;
         std::size_t bytes;
+        std::uint64_t used;
     };
     std::size_t maxBytes_, maxEntries_;
     std::size_t bytes_ = 0;
+    std::uint64_t tick_ = 0;
     std::list<Entry> order_;
     std::unordered_map<std::uint64_t, typename std::list<Entry>::iterator> index_;
 };
@@ -115,6 +130,7 @@ struct TextTexture {
     // What it shows, to tell a digest collision from a hit.
     std::string text;
     int px = 0, wrap = 0;
+    int fitPx = 0; // the size drawn: below px when a word had to shrink to fit the width
     bool bold = false;
     engine::TextAlign align = engine::TextAlign::Center;
 };
@@ -175,22 +191,30 @@ public:
     // Picture file for a name, or empty when none exists or the name is unsafe.
     std::string resolvePicture(const std::string& name) const;
 
+    // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
+    bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
+
 private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth,
                              engine::TextAlign align);
-    // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
-    bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
     void reportOnce(const std::string& key, const std::string& message);
 
     SDL_Renderer* renderer_;
     std::string root_;
     FontFiles fonts_;
-    // Bounded by bytes: a texture holds width x height x 4 of them.
-    LruCache<PictureTexture, PictureTextureDeleter> pictures_{32u << 20};
-    LruCache<TextTexture, TextTextureDeleter> texts_{8u << 20};
+    // Bounded by bytes (a texture holds width x height x 4 of them); besides,
+    // what no whole-screen redraw of the last few used is let go, so the caches
+    // hold what the screens in play show, level after level.
+    LruCache<PictureTexture, PictureTextureDeleter> pictures_{24u << 20};
+    LruCache<TextTexture, TextTextureDeleter> texts_{6u << 20};
+    std::uint64_t wholeFrames_ = 0, presents_ = 0;
+    void beginWholeFrame();
+    void endWholeFrame();
+    // Every so many presents, marks the textures of everything on screen as in use.
+    void markOnScreen(const engine::DrawList& list, int screenHeight);
     LruCache<TTF_Font*, FontDeleter> fontCache_{24, 24};
     std::set<std::string> reported_;
 

@@ -161,6 +161,14 @@ void SdlPlatform::present(const engine::DrawList& list) {
     ++framesDrawn_;
 }
 
+void SdlPlatform::presentBlank() {
+    if (!sdlRenderer_) return;
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    SDL_RenderPresent(sdlRenderer_);
+    dirty_ = true; // the first real frame is drawn whole
+}
+
 bool SdlPlatform::saveScreenshot(const std::string& pngPath) {
     if (!draw_ || !hasLast_) return false;
     const bool fromCanvas = canvas_ && SDL_SetRenderTarget(sdlRenderer_, canvas_) == 0;

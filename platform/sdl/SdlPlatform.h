@@ -63,6 +63,8 @@ public:
     // Presents the list unless it equals the last one and the window was not
     // exposed or resized since: a still screen costs next to nothing.
     void present(const engine::DrawList& list);
+    // Shows a cleared window at once, before the first scene is ready.
+    void presentBlank();
     int framesDrawn() const { return framesDrawn_; }
     bool softwareRenderer() const { return softwareWindow_; }
     // Pixels redrawn by the last present (only what changed is redrawn).

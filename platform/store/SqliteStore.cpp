@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "SqliteUtil.h"
@@ -158,16 +160,20 @@ std::string uriPath(const std::string& path) {
 
 bool provesDamage(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
-           code == SQLITE_IOERR_SHORT_READ; // the file is shorter than its own header says
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
-// Records a failed SQLite call on db as either verdict, from its code.
+// Records a failed SQLite call on db as either verdict. Only a failure that
+// both the call's result and the connection's error code call damage proves
+// the file unusable; a lock, a full disk or anything unclear keeps it.
 void failWith(Opened& o, sqlite3* db, int rc) {
     o.code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     if (o.code == SQLITE_OK) o.code = rc;
-    o.verdict = provesDamage(o.code) ? Verdict::Unusable : Verdict::Unavailable;
-    o.problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const bool callSaysDamage =
+        rc == SQLITE_ERROR || provesDamage(rc); // SQLITE_ERROR: a statement that did not prepare
+    o.verdict = provesDamage(o.code) && callSaysDamage ? Verdict::Unusable : Verdict::Unavailable;
+    o.problem =
+        std::string(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " (" + std::to_string(o.code) + ")";
 }
 
 void unusable(Opened& o, std::string problem) {
@@ -451,6 +457,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
 
     bool existed = anythingAt(path);
     Opened opened = openSave(path, options);
+    if (opened.verdict == Verdict::Unusable && existed) {
+        // Another program finishing its own write can show a good save half
+        // changed for a moment; only a save that still looks damaged a moment
+        // later is moved.
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.recheckDelayMs));
+        Opened again = openSave(path, options);
+        if (again.verdict != Verdict::Unusable) opened = std::move(again);
+    }
     if (opened.verdict == Verdict::Unusable && existed) {
         const std::string problem = oneLine(opened.problem);
         std::string moveError;

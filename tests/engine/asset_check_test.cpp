@@ -39,9 +39,14 @@ protected:
 
 TEST_F(AssetCheck, ShippedFilesDecode) {
     std::string error;
-    for (const char* f : {"pictures/1f41d.svg", "wallpapers/wp0.png", "audio/sfx/button_click.ogg"}) {
-        ASSERT_TRUE(fs::exists(kAssets / f)) << f;
-        EXPECT_TRUE(platform::decodes((kAssets / f).string(), error)) << error;
+    std::string picture; // whichever the content installs first by name
+    for (const auto& e : fs::directory_iterator(kAssets / "pictures"))
+        if (e.path().extension() == ".svg" && (picture.empty() || e.path().string() < picture)) picture = e.path();
+    ASSERT_FALSE(picture.empty()) << "no pictures installed (tools/setup.sh)";
+    for (const fs::path& f :
+         {fs::path(picture), kAssets / "wallpapers/wp0.png", kAssets / "audio/sfx/button_click.ogg"}) {
+        ASSERT_TRUE(fs::exists(f)) << f;
+        EXPECT_TRUE(platform::decodes(f.string(), error)) << error;
     }
 }
 

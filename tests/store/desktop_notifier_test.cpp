@@ -105,8 +105,14 @@ TEST_F(PrivateBus, ShowsTitleTextAppNameAndIconThroughTheDaemon) {
     n.iconPath = "/opt/pictolink/assets/notifications/icon_0.png";
     n.importance = engine::NotificationImportance::High;
     EXPECT_EQ(notifier.show(n), "");
-    ASSERT_TRUE(waitFor([&] { return lines(received).size() == 1; }));
-    const std::string line = lines(received)[0];
+    // The start-up probe may still land in the file on a slow machine: pick our line by its title.
+    std::string line;
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& l : lines(received)) {
+            if (l.find("\"summary\": \"probe\"") == std::string::npos) line = l;
+        }
+        return !line.empty();
+    }));
     EXPECT_NE(line.find("\"app_name\": \"Pictolink\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"summary\": \"Your pictures miss you\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"body\": \"Two new boards are waiting \xF0\x9F\x98\x8D\""), std::string::npos) << line;
