@@ -75,8 +75,8 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;                     // unchanged frames before the loop sleeps
+constexpr double kMaxDt = 0.1;                       // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                      // unchanged frames before the loop sleeps
 [[maybe_unused]] constexpr Uint32 kIdleSleepMs = 50; // the browser's tick on a still screen
 
 struct Options {
