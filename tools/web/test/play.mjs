@@ -42,8 +42,9 @@ for (const board of [...(boards.twoColumn || []), ...(boards.threeColumn || [])]
 }
 
 class Player {
-  constructor(page) {
+  constructor(page, scenario) {
     this.page = page;
+    this.scenario = scenario;
     this.shot = 0;
   }
   async screen() {
@@ -97,7 +98,7 @@ class Player {
     await t.touchEnd();
   }
   async snap(name) {
-    const file = path.join(out, `${String(++this.shot).padStart(2, '0')}-${name}.png`);
+    const file = path.join(out, `${this.scenario}-${String(++this.shot).padStart(2, '0')}-${name}.png`);
     await this.page.screenshot({ path: file });
     log('screenshot', path.relative(root, file));
   }
@@ -180,7 +181,7 @@ async function stillScreenIsQuiet(page, player, name) {
 // Consent, menu, level 1 won by touch; a reload brings back the level and the coins.
 async function playAndReload(context, url) {
   const { page, problems } = await newPhonePage(context);
-  const player = new Player(page);
+  const player = new Player(page, 'play');
   log('opening', url);
   await openGame(page, url);
   const canvas = await page.evaluate(() => {
@@ -256,7 +257,7 @@ async function refusedStorage(context, url) {
   const { page, problems } = await newPhonePage(context, () => {
     Object.defineProperty(window, 'indexedDB', { get: () => undefined });
   });
-  const player = new Player(page);
+  const player = new Player(page, 'no-storage');
   await openGame(page, url);
   const note = await page.$eval('#note', (n) => ({ text: n.textContent, shown: n.classList.contains('shown') }));
   if (!note.shown || !/progress/.test(note.text)) fail(`no word about progress without storage (note: "${note.text}")`);
