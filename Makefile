@@ -47,7 +47,8 @@ SOAK_SEED ?= 1
 soak: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(NPROC) --target pictolink_autoplay
-	$(TEST_ENV) ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+	@# A smaller quarantine than ASan's 256 MB, so that the memory figures say something.
+	$(TEST_ENV) ASAN_OPTIONS=quarantine_size_mb=16 ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
 
 bench: build
 	./$(BUILD)/pictolink_bench

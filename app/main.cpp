@@ -75,8 +75,8 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;                     // unchanged frames before the loop sleeps
+constexpr double kMaxDt = 0.1;                       // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                      // unchanged frames before the loop sleeps
 [[maybe_unused]] constexpr Uint32 kIdleSleepMs = 50; // the browser's tick on a still screen
 
 struct Options {
@@ -374,8 +374,27 @@ struct WebRun {
         }
     }
 
-    static int onEvent(void* self, SDL_Event*) {
-        static_cast<WebRun*>(self)->setIdle(false);
+    // Input and window changes wake a still screen; SDL's own bookkeeping events do not.
+    static int onEvent(void* self, SDL_Event* e) {
+        switch (e->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_WINDOWEVENT:
+        case SDL_QUIT:
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: static_cast<WebRun*>(self)->setIdle(false); break;
+        default: break;
+        }
         return 1;
     }
 
@@ -545,7 +564,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+int runGame(int argc, char** argv);
+
+// A start that fails says so on the page instead of leaving it loading.
 int main(int argc, char** argv) {
+    const int code = runGame(argc, argv);
+    if (code != 0) pictolink_web_failed("");
+    return code;
+}
+
+int runGame(int argc, char** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
 #if defined(__GLIBC__)
     // Picture buffers come and go with the levels; a fixed threshold keeps the
     // big ones mapped on their own, so freeing them gives the memory back.

@@ -252,6 +252,18 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
     if (hintAndAutoConnect) hintAndAutoConnect->stopHand();
 }
 
+// A wrong line is red and dashed, with a cross at its middle: told apart by its shape too.
+void Manager::markWrong(engine::GameObject* line) {
+    if (!line || !wrongMark || !line->parent()) return;
+    const engine::Rect r = line->localRect();
+    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+    engine::GameObject* mark = engine::instantiate(*wrongMark, line->parent());
+    if (!mark) return;
+    mark->name = "WrongMark";
+    mark->setPosition({mid.x, mid.y, 0});
+    mark->setActive(true);
+}
+
 void Manager::WINORFAIL() {
     // A won board is judged once: a link redrawn before the win panel opens must
     // neither fail it nor count the board a second time.
@@ -268,6 +280,8 @@ void Manager::WINORFAIL() {
             if (auto* img = d.line->getComponent<engine::Image>()) img->picture = redLine;
         if (d.line2)
             if (auto* img = d.line2->getComponent<engine::Image>()) img->picture = redLine;
+        markWrong(d.line.get());
+        markWrong(d.line2.get());
         isFailed = true;
     }
 
@@ -481,9 +495,11 @@ engine::Routine Manager::giftBarFiller(float t) {
 engine::Routine Manager::giftBarFilled() {
     const int a = mod5(currentLevel);
     if (a == 0) {
-        if (giftPointVal* p = giftPoint(index + 1))
+        if (giftPointVal* p = giftPoint(index + 1)) {
             startRoutine(fillBar(0.05f, p->barVal));
-        else
+            // The gift's own point is reached too, and shows it like the others.
+            if (engine::GameObject* done = p->gameObject().child(2)) done->setActive(true);
+        } else
             engine::Log::line("Manager: gift bar point " + std::to_string(index + 1) + " is missing; bar not filled");
         engine::GameObject* barParent = giftLevelbar ? giftLevelbar->parent() : nullptr;
         engine::Ref<engine::Animator> barAnim(barParent ? barParent->getComponent<engine::Animator>() : nullptr);

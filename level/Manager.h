@@ -44,6 +44,8 @@ public:
     Ref<engine::Text> winPanelScore;
     Ref<engine::Text> winPanelTotalCoins;
     std::string redLine;
+    // Put at the middle of each wrong line when the board is judged (optional).
+    GameObjectRef wrongMark;
     GameObjectRef pausePanel;
     GameObjectRef powerUpPanel;
     bool hintClicked = false;
@@ -150,6 +152,7 @@ public:
 
 private:
     void drawLevelBar();
+    void markWrong(engine::GameObject* line);
     void chooseMode();
     void playClick();
     engine::Routine scrollLevelBar();

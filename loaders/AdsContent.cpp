@@ -98,7 +98,8 @@ bool loadAlternative(AdsFile& f, const json& doc, AdsManagerNewSettings& m) {
 
 } // namespace
 
-bool loadAdsContent(const std::string& path, AdsContent& out, std::string& error, const std::string& shownAs) {
+static bool loadAdsContentChecked(const std::string& path, AdsContent& out, std::string& error,
+                                  const std::string& shownAs) {
     AdsFile f(shownAs.empty() ? path : shownAs, path);
     auto doc = f.parse();
     AdsContent c;
@@ -112,6 +113,11 @@ bool loadAdsContent(const std::string& path, AdsContent& out, std::string& error
     }
     out = std::move(c);
     return true;
+}
+
+bool loadAdsContent(const std::string& path, AdsContent& out, std::string& error, const std::string& shownAs) {
+    return guarded(shownAs.empty() ? path : shownAs, error,
+                   [&] { return loadAdsContentChecked(path, out, error, shownAs); });
 }
 
 } // namespace content

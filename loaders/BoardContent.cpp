@@ -24,10 +24,12 @@ public:
         if (!value.is_string()) return fail(entry, "expected a picture name, found " + value.dump());
         const std::string name = value.get<std::string>();
         // Checked before it becomes part of a path, so content cannot name files elsewhere.
-        if (!isPictureName(name))
+        const bool own = isOwnPictureName(name);
+        if (!own && !isPictureName(name))
             return fail(entry, "\"" + name + "\" is not a picture name (lowercase hex code points joined by '-')");
         std::error_code ec;
-        const auto file = std::filesystem::path(picturesDir_) / (name + ".svg");
+        const auto file = own ? std::filesystem::path(picturesDir_).parent_path() / (name + ".svg")
+                              : std::filesystem::path(picturesDir_) / (name + ".svg");
         if (!std::filesystem::is_regular_file(file, ec))
             return fail(entry, "picture \"" + name + "\" not found in " + picturesDir_);
         return true;
@@ -126,6 +128,17 @@ bool loadKind(Checker& check, const json& root, const std::string& key, size_t c
 }
 
 } // namespace
+
+bool isOwnPictureName(const std::string& name) {
+    const std::string prefix = "ui/";
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 40 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
 
 bool isPictureName(const std::string& name) {
     // Groups of 2 to 6 lowercase hex digits separated by single '-'.

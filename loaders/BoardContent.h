@@ -37,5 +37,7 @@ bool loadUiPictures(const std::string& path, const std::string& picturesDir, std
 
 // True for a picture name as the files are named: lowercase hex code points joined by '-'.
 bool isPictureName(const std::string& name);
+// True for one of the game's own pictures in assets/ui: "ui/" then lowercase letters, digits and '_'.
+bool isOwnPictureName(const std::string& name);
 
 } // namespace content

@@ -72,9 +72,11 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
     if (!check.text(value, "name", entry, b.name)) return false;
     if (!check.text(value, "picture", entry, b.picture)) return false;
     // Checked before it becomes part of a path, so content cannot name files elsewhere.
-    if (!isPictureName(b.picture)) return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
+    if (!isPictureName(b.picture) && !isOwnPictureName(b.picture)) return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(picturesDir) / (b.picture + ".svg"), ec))
+    const auto dir = isOwnPictureName(b.picture) ? std::filesystem::path(picturesDir).parent_path()
+                                                 : std::filesystem::path(picturesDir);
+    if (!std::filesystem::is_regular_file(dir / (b.picture + ".svg"), ec))
         return check.fail(entry + ".picture", "picture \"" + b.picture + "\" not found in " + picturesDir);
     const auto amount = value.find("amount");
     if (amount == value.end()) return check.fail(entry + ".amount", "missing");

@@ -89,7 +89,7 @@ const std::vector<std::string>& emojiKindNames() {
     return names;
 }
 
-bool loadNotificationContent(const std::string& path, NotificationContent& out, std::string& error) {
+static bool loadNotificationContentChecked(const std::string& path, NotificationContent& out, std::string& error) {
     ContentFile report(path);
     auto fail = [&] {
         error = report.error();
@@ -124,6 +124,10 @@ bool loadNotificationContent(const std::string& path, NotificationContent& out, 
     }
     out = std::move(loaded);
     return true;
+}
+
+bool loadNotificationContent(const std::string& path, NotificationContent& out, std::string& error) {
+    return guarded(path, error, [&] { return loadNotificationContentChecked(path, out, error); });
 }
 
 } // namespace content

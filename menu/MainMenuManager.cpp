@@ -115,7 +115,21 @@ void MainMenuManager::refreshChallenges() {
 
 void MainMenuManager::OnMoreGamesClick() {
     SoundManager::playClick();
-    ConsentScript::openWebAddress(moreGameLink);
+    if (!ConsentScript::openWebAddress(moreGameLink)) showNotice(kNoBrowser);
+}
+
+void MainMenuManager::showNotice(const std::string& text) {
+    engine::GameObject* n = notice.get();
+    if (!n) return;
+    if (engine::GameObject* label = n->findChild("Text"))
+        if (auto* t = label->getComponent<engine::Text>()) t->text = text;
+    n->setActive(true);
+    startRoutine(hideNotice(++noticeShown_));
+}
+
+engine::Routine MainMenuManager::hideNotice(uint64_t shown) {
+    co_await wait(2.5);
+    if (shown == noticeShown_ && notice) notice->setActive(false);
 }
 
 void MainMenuManager::OnRateUsClick() {
@@ -123,9 +137,10 @@ void MainMenuManager::OnRateUsClick() {
     engine::DeviceInfo* device = engine::Services::device;
     if (!device) {
         engine::Log::line("rate us: no device facts, so no app identifier to open");
+        showNotice(kNoBrowser);
         return;
     }
-    ConsentScript::openWebAddress(storePageAddress(storeHost, device->appIdentifier()));
+    if (!ConsentScript::openWebAddress(storePageAddress(storeHost, device->appIdentifier()))) showNotice(kNoBrowser);
 }
 
 std::string MainMenuManager::storePageAddress(const std::string& storeHost, const std::string& appIdentifier) {

@@ -38,6 +38,10 @@ public:
     void OnChallangesClick();
     void OnMoreGamesClick();
     void OnRateUsClick();
+    // A short line on screen, e.g. that no browser could be opened; optional.
+    engine::Ref<engine::GameObject> notice;
+    static constexpr const char* kNoBrowser = "No web browser could be opened";
+    void showNotice(const std::string& text);
 
     // Tab switch shared by the store and the shop: the selected tab button gets
     // clickedSprite and a white label (its first child), the other one
@@ -52,5 +56,7 @@ public:
 
 private:
     engine::Routine loadingScene();
+    engine::Routine hideNotice(uint64_t shown);
+    uint64_t noticeShown_ = 0;
     void refreshChallenges();
 };

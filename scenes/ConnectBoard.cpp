@@ -29,6 +29,28 @@ engine::TweenClip selectionClip() {
     return c;
 }
 
+// Shows which state an item is in, by shape as well as colour: chosen and
+// waiting for its partner (a gold frame and a pulsing ring), or linked (a blue
+// frame and a chain badge in its corner).
+class ItemLook : public engine::Behaviour {
+public:
+    void update() override {
+        auto* h = gameObject().getComponent<ItemHandler>();
+        engine::Image* frame = h ? h->highlight() : nullptr;
+        if (!frame) return;
+        const bool linked = h->matchedItem || h->matchedItemRight;
+        const bool waiting = frame->enabled() && !linked;
+        frame->color = linked ? kLinkedFrame : ui::palette::gold;
+        if (GameObject* ring = gameObject().findChild("Waiting"); ring && ring->activeSelf() != waiting)
+            ring->setActive(waiting);
+        if (GameObject* badge = gameObject().findChild("Linked"); badge && badge->activeSelf() != linked)
+            badge->setActive(linked);
+    }
+
+private:
+    static constexpr engine::Color kLinkedFrame = engine::Color::rgb255(110, 150, 250);
+};
+
 GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, const std::string& picture, float size) {
     float frame = size + 36;
     GameObject* item = ui::node(s, column, name, {0, 0}, {frame, frame});
@@ -44,6 +66,12 @@ GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, con
     GameObject* card = ui::picture(s, item, "Card", "#round:18", {0, 0}, {size, size}, ui::palette::cardEdge, true);
     ui::picture(s, card, "Face", "#round:18", {0, 5}, {size, size - 6}, ui::palette::card);
     ui::picture(s, card, "Picture", picture, {0, 6}, {size * 0.72f, size * 0.72f});
+    GameObject* ring = ui::picture(s, item, "Waiting", "#frame:26:7", {0, 0}, {frame + 22, frame + 22}, ui::palette::orange);
+    ring->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 0.7f, true);
+    ring->setActive(false);
+    GameObject* badge = ui::picture(s, item, "Linked", "ui/link_badge", {frame * 0.4f, frame * 0.4f}, {size * 0.34f, size * 0.34f});
+    badge->setActive(false);
+    item->addComponent<ItemLook>();
     item->setActive(false); // the shuffle switches on the rows in use
     return item;
 }

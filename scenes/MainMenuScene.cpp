@@ -112,7 +112,7 @@ void bundleRows(Scene& s, GameObject* content, const std::vector<const content::
                                    Color::rgb255(255, 247, 232), 20);
         GameObject* disc = ui::picture(s, row, "Disc", "#circle", {-330, 4}, {160, 160}, Color::rgb255(255, 232, 190));
         ui::picture(s, disc, "Picture", b.picture, {0, 0}, {116, 116});
-        ui::label(s, row, "Name", b.name, {-60, 36}, {340, 70}, 44, pal::ink, engine::TextAlign::Left);
+        ui::label(s, row, "Name", b.name, {-50, 36}, {360, 70}, 40, pal::ink, engine::TextAlign::Left);
         ui::label(s, row, "Amount", amountText(b), {-60, -34}, {340, 60}, 36, pal::orangeDark, engine::TextAlign::Left,
                   false);
         // The grant runs only after the sheet's Confirm; the sheet says it is a test purchase.
@@ -219,8 +219,17 @@ EntryParts unlockedGroup(Scene& s, GameObject* entry, Vec2 pos, float width, std
 GameObject* lockedGroup(Scene& s, GameObject* entry, Vec2 pos, float width, const MenuContent& c, int32_t price,
                         std::function<void()> onBuy) {
     GameObject* group = ui::node(s, entry, "Locked", pos, {width, 100});
-    ui::button(s, group, "Unlock", std::to_string(price), {0, 0}, {width, 96}, pal::orange, pal::orangeDark,
-               std::move(onBuy), pic(c, "coin"), 44);
+    GameObject* b = ui::button(s, group, "Unlock", std::to_string(price), {0, 0}, {width, 96}, pal::orange,
+                               pal::orangeDark, std::move(onBuy), pic(c, "coin"), 40);
+    // A small coin at the left edge leaves the whole rest to the price, four digits too.
+    if (GameObject* icon = b->findChild("Icon")) {
+        icon->size = {50, 50};
+        icon->localPosition.x = -width / 2 + 38;
+    }
+    if (GameObject* label = b->findChild("Label")) {
+        label->size.x = width - 80;
+        label->localPosition.x = 30;
+    }
     return group;
 }
 
@@ -265,7 +274,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         ui::picture(s, shade, "Lock", pic(c, "lock"), {0, 0}, {110, 110});
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
-        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 20, 64}, 28, pal::ink);
+        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 6, 64}, 25, pal::ink);
         shop.wallPapers.push_back(entry);
     }
 }
@@ -284,7 +293,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
         // Child 0: the row's card with the track's icon and name.
         GameObject* info = ui::card(s, entry, "Info", {0, 0}, {860, slot - 20}, Color::rgb255(246, 240, 255), 24);
         ui::picture(s, info, "Icon", item.picture, {-370, 4}, {90, 90});
-        ui::label(s, info, "Name", item.name, {-130, 4}, {330, 80}, 42, pal::ink, engine::TextAlign::Left);
+        ui::label(s, info, "Name", item.name, {-145, 4}, {300, 80}, 33, pal::ink, engine::TextAlign::Left);
         auto select = [bind, index] {
             if (!bind->shop) return;
             bind->shop->selectMusic(static_cast<int32_t>(index));
@@ -451,7 +460,7 @@ GameObject* buildChallenges(Scene& s, GameObject* canvas, const MenuContent& c, 
     for (const Row& r : rows) {
         GameObject* row = ui::card(s, card, r.name, {0, y}, {740, 130}, Color::rgb255(246, 240, 255), 24);
         ui::picture(s, row, "Icon", r.icon, {-310, 4}, {76, 76});
-        ui::label(s, row, "Caption", r.caption, {-40, 4}, {440, 80}, 40, pal::ink, engine::TextAlign::Left, false);
+        ui::label(s, row, "Caption", r.caption, {-40, 4}, {440, 80}, 34, pal::ink, engine::TextAlign::Left, false);
         *r.value = ui::textOf(
             ui::label(s, row, "Value", "0", {280, 4}, {160, 80}, 54, pal::purpleDark, engine::TextAlign::Right));
         y -= 150;
@@ -494,6 +503,35 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
 
+// Keeps the coin balance in sight, over the shade, while the store or the shop is open.
+class BalanceOverPanels : public engine::Behaviour {
+public:
+    std::vector<Ref<GameObject>> panels;
+    void update() override {
+        bool open = false;
+        for (const auto& p : panels) open = open || (p && p->activeInHierarchy());
+        GameObject& g = gameObject();
+        if (open == raised_) return;
+        raised_ = open;
+        if (open) {
+            home_ = g.localPosition;
+            index_ = g.siblingIndex();
+            g.setAsLastSibling();
+            g.localPosition = {0, -914, 0};
+            g.localScale = {0.72f, 0.72f, 1};
+        } else {
+            g.setSiblingIndex(index_);
+            g.localPosition = home_;
+            g.localScale = {1, 1, 1};
+        }
+    }
+
+private:
+    bool raised_ = false;
+    engine::Vec3 home_;
+    int index_ = 0;
+};
+
 // Asked before the game is left by the back key.
 GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
     GameObject* panel = ui::modal(s, canvas, "LeavePanel", "Leave?", {820, 700}, pal::blue);
@@ -524,6 +562,10 @@ void menuBackKey(GameObject* canvas, GameObject* leave, MainMenuManager& menu) {
     back->actions["PurchaseSheet"] = [canvas = Ref<GameObject>(canvas)] {
         GameObject* sheet = canvas ? canvas->findChild("PurchaseSheet") : nullptr;
         if (auto* p = sheet ? sheet->getComponent<PurchaseSheet>() : nullptr) p->Cancel();
+    };
+    back->actions["SettingsPanel"] = [canvas = Ref<GameObject>(canvas)] {
+        GameObject* save = canvas ? canvas->findChild("SettingsPanel/Card/Save") : nullptr;
+        if (auto* b = save ? save->getComponent<engine::Button>() : nullptr) b->click();
     };
     back->otherwise = [leaveRef, menuRef] {
         // While the next screen loads there is nothing to leave from.
@@ -607,8 +649,14 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->store = buildStore(s, canvas, c, sheet);
     sheet->gameObject().setAsLastSibling(); // drawn over the store
     menu->itemStore = buildShop(s, canvas, c, wall);
+    coins->addComponent<BalanceOverPanels>()->panels = {menu->store, menu->itemStore};
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
+    // Says so when a link could not be opened; over everything but the loading screen.
+    GameObject* notice = ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
+    ui::label(s, notice, "Text", MainMenuManager::kNoBrowser, {0, 2}, {860, 80}, 38, pal::white);
+    notice->setActive(false);
+    menu->notice = notice;
     GameObject* leave = buildLeavePanel(s, canvas);
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);

@@ -14,6 +14,7 @@
 #include "scenes/ConnectBoard.h"
 #include "scenes/SideGames.h"
 #include "scenes/UiKit.h"
+#include "state/GameConstants.h"
 
 namespace scenes {
 
@@ -33,6 +34,9 @@ using engine::Vec3;
 namespace pal = ui::palette;
 
 namespace {
+
+const char* const kBoardLine = "Link the pictures that belong together";
+const char* const kThreeColumnLine = "Each row links three pictures";
 
 // Clip: switch an object on and pop it in.
 TweenClip reveal(const std::string& path) {
@@ -80,7 +84,8 @@ GameObject* marker(Scene& s, GameObject* parent, const std::string& name, Vec2 p
     t->text = text;
     t->fontSize = d * 0.42f;
     t->color = pal::ink;
-    ui::picture(s, m, "Done", doneMark, {d * 0.34f, -d * 0.34f}, {d * 0.46f, d * 0.46f})->setActive(false);
+    // Beside the number, not over it.
+    ui::picture(s, m, "Done", doneMark, {d * 0.46f, -d * 0.42f}, {d * 0.4f, d * 0.4f})->setActive(false);
     return m;
 }
 
@@ -221,7 +226,7 @@ void levelBar(const Build& b) {
 void instructions(const Build& b) {
     GameObject* bar =
         ui::picture(b.s, b.canvas, "Instructions", "#round:50", {0, 545}, {900, 86}, {0.1f, 0.07f, 0.2f, 0.32f});
-    ui::label(b.s, bar, "Text", "Link the pictures that belong together", {0, 2}, {860, 70}, 40, pal::white);
+    ui::label(b.s, bar, "Text", kBoardLine, {0, 2}, {860, 70}, 40, pal::white);
 }
 
 // The connect boards of both kinds and the side games, under one board area.
@@ -229,8 +234,14 @@ void boardArea(const Build& b) {
     Manager& m = b.m;
     GameObject* area = ui::node(b.s, b.canvas, "Board", {0, -70}, {1000, 1200});
     GameObject* lineTemplate = buildLineTemplate(b.s, b.canvas);
+    GameObject* wrong = ui::picture(b.s, b.canvas, "WrongMark", "ui/wrong_mark", {0, 0}, {84, 84});
+    wrong->setActive(false);
+    m.wrongMark = wrong;
     ConnectContext ctx{b.canvas->getComponent<engine::Canvas>(), lineTemplate};
+    // Four rows fit between the instruction line and the power-ups.
     ConnectLayout two;
+    two.itemSize = 214;
+    two.spacing = 40;
     ConnectLayout three;
     three.columnGap = 330;
     three.itemSize = 205;
@@ -252,6 +263,24 @@ void boardArea(const Build& b) {
     for (Ref<GameObject>* root :
          {&m.colorGame, &m.dropTheEmoji, &m.dropByTheme, &m.EmojiConnection, &m.placeEmoji, &m.memoryGame})
         if (!*root) *root = m.game3x3x3;
+}
+
+// Until one is won, a three-column board's instruction line says how its rows work.
+void threeColumnLine(const Build& b) {
+    GameObject* root = b.m.game3x3x3.get();
+    Ref<GameObject> line(b.canvas->findChild("Instructions/Text"));
+    if (!root || !line) return;
+    auto* hooks = root->getComponent<OnEnableDisable>();
+    if (!hooks) hooks = root->addComponent<OnEnableDisable>();
+    auto say = [line](bool three) {
+        return [line, three] {
+            engine::Text* t = line ? line->getComponent<Text>() : nullptr;
+            if (!t) return;
+            t->text = three && GameConstants::Game3x3x3No == 0 ? kThreeColumnLine : kBoardLine;
+        };
+    };
+    hooks->enable.push_back(say(true));
+    hooks->disable.push_back(say(false));
 }
 
 void hintHand(const Build& b) {
@@ -295,6 +324,17 @@ void hideUnusablePowerUps(Manager& m, GameObject* bar) {
     guard(m.placeEmoji, true);
     guard(m.colorGame, false);
     guard(m.memoryGame, false);
+    // A side game brings its own instruction line in place of the board's.
+    Ref<GameObject> line(m.gameObject().parent() ? m.gameObject().parent()->findChild("Instructions") : nullptr);
+    for (const Ref<GameObject>* root :
+         {&m.dropTheEmoji, &m.dropByTheme, &m.placeEmoji, &m.colorGame, &m.memoryGame, &m.EmojiConnection}) {
+        GameObject* r = root->get();
+        if (!r || r == m.game3x3.get() || r == m.game3x3x3.get() || !line) continue;
+        auto* hooks = r->getComponent<OnEnableDisable>();
+        if (!hooks) hooks = r->addComponent<OnEnableDisable>();
+        hooks->enable.push_back(hide(line, false));
+        hooks->disable.push_back(hide(line, true));
+    }
 }
 
 // The bottom bar: the power-ups with their counts.
@@ -328,8 +368,9 @@ void winGiftBar(const Build& b, GameObject* card) {
     for (int j = 1; j <= 5; ++j) {
         float v =
             j - 1 < static_cast<int>(points.size()) ? points[static_cast<size_t>(j - 1)] : static_cast<float>(j) / 5;
+        // Tinted discs: the points stay visible on the white card.
         GameObject* p = marker(b.s, bar, "Point" + std::to_string(j), {-385 + 770 * v, 0}, 86, std::to_string(j),
-                               pal::card, b.pic("check"));
+                               pal::track, b.pic("check"));
         auto* gp = p->addComponent<giftPointVal>();
         gp->barVal = v;
         gp->isGiftLevel = j == 5;
@@ -414,20 +455,24 @@ void winPanel(const Build& b) {
 }
 
 void failedPanel(const Build& b) {
-    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "OOPS!", {860, 1190}, pal::red);
+    // A compact card over the top bars: the board and its wrong lines stay in
+    // sight (and out of reach) while the player chooses.
+    GameObject* fail = ui::modal(b.s, b.canvas, "FailedPanel", "", {1040, 390}, pal::red);
     GameObject* fc = ui::modalCard(fail);
-    addPulse(ui::picture(b.s, fc, "Sad", b.pic("sad"), {0, 230}, {210, 210}), true, 0.05f);
-    ui::label(b.s, fc, "Message", "A link was wrong.\nGive it another go!", {0, 20}, {760, 160}, 46, pal::ink);
-    ui::button(b.s, fc, "Restart", "TRY AGAIN", {0, -170}, {560, 150}, pal::orange, pal::orangeDark,
-               b.call(&Manager::restart), b.pic("restart"));
-    ui::button(b.s, fc, "Home", "HOME", {0, -340}, {560, 130}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
-               b.pic("home"), 50);
+    fc->localPosition = {0, 757, 0};
+    GameObject* sad = ui::picture(b.s, fc, "Sad", b.pic("sad"), {-440, 122}, {96, 96});
+    addPulse(sad, true, 0.05f);
+    ui::label(b.s, fc, "Message", "Oops! A link was wrong.", {50, 122}, {820, 80}, 50, pal::red);
+    ui::button(b.s, fc, "Restart", "TRY AGAIN", {-255, 5}, {470, 120}, pal::orange, pal::orangeDark,
+               b.call(&Manager::restart), b.pic("restart"), 46);
+    ui::button(b.s, fc, "Home", "HOME", {255, 5}, {470, 120}, pal::blue, pal::blueDark, b.call(&Manager::onHomeClick),
+               b.pic("home"), 46);
     // Or watch a video and go on to the next level.
-    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -505}, {560, 120}, pal::purple, pal::purpleDark, {},
-                            b.pic("video"), 48),
+    rewardButton(ui::button(b.s, fc, "SkipLevel", "SKIP LEVEL", {0, -122}, {560, 100}, pal::purple, pal::purpleDark, {},
+                            b.pic("video"), 42),
                  5);
     b.m.failedPanel = fail;
-    // Let the red lines show for a moment before the panel covers the board.
+    // The red lines show alone for a moment; then the card comes, leaving them visible.
     TweenClip late;
     TweenTrack sc;
     sc.property = TweenTrack::Property::Scale;
@@ -435,11 +480,12 @@ void failedPanel(const Build& b) {
     sc.keys = {TweenKey{0, Vec3{0, 0, 1}}, TweenKey{1.2f, Vec3{0, 0, 1}}, TweenKey{1.5f, Vec3{1, 1, 1}}};
     late.tracks.push_back(sc);
     fc->getComponent<Animation>()->clip = late;
+    // No shade: the board is not dimmed; the panel still takes the touches meant for it.
     TweenClip shade;
     TweenTrack a;
     a.property = TweenTrack::Property::Alpha;
     a.ease = engine::Ease::Linear;
-    a.keys = {TweenKey{0, Vec3{0, 0, 0}}, TweenKey{1.0f, Vec3{0, 0, 0}}, TweenKey{1.3f, Vec3{pal::shade.a, 0, 0}}};
+    a.keys = {TweenKey{0, Vec3{0, 0, 0}}};
     shade.tracks.push_back(a);
     fail->getComponent<Animation>()->clip = shade;
 }
@@ -552,6 +598,25 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
     // clang-format on
 }
 
+// The power-up panel shows the one power-up being bought, and names it.
+class PowerUpChoice : public engine::Behaviour {
+public:
+    void onEnable() override {
+        Manager* m = Manager::instance.get();
+        GameObject* card = ui::modalCard(&gameObject());
+        if (!m || !card || m->hintClicked == m->autoFillClicked) return; // not one of them: both stay
+        const bool hint = m->hintClicked;
+        for (const char* name : {"HintIcon", "AutoIcon"})
+            if (GameObject* icon = card->findChild(name)) {
+                const bool mine = (std::string(name) == "HintIcon") == hint;
+                icon->setActive(mine);
+                icon->localPosition.x = 0;
+            }
+        if (engine::Text* t = ui::textOf(card->findChild("Message")))
+            t->text = hint ? "Out of hints!\nGet one more for 200 coins." : "Out of auto-fills!\nGet one more for 200 coins.";
+    }
+};
+
 void wallpaperPreview(const Build& b) {
     GameObject* card = ui::modalCard(b.m.giftPanelWallpaper.get());
     const auto& walls = b.c.wallpapers;
@@ -615,12 +680,14 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     levelBar(b);
     instructions(b);
     boardArea(b);
+    threeColumnLine(b);
     hintHand(b);
     HintsAndAutoFillManager* counts = powerUpBar(b);
     winPanel(b);
     failedPanel(b);
     for (const PanelSpec& p : modalPanels(b, *counts)) modalPanel(b, p);
     wallpaperPreview(b);
+    if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
     buildSoundManager(s, canvas, false);

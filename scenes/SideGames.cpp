@@ -123,6 +123,18 @@ DropBoardParts dropBoard(Scene& s, GameObject* root, const std::string& name) {
     return p;
 }
 
+// Shows a place's mark only while nothing has been put there.
+class MarkUntilFilled : public engine::Behaviour {
+public:
+    Ref<Image> filled;
+    Ref<GameObject> mark;
+    void update() override {
+        if (!filled || !mark) return;
+        const bool show = !filled->enabled();
+        if (mark->activeSelf() != show) mark->setActive(show);
+    }
+};
+
 // Entries share the drag area's origin and scale, as the drag clamp expects.
 GameObject* entry(Scene& s, GameObject* area, const std::string& name, bool first) {
     GameObject* e = ui::node(s, area, name, {0, 0}, area->size);
@@ -149,14 +161,18 @@ GameObject* buildDropTheEmoji(Scene& s, GameObject* area, const content::SideGam
         for (size_t r = 0; r < board.rounds.size(); ++r) {
             const auto& round = board.rounds[r];
             GameObject* e = entry(s, p.area, "Round" + std::to_string(r), r == 0);
-            ui::picture(s, e, "Who", round.target, {0, 300}, {330, 330});
-            GameObject* zone = ui::picture(s, e, "DropZone", "#circle", {0, 20}, {230, 230}, kDropZone);
-            ui::label(s, zone, "Mark", "?", {0, 4}, {200, 200}, 120, {0.6f, 0.52f, 0.8f, 0.8f});
-            GameObject* target = ui::picture(s, e, "Target", round.items.front(), {0, 20}, {210, 210});
+            // The asking picture keeps clear of the place its answer goes.
+            ui::picture(s, e, "Who", round.target, {0, 320}, {290, 290});
+            GameObject* zone = ui::picture(s, e, "DropZone", "#circle", {0, 10}, {230, 230}, kDropZone);
+            GameObject* mark = ui::label(s, zone, "Mark", "?", {0, 4}, {200, 200}, 120, {0.6f, 0.52f, 0.8f, 0.8f});
+            GameObject* target = ui::picture(s, e, "Target", round.items.front(), {0, 10}, {190, 190});
             target->tag = "matchedItem";
             target->getComponent<Image>()->setEnabled(false);
             target->addComponent<BoxCollider2D>();
             addTargetPop(target);
+            auto* until = zone->addComponent<MarkUntilFilled>();
+            until->filled = target->getComponent<Image>();
+            until->mark = mark;
             // The fitting item moves along the row from round to round; deterministic, no draw needed.
             const size_t n = round.items.size();
             const size_t fitAt = (r + b) % n;
@@ -168,7 +184,7 @@ GameObject* buildDropTheEmoji(Scene& s, GameObject* area, const content::SideGam
                 bool fits = pic == 0;
                 ItemDragger* d =
                     buildItem(s, e, fits ? "Fits" : "Decoy" + std::to_string(pic), round.items[pic], {xs[i], -360},
-                              {210, 210}, fits ? "matchedItem" : "unmatchedItem", p.handler, p.cross);
+                              {180, 180}, fits ? "matchedItem" : "unmatchedItem", p.handler, p.cross);
                 if (fits) {
                     p.hint->objects1.emplace_back(&d->gameObject());
                     p.hint->objects2.emplace_back(target);
@@ -346,10 +362,10 @@ GameObject* buildColorGame(Scene& s, GameObject* area, const content::SideGameCo
     GameObject* root = sideRoot(s, area, "ColorGame", "Tap to colour the picture", pal::pink);
     auto* gen = root->addComponent<RandomGenerator>();
     gen->isColorGame = true;
-    const float side = 860;
+    const float side = 760;
     for (size_t i = 0; i < c.colour.size(); ++i) {
         const auto& pic = c.colour[i];
-        GameObject* holder = ui::node(s, root, "Picture" + std::to_string(i), {0, 20}, {side, side});
+        GameObject* holder = ui::node(s, root, "Picture" + std::to_string(i), {0, 60}, {side, side});
         auto* handler = holder->addComponent<colorChangerHandler>();
         for (size_t r = 0; r < pic.regions.size(); ++r) {
             GameObject* region = ui::picture(s, holder, "Region" + std::to_string(r), pic.regionPicture(r), {0, 0},
@@ -360,9 +376,10 @@ GameObject* buildColorGame(Scene& s, GameObject* area, const content::SideGameCo
             handler->colorObjects.emplace_back(region); // exactly the regions built, so the count always matches
         }
         // A small finished picture to colour by.
-        GameObject* hint = ui::card(s, holder, "Example", {side / 2 - 60, -side / 2 - 40}, {170, 170}, pal::white, 20);
+        // Below the drawing's corner, never over it.
+        GameObject* hint = ui::card(s, holder, "Example", {side / 2 - 50, -side / 2 - 95}, {150, 150}, pal::white, 20);
         hint->getComponent<Image>()->raycastTarget = false;
-        ui::picture(s, hint, "Picture", pic.picture, {0, 6}, {130, 130});
+        ui::picture(s, hint, "Picture", pic.picture, {0, 6}, {116, 116});
         holder->setActive(false);
         gen->objects1.emplace_back(holder);
     }

@@ -148,6 +148,14 @@ Text* textOf(GameObject* g) { return g ? g->getComponent<Text>() : nullptr; }
 GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std::function<void()> onClick,
                         float diameter, float topInset) {
     const Vec2 corner{card->size.x / 2 - 40, card->size.y / 2 - topInset};
+    // The title ribbon keeps clear of the button.
+    if (GameObject* ribbon = card->findChild("Ribbon")) {
+        const float room = 2 * (corner.x - diameter / 2 - 14);
+        if (ribbon->size.x > room) {
+            ribbon->size.x = room;
+            if (GameObject* title = ribbon->findChild("Title")) title->size.x = room - 30;
+        }
+    }
     return roundButton(s, card, "Close", icon, corner, diameter, palette::red, Color::rgb255(180, 40, 40),
                        std::move(onClick));
 }

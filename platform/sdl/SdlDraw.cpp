@@ -351,6 +351,7 @@ TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, in
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     entry.text = text;
     entry.px = px;
+    entry.fitPx = fitPx;
     entry.wrap = wrapWidth;
     entry.bold = bold;
     entry.align = align;

@@ -130,6 +130,7 @@ struct TextTexture {
     // What it shows, to tell a digest collision from a hit.
     std::string text;
     int px = 0, wrap = 0;
+    int fitPx = 0; // the size drawn: below px when a word had to shrink to fit the width
     bool bold = false;
     engine::TextAlign align = engine::TextAlign::Center;
 };
@@ -190,14 +191,15 @@ public:
     // Picture file for a name, or empty when none exists or the name is unsafe.
     std::string resolvePicture(const std::string& name) const;
 
+    // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
+    bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
+
 private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth,
                              engine::TextAlign align);
-    // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
-    bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
     void reportOnce(const std::string& key, const std::string& message);
 
     SDL_Renderer* renderer_;

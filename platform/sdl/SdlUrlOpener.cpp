@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
 namespace platform {
 
 namespace {
@@ -14,10 +18,26 @@ std::string forLog(const std::string& url) {
     return shown;
 }
 
+// On a desktop without xdg-open SDL still reports success, though nothing opens.
+bool hasBrowserLauncher() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::is_regular_file(std::filesystem::path(dir) / "xdg-open", ec)) return true;
+    }
+    SDL_SetError("no xdg-open to start a web browser");
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 SdlUrlOpener::SdlUrlOpener()
-    : launcher_([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }) {}
+    : launcher_([](const std::string& url) { return hasBrowserLauncher() && SDL_OpenURL(url.c_str()) == 0; }) {}
 
 SdlUrlOpener::SdlUrlOpener(Launcher launcher) : launcher_(std::move(launcher)) {}
 

@@ -28,9 +28,10 @@ namespace {
 // test sees whether the game's own check let an address through.
 struct RecordingUrls : engine::UrlOpener {
     std::vector<std::string> opened;
+    bool browser = true; // false: like a desktop with nothing to open an address with
     bool open(const std::string& url) override {
         opened.push_back(url);
-        return true;
+        return browser;
     }
 };
 
@@ -531,6 +532,41 @@ TEST(MenuBuildList, ANewPlayerGoesFromConsentThroughTheMenuIntoAPuzzleAndHome) {
     EXPECT_EQ(h.engine().activeSceneName(), scenes::kMainMenuSceneName);
     GameConstants::resetForNewRun();
     engine::Log::setEnabled(true);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuTest, LinksThatOpenNothingSaySoOnScreenAndTheBalanceStaysInSightOverTheStore) {
+    openMenu();
+    GameObject* notice = h.find("Canvas/Notice");
+    ASSERT_NE(notice, nullptr);
+    tap("Canvas/MoreGamesBtn");
+    EXPECT_FALSE(notice->activeInHierarchy()) << "a browser opened the page";
+    urls.browser = false;
+    for (const char* link : {"Canvas/MoreGamesBtn", "Canvas/RateUsBtn"}) {
+        tap(link);
+        EXPECT_TRUE(notice->activeInHierarchy()) << link;
+        EXPECT_EQ(ui::textOf(notice->findChild("Text"))->text, "No web browser could be opened");
+        h.advance(3);
+        EXPECT_FALSE(notice->activeInHierarchy()) << "the line goes after a moment";
+    }
+
+    GameObject* coins = h.find("Canvas/Coins");
+    for (const char* open : {"Canvas/StoreBtn", "Canvas/ShopBtn"}) {
+        tap(open);
+        h.advance(0.5);
+        GameObject* panel = h.find(std::string(open) == "Canvas/StoreBtn" ? "Canvas/StorePanel" : "Canvas/ShopPanel");
+        ASSERT_TRUE(panel->activeInHierarchy());
+        EXPECT_GT(coins->siblingIndex(), panel->siblingIndex()) << "drawn over the panel's shade";
+        engine::Rect card = ui::modalCard(panel)->worldBounds(), shown = coins->worldBounds();
+        EXPECT_TRUE(shown.y + shown.h <= card.y + 1 || shown.y >= card.y + card.h - 1) << "clear of the card";
+        EXPECT_GE(shown.y, -1.0f);
+        tap(std::string(open) == "Canvas/StoreBtn" ? "Canvas/StorePanel/Card/Close" : "Canvas/ShopPanel/Card/Close");
+        h.advance(0.5);
+    }
+    EXPECT_FLOAT_EQ(coins->localPosition.y, 860) << "back in its corner";
 }
 
 } // namespace

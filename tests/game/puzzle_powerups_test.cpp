@@ -322,7 +322,7 @@ TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     EXPECT_EQ(manager().winPanelTotalCoins->text, "140");
     EXPECT_TRUE(has(giftBarTriggers(), "btnNext"));
     EXPECT_FLOAT_EQ(manager().giftFillerBar->fillAmount(), 1.0f);
-    EXPECT_FALSE(pointDone(5)) << "point 5 gets no done mark";
+    EXPECT_TRUE(pointDone(5)) << "the gift's own point shows its done mark like the others";
     h.advance(10);
     EXPECT_TRUE(panelOpen("GiftPanelCoins"));
     EXPECT_EQ(stored("Score"), 140) << "paid once";

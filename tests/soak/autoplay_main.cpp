@@ -88,6 +88,11 @@ public:
         }
         h_.advance(static_cast<double>(rng_() % 200) / 100.0);
         ++actions_;
+        // The harness records every sound and event for tests to read; a soak reads none.
+        if (actions_ % 100 == 0) {
+            h_.audio().clear();
+            h_.analytics().clear();
+        }
         // A level that goes nowhere for long is left, as a bored player would.
         if (actions_ % 60 == 0 && scene == h_.engine().activeSceneName())
             h_.load(rng_() % 2 ? "MainMenu" : "Pictolink");
