@@ -476,6 +476,7 @@ bool openWindow(platform::SdlPlatform& sdl, const Options& o) {
     so.fullscreen = o.fullscreen;
     so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
+    so.deferAudio = true;
     std::string error;
     if (!sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
@@ -591,6 +592,15 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
+#ifndef __EMSCRIPTEN__
+    // Outlives the engine, whose scenes still talk to its sound while they end.
+    std::optional<platform::SdlPlatform> window;
+    if (!options.headless && !listingOnly) {
+        window.emplace();
+        if (!openWindow(*window, options)) return 1;
+    }
+#endif
     std::string checkError;
     // A picture, sound or font that cannot be decoded is a broken install: say which, now.
     // Files that passed before (same sizes and times) are not decoded again.
@@ -599,18 +609,13 @@ int main(int argc, char** argv) {
     const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
                                     : home && home[0] == '/' ? std::string(home) + "/.cache/pictolink/assets-decoded"
                                                              : std::string();
-    const bool listingOnly = options.listNotifications || options.deliverNotifications;
     if (!listingOnly && !platform::checkAssetsDecode(options.assets, checkError, checkRecord)) {
         std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
         return 1;
     }
 #ifndef __EMSCRIPTEN__
-    // Outlives the engine, whose scenes still talk to its sound while they end.
-    std::optional<platform::SdlPlatform> window;
-    if (!options.headless && !listingOnly) {
-        window.emplace();
-        if (!openWindow(*window, options)) return 1;
-    }
+    // After the check, which opens a silent mixer of its own when no sound is open yet.
+    if (window) window->startAudio();
 #endif
     struct App {
         AppServices services;
