@@ -76,8 +76,8 @@ constexpr const char* kUsage =
     "  --help               show this text\n";
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr double kMaxDt = 0.1;                      // a long stall must not make the game jump
-constexpr int kStillFrames = 6;                     // unchanged frames before the loop sleeps
+constexpr double kMaxDt = 0.1;                       // a long stall must not make the game jump
+constexpr int kStillFrames = 6;                      // unchanged frames before the loop sleeps
 [[maybe_unused]] constexpr Uint32 kIdleSleepMs = 50; // the browser's tick on a still screen
 
 struct Options {
@@ -378,8 +378,27 @@ struct WebRun {
         }
     }
 
-    static int onEvent(void* self, SDL_Event*) {
-        static_cast<WebRun*>(self)->setIdle(false);
+    // Input and window changes wake a still screen; SDL's own bookkeeping events do not.
+    static int onEvent(void* self, SDL_Event* e) {
+        switch (e->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_WINDOWEVENT:
+        case SDL_QUIT:
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: static_cast<WebRun*>(self)->setIdle(false); break;
+        default: break;
+        }
         return 1;
     }
 
@@ -461,6 +480,7 @@ bool openWindow(platform::SdlPlatform& sdl, const Options& o) {
     so.fullscreen = o.fullscreen;
     so.software = o.renderer == "software" || (o.renderer == "auto" && platform::preferSoftwareRenderer());
     so.assetsRoot = o.assets;
+    so.deferAudio = true;
     std::string error;
     if (!sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
@@ -564,7 +584,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+int runGame(int argc, char** argv);
+
+// A start that fails says so on the page instead of leaving it loading.
 int main(int argc, char** argv) {
+    const int code = runGame(argc, argv);
+    if (code != 0) pictolink_web_failed("");
+    return code;
+}
+
+int runGame(int argc, char** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
 #if defined(__GLIBC__)
     // Picture buffers come and go with the levels; a fixed threshold keeps the
     // big ones mapped on their own, so freeing them gives the memory back.
@@ -579,6 +612,15 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
+#ifndef __EMSCRIPTEN__
+    // Outlives the engine, whose scenes still talk to its sound while they end.
+    std::optional<platform::SdlPlatform> window;
+    if (!options.headless && !listingOnly) {
+        window.emplace();
+        if (!openWindow(*window, options)) return 1;
+    }
+#endif
     std::string checkError;
     // A picture, sound or font that cannot be decoded is a broken install: say which, now.
     // Files that passed before (same sizes and times) are not decoded again.
@@ -587,18 +629,13 @@ int main(int argc, char** argv) {
     const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
                                     : home && home[0] == '/' ? std::string(home) + "/.cache/pictolink/assets-decoded"
                                                              : std::string();
-    const bool listingOnly = options.listNotifications || options.deliverNotifications;
     if (!listingOnly && !platform::checkAssetsDecode(options.assets, checkError, checkRecord)) {
         std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
         return 1;
     }
 #ifndef __EMSCRIPTEN__
-    // Outlives the engine, whose scenes still talk to its sound while they end.
-    std::optional<platform::SdlPlatform> window;
-    if (!options.headless && !listingOnly) {
-        window.emplace();
-        if (!openWindow(*window, options)) return 1;
-    }
+    // After the check, which opens a silent mixer of its own when no sound is open yet.
+    if (window) window->startAudio();
 #endif
     struct App {
         AppServices services;

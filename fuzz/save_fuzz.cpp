@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(dir);
     fuzz::write("save/save.db", data, size);
     std::string note;
-    auto store = platform::SqliteStore::open((dir / "save.db").string(), &note);
+    platform::SqliteStore::Options options;
+    options.recheckDelayMs = 0; // nothing else touches the file here
+    options.busyTimeoutMs = 0;
+    auto store = platform::SqliteStore::open((dir / "save.db").string(), &note, options);
     store->getInt("levelNo", 1);
     store->setInts({{"levelNo", 2}, {"Score", 100}});
     if (store->getInt("levelNo", 0) != 2) __builtin_trap(); // the game plays on with what it wrote

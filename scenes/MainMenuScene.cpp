@@ -612,7 +612,8 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
     auto* titlePulse = title->addComponent<engine::Animation>();
     titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
-    titlePulse->posesPerSecond = 20; // a slow breath: a pose every 50 ms looks as smooth
+    // Slow breaths: steps of about a pixel, on the same beat so they share frames.
+    titlePulse->posesPerSecond = 24;
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -622,7 +623,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
         pic(c, "play"), 100);
     auto* playPulse = play->addComponent<engine::Animation>();
     playPulse->clip = ui::pulse(0.05f, 1.2f, true);
-    playPulse->posesPerSecond = 30;
+    playPulse->posesPerSecond = 24;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();

@@ -200,11 +200,20 @@ bool checkAssetsDecode(const std::string& assetsRoot, std::string& error, const 
 
 bool decodeAll(const std::string& assetsRoot, const std::vector<std::string>& files, std::string& error) {
     IMG_Init(IMG_INIT_PNG);
+#ifdef __EMSCRIPTEN__
+    // In a browser the sound device opens once, for the game: one opened and
+    // closed again for this check would still be called by the page after it
+    // is gone, and there is no silent device without threads. The page's data
+    // is packed from the same checked files.
+    constexpr bool checkSounds = false;
+#else
+    constexpr bool checkSounds = true;
     MixerForCheck mixer;
+#endif
     for (const std::string& f : files) {
         if (endsWith(f, ".svg") || endsWith(f, ".png")) {
             if (!decodePicture(f, error)) return false;
-        } else if (endsWith(f, ".ogg") || endsWith(f, ".wav")) {
+        } else if (checkSounds && (endsWith(f, ".ogg") || endsWith(f, ".wav"))) {
             if (!decodeSound(f, error)) return false;
         }
     }

@@ -45,7 +45,14 @@ bool SdlAudio::init(const std::string& assetsRoot) {
     }
     subsystem_ = true;
     Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+#ifdef __EMSCRIPTEN__
+    // The browser mixes floats at its own rate: the mixer converts to that
+    // itself, sparing a second conversion in the page's audio callback.
+    const int opened = Mix_OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+#else
+    const int opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
+#endif
+    if (opened != 0) {
         engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError());
         Mix_Quit();
         return false;

@@ -78,7 +78,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         return false;
     }
     draw_ = std::make_unique<SdlDraw>(sdlRenderer_, root, fonts);
-    audio_.init(root);
+    audioRoot_ = root;
+    if (!options.deferAudio) startAudio();
     start_ = std::chrono::steady_clock::now();
     dirty_ = true;
     return true;
@@ -159,6 +160,12 @@ void SdlPlatform::present(const engine::DrawList& list) {
     hasLast_ = true;
     dirty_ = false;
     ++framesDrawn_;
+}
+
+void SdlPlatform::startAudio() {
+    if (audioStarted_) return;
+    audioStarted_ = true;
+    audio_.init(audioRoot_);
 }
 
 void SdlPlatform::presentBlank() {

@@ -25,6 +25,8 @@ struct SdlOptions {
     // SDL's own software renderer straight into the window (no OpenGL); the
     // app asks for it where OpenGL would run in software anyway.
     bool software = false;
+    // Sound starts only with startAudio(), so the window can show first.
+    bool deferAudio = false;
     std::string assetsRoot;  // empty: the source tree
     std::string title = "Pictolink";
 };
@@ -63,6 +65,8 @@ public:
     // Presents the list unless it equals the last one and the window was not
     // exposed or resized since: a still screen costs next to nothing.
     void present(const engine::DrawList& list);
+    // Opens the sound (once), when init was told to defer it.
+    void startAudio();
     // Shows a cleared window at once, before the first scene is ready.
     void presentBlank();
     int framesDrawn() const { return framesDrawn_; }
@@ -101,6 +105,8 @@ private:
     SDL_Texture* canvas_ = nullptr;
     bool canvasRefused_ = false;
     bool softwareWindow_ = false;
+    bool audioStarted_ = false;
+    std::string audioRoot_;
     long lastRedrawnPixels_ = 0;
     int framesDrawn_ = 0;
     std::chrono::steady_clock::time_point start_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "SqliteUtil.h"
@@ -455,6 +457,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
 
     bool existed = anythingAt(path);
     Opened opened = openSave(path, options);
+    if (opened.verdict == Verdict::Unusable && existed) {
+        // Another program finishing its own write can show a good save half
+        // changed for a moment; only a save that still looks damaged a moment
+        // later is moved.
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.recheckDelayMs));
+        Opened again = openSave(path, options);
+        if (again.verdict != Verdict::Unusable) opened = std::move(again);
+    }
     if (opened.verdict == Verdict::Unusable && existed) {
         const std::string problem = oneLine(opened.problem);
         std::string moveError;

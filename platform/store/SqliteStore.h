@@ -25,6 +25,7 @@ public:
     struct Options {
         int busyTimeoutMs = 2000; // how long a lock held by someone else is waited for
         std::string vfs;          // SQLite VFS by name; empty for the default (tests inject faults)
+        int recheckDelayMs = 150; // a save that looks damaged is looked at again this much later
     };
 
     // Opens (or creates) the save file at path, creating its parent folders.

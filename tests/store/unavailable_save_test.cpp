@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultVfs.h"
@@ -187,6 +189,29 @@ TEST(UnavailableSave, SaveLockedForReadingIsKeptByteForByte) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(storedValue(path, "levelNo"), 12);
+}
+
+TEST(UnavailableSave, SaveThatLooksDamagedForAMomentIsNotMovedAside) {
+    TempDir dir;
+    const std::string path = dir.file("save.db");
+    makeSave(path);
+    const std::string good = readBytes(path);
+    std::string torn = good;
+    for (size_t i = 0; i < 16; ++i) torn[i] = 'x'; // another program mid-write
+    storetest::writeBytes(path, torn);
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        storetest::writeBytes(path, good);
+    });
+    SqliteStore::Options options;
+    options.recheckDelayMs = 300;
+    std::string note;
+    auto store = SqliteStore::open(path, &note, options);
+    finisher.join();
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(store->getInt("levelNo", 0), 12);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
 }
 
 TEST(UnavailableSave, ZeroLengthFileIsAnEmptySaveUsedInPlace) {

@@ -7,8 +7,10 @@ mergeInto(LibraryManager.library, {
     pictolink_web_started: function() {
         if (Module['gameStarted']) Module['gameStarted']();
     },
+    // Empty text: the last line the game wrote to its error output says why.
     pictolink_web_failed: function(text) {
-        if (Module['onAbort']) Module['onAbort'](UTF8ToString(text));
+        var why = UTF8ToString(text) || Module['lastError'] || 'it could not start';
+        if (Module['onAbort']) Module['onAbort'](why);
     },
     // navigator.deviceMemory is in GB, rounded and capped by the browser; 0 when not offered.
     pictolink_web_memory_mb: function() {

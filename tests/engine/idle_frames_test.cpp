@@ -1,0 +1,147 @@
+// What lets the window sleep: the engine's deadline for its next frame, the
+// draw list's revision, and layout that skips hidden objects yet shows them
+// in place the moment they appear.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/UI.h"
+#include "tests/support/Harness.h"
+
+using namespace engine;
+using testing_support::Harness;
+
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+struct Waiter : Behaviour {
+    Routine waitThenStop(double seconds) { co_await wait(seconds); }
+    Routine realWait(double seconds) { co_await waitRealtime(seconds); }
+    Routine everyFrame() {
+        for (;;) co_await nextFrame();
+    }
+};
+
+class IdleFrames : public ::testing::Test {
+protected:
+    Harness h;
+    GameObject* object = nullptr;
+    Waiter* waiter = nullptr;
+    void SetUp() override {
+        h.engine().addScene("Still", [](Scene& s) {
+            GameObject* canvas = s.createObject("Canvas");
+            canvas->addComponent<Canvas>();
+            GameObject* g = s.createObject("Thing", canvas);
+            g->addComponent<Image>()->picture = "#rect";
+            g->addComponent<Waiter>();
+        });
+        h.load("Still");
+        h.step();
+        object = h.find("Canvas/Thing");
+        waiter = object->getComponent<Waiter>();
+    }
+    double deadline() const { return const_cast<Harness&>(h).engine().secondsUntilNextFrame(); }
+};
+
+} // namespace
+
+TEST_F(IdleFrames, AStillScreenHasNoDeadline) {
+    EXPECT_EQ(deadline(), kNever);
+    const uint64_t revision = h.engine().drawRevision();
+    h.step();
+    h.step();
+    EXPECT_EQ(h.engine().drawRevision(), revision); // nothing new to show
+
+    object->localPosition.x += 3;
+    h.step();
+    EXPECT_GT(h.engine().drawRevision(), revision);
+}
+
+TEST_F(IdleFrames, TheNextFrameIsDueWhenSomethingWaitsOrPlays) {
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        double expected; // seconds from now, before any frame runs
+    };
+    const std::vector<Case> cases = {
+        {"a game-time wait", [&] { waiter->startRoutine(waiter->waitThenStop(2.0)); }, 2.0},
+        {"a real-time wait", [&] { waiter->startRoutine(waiter->realWait(0.5)); }, 0.5},
+        {"a routine on every frame", [&] { waiter->startRoutine(waiter->everyFrame()); }, 0},
+        {"a wake-up time", [&] { h.engine().wakeAfter(7.0); }, 7.0},
+        {"a playing animation",
+         [&] {
+             auto* a = object->addComponent<Animation>();
+             a->clip.tracks.push_back({TweenTrack::Property::Scale, "", {{0, {1, 1, 1}}, {1, {2, 2, 1}}}});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp(); // a fresh scene each time
+        c.start();
+        if (c.expected == 0) h.step(); // the new behaviour joins the frame's list
+        EXPECT_NEAR(deadline(), c.expected, 1e-6);
+    }
+}
+
+TEST_F(IdleFrames, ADecorativeLoopAsksForItsPosesOnly) {
+    TweenClip clip;
+    clip.tracks.push_back({TweenTrack::Property::Scale, "", {{0, {1, 1, 1}}, {1, {2, 2, 1}}, {2, {1, 1, 1}}}});
+    clip.loop = true;
+    // The loop at 10 poses a second, and the same loop at full rate on a twin
+    // started in the same frame, to compare poses with.
+    GameObject* twin = h.engine().activeScene()->createObject("Twin", h.find("Canvas"));
+    auto* slow = object->addComponent<Animation>();
+    slow->clip = clip;
+    slow->posesPerSecond = 10;
+    twin->addComponent<Animation>()->clip = clip;
+    twin->setActive(false); // only the slow loop asks for frames at first
+    h.step();
+    EXPECT_GT(deadline(), 0.0);
+    EXPECT_LE(deadline(), 0.1 + 1e-6);
+
+    int poses = 0;
+    float last = object->localScale.x;
+    for (int i = 0; i < 30; ++i) {
+        h.step();
+        if (object->localScale.x == last) continue;
+        ++poses;
+        last = object->localScale.x;
+    }
+    EXPECT_GE(poses, 4); // 0.5 s at 10 poses a second, not 30 frames' worth
+    EXPECT_LE(poses, 6);
+
+    // A pose is the clip's own at that moment: restart both together.
+    slow->reset();
+    twin->setActive(true);
+    twin->getComponent<Animation>()->reset();
+    last = object->localScale.x;
+    for (int i = 0; i < 60; ++i) {
+        h.step();
+        if (object->localScale.x == last) continue;
+        last = object->localScale.x;
+        EXPECT_NEAR(object->localScale.x, twin->localScale.x, 1e-4) << "frame " << i;
+    }
+}
+
+TEST_F(IdleFrames, AnObjectThatAppearsIsLaidOutBeforeItShows) {
+    GameObject* canvas = h.find("Canvas");
+    GameObject* panel = h.engine().activeScene()->createObject("Panel", canvas);
+    panel->size = {400, 400};
+    panel->setActive(false);
+    auto* stack = panel->addComponent<LayoutGroup>();
+    stack->spacing = 10;
+    GameObject* a = h.engine().activeScene()->createObject("A", panel);
+    GameObject* b = h.engine().activeScene()->createObject("B", panel);
+    a->size = b->size = {100, 50};
+    h.step();
+    EXPECT_EQ(a->localPosition.y, 0); // hidden: not laid out frame after frame
+
+    panel->setActive(true); // laid out on the spot, before any frame
+    EXPECT_FLOAT_EQ(a->localPosition.y, 30);
+    EXPECT_FLOAT_EQ(b->localPosition.y, -30);
+}
