@@ -653,7 +653,8 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
     // Says so when a link could not be opened; over everything but the loading screen.
-    GameObject* notice = ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
+    GameObject* notice =
+        ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
     ui::label(s, notice, "Text", MainMenuManager::kNoBrowser, {0, 2}, {860, 80}, 38, pal::white);
     notice->setActive(false);
     menu->notice = notice;
