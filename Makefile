@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: notifications-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -89,6 +89,10 @@ web-test: web
 # stand-in notification daemon, and check what arrives 10 and 15 s later.
 notifications-check: build
 	./tools/notifications/window_check.sh $(BUILD)
+
+# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool).
+keyboard-check: build
+	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
 
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
