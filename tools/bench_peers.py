@@ -97,6 +97,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--settle", type=float, default=4.0, help="seconds before the idle period")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle period")
+    ap.add_argument("--gap", type=float, default=1.0, help="seconds between one program's end and the next start")
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "pictolink"))
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -124,6 +125,9 @@ def main():
         for name, screen, cmd in runs:
             home = homes[name]
             save = tempfile.mkdtemp(prefix="save-", dir=work)
+            # The X server and the page cache settle after the last program
+            # ended, so no start pays for the one before it.
+            time.sleep(args.gap)
             res = run_once(cmd(save), probe, args.settle, args.idle, home)
             if res is None:
                 print(f"round {r + 1}: {name} ({screen}) ended early", file=sys.stderr)
