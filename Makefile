@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: notifications-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -92,6 +92,10 @@ web-test: web
 # stand-in notification daemon, and check what arrives 10 and 15 s later.
 notifications-check: build
 	./tools/notifications/window_check.sh $(BUILD)
+
+# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool).
+keyboard-check: build
+	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
 
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }

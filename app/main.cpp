@@ -70,6 +70,7 @@ constexpr const char* kUsage =
     "  --renderer KIND      auto (default), software or gpu\n"
     "  --size WxH           window size (headless: screenshot size, default 1080x1920)\n"
     "  --device-memory MB   play as a device with this much memory (1024 or less: no ads)\n"
+    "  --log-focus          print each move of the keyboard focus (for scripted keyboard play)\n"
     "  --notifications      print the scheduled notifications and exit\n"
     "  --deliver-notifications  show the notifications that are due and exit (for a timer)\n"
     "  --help               show this text\n";
@@ -101,6 +102,7 @@ struct Options {
     std::optional<int> deviceMemory;
     bool listNotifications = false;
     bool deliverNotifications = false;
+    bool logFocus = false;
 };
 
 bool parseSeconds(std::string_view text, double& out) {
@@ -150,6 +152,8 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.headless = true;
         } else if (arg == "--notifications") {
             o.listNotifications = true;
+        } else if (arg == "--log-focus") {
+            o.logFocus = true;
         } else if (arg == "--deliver-notifications") {
             o.deliverNotifications = true;
         } else if (arg == "--fullscreen") {
@@ -486,6 +490,20 @@ bool openWindow(platform::SdlPlatform& sdl, const Options& o) {
     return true;
 }
 
+// One line per move of the keyboard focus: its path, its tag and whether a picture is carried.
+void logFocus(const engine::Engine& engine, std::string& last) {
+    std::string now;
+    if (const engine::GameObject* f = engine.keyboardFocus()) {
+        for (const engine::GameObject* g = f; g; g = g->parent()) now = "/" + g->name + now;
+        now += " [" + f->tag + "]";
+        if (engine.keyboardCarried()) now += " carrying";
+    }
+    if (now == last) return;
+    last = now;
+    std::printf("focus: %s\n", now.empty() ? "-" : now.c_str());
+    std::fflush(stdout);
+}
+
 int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options& o,
               platform::LocalNotifications& notifications) {
     PlatformHookup hookup(engine, sdl.audio(), sdl.renderer());
@@ -503,6 +521,7 @@ int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options&
     bool slept = false;
     double gameTime = 0;
     double last = sdl.now();
+    std::string focusLine;
     for (;;) {
         events.clear();
         sdl.pollEvents(events);
@@ -515,6 +534,7 @@ int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options&
         slept = false;
         engine.frame(dt, realDt, events);
         gameTime += dt;
+        if (o.logFocus) logFocus(engine, focusLine);
         notifications.poll();
         if (engine.quitRequested()) return 0;
         engine.present();

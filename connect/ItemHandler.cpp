@@ -28,8 +28,18 @@ bool sameColumn(const GameObject* a, const GameObject* b) {
     return a->parent()->name == b->parent()->name;
 }
 
+// A selection that is replaced or cleared stops showing, unless its item is linked
+// (then its highlight shows the link): the lit items are what the next link uses.
+void unlightIfUnlinked(GameObject* item) {
+    ItemHandler* h = handlerOf(item);
+    if (h && !h->matchedItem && !h->matchedItemRight) setHighlight(h, false);
+}
+
 void select(const engine::Ref<clickChecker>& column, GameObject* item) {
-    if (column) column->itemSelected = item;
+    if (!column) return;
+    GameObject* before = column->itemSelected.get();
+    column->itemSelected = item;
+    if (before && before != item) unlightIfUnlinked(before);
 }
 
 void clearSelections(const engine::Ref<ClickMatcher>& matcher) {

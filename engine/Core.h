@@ -104,8 +104,9 @@ public:
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle handle);
     void stopAllRoutines();
-    // Runs this behaviour's routines (and what they start) as if up to `seconds`
-    // of game time passed at once; stops early when none is left waiting.
+    // Runs this behaviour's routines (and what they start) at once, as if game
+    // time ran ahead, through every step due within `seconds`; what still waits
+    // then goes on from the last step run, at game speed.
     void fastForwardRoutines(double seconds);
     static WakeAwaiter wait(double seconds) { return {WakeKind::GameTime, seconds}; }
     static WakeAwaiter waitRealtime(double seconds) { return {WakeKind::RealTime, seconds}; }

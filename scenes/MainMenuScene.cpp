@@ -274,7 +274,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         ui::picture(s, shade, "Lock", pic(c, "lock"), {0, 0}, {110, 110});
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
-        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 6, 64}, 25, pal::ink);
+        ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 6, 64}, 23, pal::ink);
         shop.wallPapers.push_back(entry);
     }
 }

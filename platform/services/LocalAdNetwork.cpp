@@ -101,8 +101,16 @@ Vec2 bannerCentre(const HouseAdNetwork::Banner& b, Vec2 size) {
 // One full-screen house ad: counts its time in real time (game time stands
 // still behind it), shows the close button when allowed, asks before an early
 // close of a rewarded ad and pays when the countdown has run out.
-class HouseAdScreen : public engine::Behaviour {
+class HouseAdScreen : public engine::Behaviour, public engine::BackHandler {
 public:
+    // The back key does what the close button does once it shows; before that
+    // the ad keeps it, so nothing behind the ad reacts.
+    bool onBack() override {
+        if (GameObject* c = closeButton.get(); c && c->activeInHierarchy())
+            if (auto* b = c->getComponent<engine::Button>()) b->click();
+        return true;
+    }
+
     std::shared_ptr<HouseAdNetwork::Show> show;
     HouseAdNetwork* network = nullptr;
     double length = 5, closeDelay = 2;

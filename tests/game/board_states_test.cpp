@@ -39,6 +39,22 @@ TEST_F(BoardStatesTest, AChosenItemWaitsWithARingALinkedOneWearsABadge) {
     EXPECT_FALSE(on(left[1], "Linked"));
 }
 
+TEST_F(BoardStatesTest, ATapSelectionStopsShowingOnceALinkByDraggingHasUsedUpTheSelections) {
+    startLevel(2);
+    std::vector<GameObject*> left = items("Left");
+    h.tap(face(left[0]));
+    ASSERT_TRUE(lit(left[0]));
+    connect(left[1], item("Right", left[1]->name));
+    h.step();
+    EXPECT_FALSE(lit(left[0])) << "no longer what the next link would use";
+    EXPECT_FALSE(on(left[0], "Waiting"));
+    EXPECT_TRUE(lit(left[1]));
+    // The rules themselves are unchanged: a tap now and its partner link as before.
+    h.tap(face(left[0]));
+    h.tap(face(item("Right", left[0]->name)));
+    EXPECT_EQ(manager().lines.size(), 2u);
+}
+
 TEST_F(BoardStatesTest, AWrongLineIsCrossedAtItsMiddleTheRightOnesAreNot) {
     startLevel(2);
     std::vector<GameObject*> left = items("Left");
