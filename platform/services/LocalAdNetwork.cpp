@@ -336,9 +336,9 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
         img->fillMethod = engine::Image::Fill::Horizontal;
         img->setFillAmount(0);
         screen->progress = img;
-        screen->hint = text(s, "Hint", "Watch to the end to get your reward", {0, -870}, {900, 60}, 34,
-                            {1, 1, 1, 0.8f}, false)
-                           ->getComponent<engine::Text>();
+        screen->hint =
+            text(s, "Hint", "Watch to the end to get your reward", {0, -870}, {900, 60}, 34, {1, 1, 1, 0.8f}, false)
+                ->getComponent<engine::Text>();
 
         // Asked before an early close: the reward is lost.
         GameObject* ask = pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, kShade, true);
