@@ -612,8 +612,8 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
     auto* titlePulse = title->addComponent<engine::Animation>();
     titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
-    // Slow breaths: steps of about a pixel, on the same beat so they share frames.
-    titlePulse->posesPerSecond = 24;
+    // Slow breaths: steps of under a pixel at each edge, on the same beat so they share frames.
+    titlePulse->posesPerSecond = 20;
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -623,7 +623,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
         pic(c, "play"), 100);
     auto* playPulse = play->addComponent<engine::Animation>();
     playPulse->clip = ui::pulse(0.05f, 1.2f, true);
-    playPulse->posesPerSecond = 24;
+    playPulse->posesPerSecond = 20;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();
@@ -653,7 +653,8 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     menu->setting = buildSettings(s, canvas, c);
     menu->challangesPanel = buildChallenges(s, canvas, c, *menu);
     // Says so when a link could not be opened; over everything but the loading screen.
-    GameObject* notice = ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
+    GameObject* notice =
+        ui::picture(s, canvas, "Notice", "#round:50", {0, -840}, {900, 96}, {0.12f, 0.08f, 0.25f, 0.85f});
     ui::label(s, notice, "Text", MainMenuManager::kNoBrowser, {0, 2}, {860, 80}, 38, pal::white);
     notice->setActive(false);
     menu->notice = notice;

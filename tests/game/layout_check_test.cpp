@@ -8,15 +8,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "engine/Services.h"
 #include "level/Manager.h"
-#include "scenes/UiKit.h"
 #include "platform/sdl/OffscreenRenderer.h"
+#include "scenes/UiKit.h"
 
 #include <SDL_ttf.h>
 #include "scenes/BuildList.h"
@@ -123,15 +123,19 @@ protected:
         const float w = std::min(static_cast<float>(widest), box.w);
         const float hgt = static_cast<float>(lines * TTF_FontLineSkip(f));
         float x = box.x;
-        if (t.align == engine::TextAlign::Center) x += (box.w - w) * 0.5f;
-        else if (t.align == engine::TextAlign::Right) x += box.w - w;
+        if (t.align == engine::TextAlign::Center)
+            x += (box.w - w) * 0.5f;
+        else if (t.align == engine::TextAlign::Right)
+            x += box.w - w;
         // Glyphs fill about the middle of a line's height; the rest is the font's air.
         const float ink = hgt - 0.3f * static_cast<float>(TTF_FontLineSkip(f));
         out = {x, box.y + (box.h - ink) * 0.5f, w, ink};
-        if (shrunk) why = "is shrunk to fit its width";
+        if (shrunk)
+            why = "is shrunk to fit its width";
         else if (lines > static_cast<int>(written.size()) && box.h < 1.8f * TTF_FontLineSkip(f))
             why = "wraps onto another line";
-        else if (hgt > box.h + 0.35f * TTF_FontLineSkip(f)) why = "is taller than its box";
+        else if (hgt > box.h + 0.35f * TTF_FontLineSkip(f))
+            why = "is taller than its box";
         return true;
     }
 
@@ -191,10 +195,10 @@ protected:
             if (!t.text) continue;
             for (const Shown& o : all) {
                 if (o.g == t.g || layerOf(o.g) != layerOf(t.g)) continue;
-                if (within(t.g, o.g) || within(o.g, t.g)) continue; // a control's own label
+                if (within(t.g, o.g) || within(o.g, t.g)) continue;        // a control's own label
                 if (t.g->parent() && within(o.g, t.g->parent())) continue; // beside it on its own backing
-                if (o.text && o.text->text == t.text->text) continue; // a text's own shadow
-                if (o.text && o.g < t.g) continue;                     // each pair of texts once
+                if (o.text && o.text->text == t.text->text) continue;      // a text's own shadow
+                if (o.text && o.g < t.g) continue;                         // each pair of texts once
                 if (overlaps(t.rect, o.rect, slack))
                     problems.push_back(where + ": \"" + t.text->text + "\" overlaps " + pathOf(o.g));
             }
@@ -316,7 +320,10 @@ TEST_P(LayoutCheck, EveryPanelOfALevel) {
     check("win panel");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LayoutCheck, ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 1920}, ScreenSize{1080, 2340}),
-                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutCheck,
+                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 1920}, ScreenSize{1080, 2340}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 } // namespace
