@@ -176,9 +176,13 @@ public:
     void enableAction(bool on) {
         GameObject* a = action.get();
         if (!a) return;
-        if (auto* img = a->getComponent<engine::Image>()) img->raycastTarget = on;
-        for (auto& child : a->children())
-            if (auto* img = child->getComponent<engine::Image>()) img->color.a = on ? 1.0f : 0.45f;
+        std::vector<engine::Image*> images{a->getComponent<engine::Image>()};
+        for (auto& child : a->children()) images.push_back(child->getComponent<engine::Image>());
+        if (actionAlpha_.empty())
+            for (auto* img : images) actionAlpha_.push_back(img ? img->color.a : 1.0f);
+        for (size_t i = 0; i < images.size(); ++i)
+            if (images[i]) images[i]->color.a = actionAlpha_[i] * (on ? 1.0f : 0.45f);
+        if (images[0]) images[0]->raycastTarget = on;
     }
     void onAction() {
         if (rewarded() && !earned_) return;
@@ -206,6 +210,7 @@ public:
 private:
     double last_ = -1, shown_ = 0;
     bool earned_ = false, finished_ = false, closeShown_ = true;
+    std::vector<float> actionAlpha_; // the call to action's own alphas, before any dimming
 };
 
 } // namespace
