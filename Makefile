@@ -5,6 +5,9 @@ BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Leaks inside system libraries (libdbus) are not ours; see tools/lsan.supp.
+# Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
+LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
 .PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
@@ -48,7 +51,7 @@ soak: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(NPROC) --target pictolink_autoplay
 	@# A smaller quarantine than ASan's 256 MB, so that the memory figures say something.
-	$(TEST_ENV) ASAN_OPTIONS=quarantine_size_mb=16 ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+	$(TEST_ENV) $(LSAN_ENV) ASAN_OPTIONS=quarantine_size_mb=16 ./$(ASAN_BUILD)/pictolink_autoplay --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
 
 bench: build
 	./$(BUILD)/pictolink_bench
@@ -63,7 +66,7 @@ bench-peers: build
 asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPICTOLINK_SANITIZE=ON -DPICTOLINK_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(NPROC)
-	cd $(ASAN_BUILD) && $(TEST_ENV) ctest --output-on-failure -j$(NPROC)
+	cd $(ASAN_BUILD) && $(TEST_ENV) $(LSAN_ENV) ctest --output-on-failure -j$(NPROC)
 
 # The real window under a virtual display: the screenshot must exist and show more than one colour.
 smoke: build

@@ -115,9 +115,9 @@ public:
     HouseAdNetwork* network = nullptr;
     double length = 5, closeDelay = 2;
     engine::Reward reward;
-    engine::Ref<engine::Text> countdown;
+    engine::Ref<engine::Text> countdown, hint;
     engine::Ref<engine::Image> progress;
-    engine::Ref<GameObject> closeButton, confirm, pill;
+    engine::Ref<GameObject> closeButton, confirm, pill, action;
 
     bool rewarded() const { return show->format != AdFormat::Interstitial; }
 
@@ -138,6 +138,8 @@ public:
         if (left <= 0) {
             earned_ = true;
             if (countdown) countdown->text = "Reward earned";
+            if (hint) hint->text = "Close the ad to go back to the game";
+            enableAction(true);
             network->earnReward(show, reward);
             return;
         }
@@ -168,6 +170,25 @@ public:
     }
     bool closeShown() const { return closeShown_; }
 
+    // The call to action ends the ad as the player expects of a house ad: an
+    // interstitial closes at once; a rewarded ad's button waits, dimmed, until
+    // the reward is earned, so it never costs the player the reward.
+    void enableAction(bool on) {
+        GameObject* a = action.get();
+        if (!a) return;
+        std::vector<engine::Image*> images{a->getComponent<engine::Image>()};
+        for (auto& child : a->children()) images.push_back(child->getComponent<engine::Image>());
+        if (actionAlpha_.empty())
+            for (auto* img : images) actionAlpha_.push_back(img ? img->color.a : 1.0f);
+        for (size_t i = 0; i < images.size(); ++i)
+            if (images[i]) images[i]->color.a = actionAlpha_[i] * (on ? 1.0f : 0.45f);
+        if (images[0]) images[0]->raycastTarget = on;
+    }
+    void onAction() {
+        if (rewarded() && !earned_) return;
+        finish();
+    }
+
     void onClose() {
         if (!closeShown_) return;
         if (rewarded() && !earned_) {
@@ -189,6 +210,7 @@ public:
 private:
     double last_ = -1, shown_ = 0;
     bool earned_ = false, finished_ = false, closeShown_ = true;
+    std::vector<float> actionAlpha_; // the call to action's own alphas, before any dimming
 };
 
 } // namespace
@@ -303,8 +325,13 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
     const float wordsY = c.widePicture ? -250 : -150;
     text(face, "Headline", c.headline, {0, wordsY}, {840, 100}, 66, kInk);
     text(face, "Body", c.body, {0, wordsY - 100}, {820, 100}, 40, kGreyDark, false);
-    button(
-        face, "Action", c.action, {0, wordsY - 270}, {620, 140}, kOrange, kOrangeDark, [] {}, 52);
+    screen->action = button(
+        face, "Action", c.action, {0, wordsY - 270}, {620, 140}, kOrange, kOrangeDark,
+        [self] {
+            if (self) self->onAction();
+        },
+        52);
+    if (rewarded) screen->enableAction(false);
     adBadge(face, {-400, cardH / 2 - 60}, 0.9f);
 
     if (rewarded) {
@@ -314,7 +341,9 @@ bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
         img->fillMethod = engine::Image::Fill::Horizontal;
         img->setFillAmount(0);
         screen->progress = img;
-        text(s, "Hint", "Watch to the end to get your reward", {0, -870}, {900, 60}, 34, {1, 1, 1, 0.8f}, false);
+        screen->hint =
+            text(s, "Hint", "Watch to the end to get your reward", {0, -870}, {900, 60}, 34, {1, 1, 1, 0.8f}, false)
+                ->getComponent<engine::Text>();
 
         // Asked before an early close: the reward is lost.
         GameObject* ask = pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, kShade, true);

@@ -273,6 +273,45 @@ TEST_F(HouseAdsTest, InterstitialCanBeClosedAfterTwoSecondsAndATestUnitSaysSo) {
     EXPECT_EQ(screen(), nullptr);
 }
 
+// The call to action on the card: it closes an interstitial at once, and on a
+// rewarded ad it waits, dimmed, for the reward, which is paid once.
+TEST_F(HouseAdsTest, TheCallToActionEndsTheAdWithoutCostingTheReward) {
+    {
+        auto ad = loaded(net->createInterstitial("house/interstitial"));
+        int closed = 0;
+        ad->onAdClosed = [&] { ++closed; };
+        ad->show();
+        h.step();
+        ASSERT_NE(screen(), nullptr);
+        h.tap(h.find("HouseAds/FullScreen/Card/Face/Action"));
+        h.step();
+        EXPECT_EQ(screen(), nullptr);
+        EXPECT_EQ(closed, 1);
+    }
+    auto ad = loaded(net->createRewarded("house/rewarded"));
+    int rewards = 0, closed = 0;
+    ad->onUserEarnedReward = [&](const engine::Reward&) { ++rewards; };
+    ad->onAdClosed = [&] { ++closed; };
+    ad->show();
+    h.step();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_TRUE(shows(screen(), "Watch to the end to get your reward"));
+    GameObject* action = h.find("HouseAds/FullScreen/Card/Face/Action");
+    h.tap(action);
+    h.advance(1);
+    ASSERT_NE(screen(), nullptr) << "a tap during the countdown neither closes nor asks";
+    EXPECT_FALSE(screen()->findChild("Confirm")->activeSelf());
+    h.advance(4.5);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_TRUE(shows(screen(), "Reward earned"));
+    EXPECT_FALSE(shows(screen(), "Watch to the end to get your reward")) << "the hint follows the reward";
+    h.tap(h.find("HouseAds/FullScreen/Card/Face/Action"));
+    h.step();
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(HouseAdsTest, BannerIsAStripAtTheBottomOnceLoaded) {
     auto view = net->createBanner("house/banner", engine::AdSize::Banner(), engine::AdPosition::Bottom);
     view->loadAd({});

@@ -64,14 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"settings", R"({ "privacyPolicyUrl": "https://a.example/p", "termsUrl": "https://a.example/t",
                                  "moreGamesUrl": "https://a.example/g" })", "storeHost: missing"},
         BadFile{"settings", "{", "invalid JSON"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1fa99", "amount": 5, "price": "$1", "kind": "coins" },
-                                           { "name": "B", "picture": "1fa99", "amount": 0, "price": "$1", "kind": "coins" } ] })",
+        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "coins" },
+                                           { "name": "B", "picture": "1f41d", "amount": 0, "price": "$1", "kind": "coins" } ] })",
                 "bundles[1].amount: expected a whole number above 0"},
         BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "../../x", "amount": 5, "price": "$1", "kind": "coins" } ] })",
                 "bundles[0].picture: \"../../x\" is not a picture name"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1fa99", "amount": 5, "price": "$1", "kind": "gems" } ] })",
+        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "gems" } ] })",
                 "bundles[0].kind: \"gems\" is not one of coins, hints, autoFill"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1fa99", "amount": 5, "kind": "coins" } ] })",
+        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "kind": "coins" } ] })",
                 "bundles[0].price: missing"}));
 
 TEST(MenuContent, StoreHostMustBeAHostWithoutAPath) {

@@ -127,7 +127,7 @@ TEST(SideGameContentCheck, RefusesContentThatCouldNotBeWon) {
          {},
          [](ContentRoot& r) {
              r.editRegions("1f41f", [](json& j) {
-                 for (auto& row : j["regions"][2]["mask"]) row = "000000000000";
+                 for (auto& row : j["regions"][2]["mask"]) row = std::string(row.get<std::string>().size(), '0');
              });
          },
          "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[2].mask: the region has "

@@ -467,50 +467,54 @@ TEST_F(SideGameTest, ARegionIsPaintedOnceOpaqueAndOnlyByItsOwnShape) {
     EXPECT_EQ(handler->points, points);
 }
 
-// Regions overlap in the shipped art: a painted region takes the tap and ends it there.
-TEST_F(SideGameTest, APaintedRegionSwallowsTheTapOnEveryPicture) {
-    int overlaps = 0;
+// What the player sees decides the tap: every cell of a picture belongs to at
+// most one region, each region owns cells, and in the order where a painted
+// region could swallow the most (bottom first), a tap on any cell of a region
+// paints that region and nothing else, so each picture can be finished by
+// tapping what is still white.
+TEST_F(SideGameTest, EveryCellOfEveryPicturePaintsTheRegionShownThere) {
     for (size_t p = 0; p < side.colour.size(); ++p) {
         const auto& pic = side.colour[p];
         SCOPED_TRACE(pic.picture);
+        const int n = pic.regions[0].size;
+        auto uvOf = [n](int x, int y) {
+            return Vec2{(static_cast<float>(x) + 0.5f) / static_cast<float>(n),
+                        (static_cast<float>(y) + 0.5f) / static_cast<float>(n)};
+        };
+        std::vector<std::vector<Vec2>> cells(pic.regions.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                std::vector<size_t> owners;
+                for (size_t r = 0; r < pic.regions.size(); ++r)
+                    if (pic.regions[r].hit(uvOf(x, y))) owners.push_back(r);
+                ASSERT_LE(owners.size(), 1u)
+                    << "cell " << x << "," << y << " belongs to regions " << owners[0] << " and " << owners[1];
+                if (!owners.empty()) cells[owners[0]].push_back(uvOf(x, y));
+            }
+
         GameConstants::resetForNewRun();
         play("ColorGame", static_cast<int>(p));
         GameObject* holder = rootObject()->findChild("Picture" + std::to_string(p));
         auto* handler = holder->getComponent<colorChangerHandler>();
-        for (size_t r = pic.regions.size(); r-- > 0;) {
-            GameObject* region = holder->findChild("Region" + std::to_string(r));
-            // A point of this region that no region above covers, over a region below where there is one.
-            Vec2 at{-1, -1};
-            const int n = pic.regions[r].size;
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) {
-                    Vec2 uv{(x + 0.5f) / static_cast<float>(n), (y + 0.5f) / static_cast<float>(n)};
-                    if (!pic.regions[r].hit(uv)) continue;
-                    bool above = false, below = false;
-                    for (size_t k = 0; k < pic.regions.size(); ++k)
-                        if (k != r && pic.regions[k].hit(uv)) (k > r ? above : below) = true;
-                    if (above || (at.x >= 0 && !below)) continue;
-                    engine::Rect b = region->worldBounds();
-                    at = {b.x + uv.x * b.w, b.y + uv.y * b.h};
-                    if (below) {
-                        ++overlaps;
-                        y = n; // found the best kind of point
-                        break;
-                    }
-                }
-            ASSERT_GE(at.x, 0) << "region " << r << " cannot be tapped";
-            h.tap(at);
-            ASSERT_EQ(handler->points, static_cast<int>(pic.regions.size() - r)) << "region " << r;
-            const int clicks = h.countPlayed("sfx/item_click"), voices = h.countPlayed("voice/positive");
-            h.tap(at);
-            EXPECT_EQ(handler->points, static_cast<int>(pic.regions.size() - r)) << "region " << r << " tapped again";
-            EXPECT_EQ(h.countPlayed("sfx/item_click"), clicks);
-            EXPECT_EQ(h.countPlayed("voice/positive"), voices);
+        auto painted = [&](size_t r) {
+            return holder->findChild("Region" + std::to_string(r))->getComponent<ColorFiller>() == nullptr;
+        };
+        for (size_t r = 0; r < pic.regions.size(); ++r) {
+            ASSERT_FALSE(cells[r].empty()) << "region " << r << " shows nowhere";
+            const engine::Rect b = holder->findChild("Region" + std::to_string(r))->worldBounds();
+            for (size_t i = 0; i < cells[r].size(); ++i) {
+                const Vec2 uv = cells[r][i];
+                h.tap(Vec2{b.x + uv.x * b.w, b.y + uv.y * b.h});
+                ASSERT_TRUE(painted(r)) << "region " << r << " at " << uv.x << "," << uv.y;
+                for (size_t k = r + 1; k < pic.regions.size(); ++k)
+                    ASSERT_FALSE(painted(k)) << "a tap on region " << r << " painted region " << k;
+                // A tap on the painted region again ends there: no second point.
+                ASSERT_EQ(handler->points, static_cast<int>(r + 1));
+            }
         }
         h.advance(1);
         EXPECT_EQ(winCalls(), 1);
     }
-    EXPECT_GT(overlaps, 0) << "the shipped pictures have overlapping regions to try";
 }
 
 // ---- memory ----

@@ -72,10 +72,10 @@ def regions(svg_text):
     return view_box, [(c, groups[c]) for c in order]
 
 
-def region_svg(view_box, shapes, outline="#3d3459", width=0.55):
+def region_svg(view_box, shapes, outline="#3d3459", width=0.55, fill="#ffffff"):
     body = "".join(shapes)
     return (f'<svg xmlns="{SVG_NS}" viewBox="{view_box}">'
-            f'<g fill="#ffffff" stroke="{outline}" stroke-width="{width}" stroke-linejoin="round">'
+            f'<g fill="{fill}" stroke="{outline}" stroke-width="{width}" stroke-linejoin="round">'
             f"{body}</g></svg>\n")
 
 

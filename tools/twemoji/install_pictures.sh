@@ -22,6 +22,7 @@ const [contentDir, pkgDir, destDir] = process.argv.slice(2);
 // array of strings or an object of strings), so new content files only need to
 // follow that naming to get their pictures installed.
 const NAME = /^[0-9a-f]{2,6}(-[0-9a-f]{2,6})*$/;
+const UI_NAME = /^ui\/[a-z0-9_]+$/;
 const used = new Map(); // picture -> first place that names it
 
 function fail(msg) {
@@ -31,6 +32,8 @@ function fail(msg) {
 
 function addPicture(value, where) {
   if (typeof value !== "string") fail(`${where}: expected a picture name, found ${JSON.stringify(value)}`);
+  // The game's own pictures ("ui/coin") ship in assets/ui and need no installing.
+  if (UI_NAME.test(value)) return;
   // Checked before it becomes part of a path, so content cannot point outside the package.
   if (!NAME.test(value)) fail(`${where}: "${value}" is not a picture name (lowercase hex code points joined by '-')`);
   if (!used.has(value)) used.set(value, where);
