@@ -348,9 +348,7 @@ Vec3 GameObject::localToWorld(Vec3 local) const {
     return {w.x, w.y, local.z};
 }
 
-Rect GameObject::worldBounds() const {
-    return worldMatrix().bounds(localRect());
-}
+Rect GameObject::worldBounds() const { return worldMatrix().bounds(localRect()); }
 
 // ---- destroy / instantiate ----
 void destroy(GameObject* object) {

@@ -129,28 +129,57 @@ private:
 };
 
 struct PointerEvent {
-    Vec2 position;      // screen pixels, y upward
+    Vec2 position; // screen pixels, y upward
     Vec2 pressPosition;
     Vec2 delta;
     Ref<GameObject> currentHit;  // topmost hit object under the pointer now
     Ref<GameObject> pressObject; // object that received the press
 };
 
-struct PointerEnterHandler { virtual ~PointerEnterHandler() = default; virtual void onPointerEnter(PointerEvent&) = 0; };
-struct PointerExitHandler { virtual ~PointerExitHandler() = default; virtual void onPointerExit(PointerEvent&) = 0; };
-struct PointerDownHandler { virtual ~PointerDownHandler() = default; virtual void onPointerDown(PointerEvent&) = 0; };
-struct PointerUpHandler { virtual ~PointerUpHandler() = default; virtual void onPointerUp(PointerEvent&) = 0; };
-struct PointerClickHandler { virtual ~PointerClickHandler() = default; virtual void onPointerClick(PointerEvent&) = 0; };
-struct BeginDragHandler { virtual ~BeginDragHandler() = default; virtual void onBeginDrag(PointerEvent&) = 0; };
-struct DragHandler { virtual ~DragHandler() = default; virtual void onDrag(PointerEvent&) = 0; };
-struct EndDragHandler { virtual ~EndDragHandler() = default; virtual void onEndDrag(PointerEvent&) = 0; };
+struct PointerEnterHandler {
+    virtual ~PointerEnterHandler() = default;
+    virtual void onPointerEnter(PointerEvent&) = 0;
+};
+struct PointerExitHandler {
+    virtual ~PointerExitHandler() = default;
+    virtual void onPointerExit(PointerEvent&) = 0;
+};
+struct PointerDownHandler {
+    virtual ~PointerDownHandler() = default;
+    virtual void onPointerDown(PointerEvent&) = 0;
+};
+struct PointerUpHandler {
+    virtual ~PointerUpHandler() = default;
+    virtual void onPointerUp(PointerEvent&) = 0;
+};
+struct PointerClickHandler {
+    virtual ~PointerClickHandler() = default;
+    virtual void onPointerClick(PointerEvent&) = 0;
+};
+struct BeginDragHandler {
+    virtual ~BeginDragHandler() = default;
+    virtual void onBeginDrag(PointerEvent&) = 0;
+};
+struct DragHandler {
+    virtual ~DragHandler() = default;
+    virtual void onDrag(PointerEvent&) = 0;
+};
+struct EndDragHandler {
+    virtual ~EndDragHandler() = default;
+    virtual void onEndDrag(PointerEvent&) = 0;
+};
 
 // The back key, offered to behaviours from the one drawn on top downwards; the
 // first that returns true has used it.
-struct BackHandler { virtual ~BackHandler() = default; virtual bool onBack() = 0; };
+struct BackHandler {
+    virtual ~BackHandler() = default;
+    virtual bool onBack() = 0;
+};
 // Marks a picture the keyboard moves by carrying: Enter picks it up, Enter on
 // a drop place lets it go there (as a drag would), Back puts it down again.
-struct KeyboardCarried { virtual ~KeyboardCarried() = default; };
+struct KeyboardCarried {
+    virtual ~KeyboardCarried() = default;
+};
 
 class BoxCollider2D;
 struct TriggerHandler {
@@ -217,9 +246,9 @@ public:
 
     Affine localMatrix() const;
     Affine worldMatrix() const;
-    Vec3 position() const;              // world position
+    Vec3 position() const; // world position
     void setPosition(Vec3 world);
-    float rotation() const;              // world rotation about z, degrees
+    float rotation() const; // world rotation about z, degrees
     void setRotation(float worldDeg);
     void turnAlong(Vec2 worldDirection); // local x axis points along the vector
     Vec2 lossyScale() const;

@@ -69,12 +69,12 @@ void Engine::setScreenSize(int w, int h) {
     drawDirty_ = true;
 }
 
-float Engine::canvasScale() const {
-    return std::min(screenW_ / kReferenceWidth, screenH_ / kReferenceHeight);
-}
+float Engine::canvasScale() const { return std::min(screenW_ / kReferenceWidth, screenH_ / kReferenceHeight); }
 
 // ---------------- scenes ----------------
-void Engine::addScene(std::string name, SceneBuilder builder) { buildList_.push_back({std::move(name), std::move(builder)}); }
+void Engine::addScene(std::string name, SceneBuilder builder) {
+    buildList_.push_back({std::move(name), std::move(builder)});
+}
 
 int Engine::sceneIndex(const std::string& name) const {
     for (size_t i = 0; i < buildList_.size(); ++i)
@@ -125,7 +125,6 @@ void Engine::markPersistent(GameObject* root) {
     owned->setSceneRecursive(persistent_.get());
     persistent_->roots_.push_back(std::move(owned));
 }
-
 
 GameObject* Engine::find(std::string_view path) const {
     if (active_)

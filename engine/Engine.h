@@ -27,7 +27,7 @@ struct Time {
 // One engine source of random numbers; seeded by the app or a test.
 namespace Random {
 void seed(uint64_t seed);
-int range(int lo, int hi);       // uniform in [lo, hi); lo when hi <= lo
+int range(int lo, int hi); // uniform in [lo, hi); lo when hi <= lo
 float rangeFloat(float lo, float hi);
 } // namespace Random
 

@@ -17,7 +17,7 @@ struct Lifetime;
 class Object {
 public:
     Object();
-    Object(const Object&);            // a copy is a new object with its own slot
+    Object(const Object&); // a copy is a new object with its own slot
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
 
@@ -53,8 +53,7 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
 
     T* get() const {
         if (gen_ == 0) return nullptr;

@@ -19,7 +19,7 @@ struct DrawImage {
     Vec2 corners[4];
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1; // v0 = bottom of the picture
     Color color;
-    int pixelWidth = 0, pixelHeight = 0;  // size of the whole picture on screen, for rasterising
+    int pixelWidth = 0, pixelHeight = 0; // size of the whole picture on screen, for rasterising
 };
 
 // One text label laid out in an axis-aligned box (screen pixels, y upward).
@@ -81,13 +81,13 @@ struct InputEvent {
         PointerUp,
         FocusLost,
         FocusGained,
-        Paused,   // app sent to the background / minimised
-        Resumed,  // back in the foreground
+        Paused,  // app sent to the background / minimised
+        Resumed, // back in the foreground
         Resize,
         Quit,
         KeyDown // a key press (key says which)
     } type = Type::PointerMove;
-    Vec2 position; // screen pixels, y upward
+    Vec2 position;             // screen pixels, y upward
     int width = 0, height = 0; // for Resize
     Key key = Key::None;       // for KeyDown
 };

@@ -93,8 +93,10 @@ void stopAll(const Behaviour* owner) {
     for (auto& r : records) {
         if (r.dead) continue;
         if (r.owner.get() == owner || !r.owner) {
-            if (r.running) r.dead = true;
-            else finish(r);
+            if (r.running)
+                r.dead = true;
+            else
+                finish(r);
         }
     }
 }
@@ -207,8 +209,10 @@ bool isRunning(uint64_t id) {
 
 void clearAll() {
     for (auto& r : records)
-        if (!r.running) finish(r);
-        else r.dead = true;
+        if (!r.running)
+            finish(r);
+        else
+            r.dead = true;
     std::erase_if(records, [](const Record& r) { return r.dead && !r.running; });
 }
 

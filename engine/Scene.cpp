@@ -14,8 +14,10 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
     GameObject* raw = obj.get();
     raw->scene_ = this;
     raw->parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(obj));
-    else roots_.push_back(std::move(obj));
+    if (parent)
+        parent->children_.push_back(std::move(obj));
+    else
+        roots_.push_back(std::move(obj));
     raw->propagateActivation(parent ? parent->activeInHierarchy() : true);
     return raw;
 }

@@ -246,7 +246,8 @@ void AudioChannel::play() {
 }
 
 void AudioChannel::playOneShot(const std::string& clipName, float scale) {
-    if (auto* b = backend(); b && channelId() >= 0 && !clipName.empty()) b->playOneShot(channel_, clipName, volume_ * scale);
+    if (auto* b = backend(); b && channelId() >= 0 && !clipName.empty())
+        b->playOneShot(channel_, clipName, volume_ * scale);
 }
 
 void AudioChannel::pause() {

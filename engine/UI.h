@@ -63,7 +63,10 @@ public:
     bool bold = true;
 };
 
-class Button : public Cloneable<Button, Behaviour>, public PointerClickHandler, public PointerDownHandler, public PointerUpHandler {
+class Button : public Cloneable<Button, Behaviour>,
+               public PointerClickHandler,
+               public PointerDownHandler,
+               public PointerUpHandler {
 public:
     std::vector<std::function<void()>> onClick;
     bool interactable = true;

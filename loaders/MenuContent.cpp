@@ -72,7 +72,8 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
     if (!check.text(value, "name", entry, b.name)) return false;
     if (!check.text(value, "picture", entry, b.picture)) return false;
     // Checked before it becomes part of a path, so content cannot name files elsewhere.
-    if (!isPictureName(b.picture) && !isOwnPictureName(b.picture)) return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
+    if (!isPictureName(b.picture) && !isOwnPictureName(b.picture))
+        return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
     std::error_code ec;
     const auto dir = isOwnPictureName(b.picture) ? std::filesystem::path(picturesDir).parent_path()
                                                  : std::filesystem::path(picturesDir);

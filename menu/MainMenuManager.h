@@ -46,7 +46,8 @@ public:
     // Tab switch shared by the store and the shop: the selected tab button gets
     // clickedSprite and a white label (its first child), the other one
     // unclickedSprite and a black label; then the other content goes and the selected one shows.
-    static void switchTab(const engine::Ref<engine::GameObject>& selectedBtn, const engine::Ref<engine::GameObject>& otherBtn,
+    static void switchTab(const engine::Ref<engine::GameObject>& selectedBtn,
+                          const engine::Ref<engine::GameObject>& otherBtn,
                           const engine::Ref<engine::GameObject>& selectedContent,
                           const engine::Ref<engine::GameObject>& otherContent, const std::string& clickedSprite,
                           const std::string& unclickedSprite);

@@ -39,8 +39,8 @@ public:
     std::vector<std::string> negativeVoiceOvers;
     std::string coinAddingSound;
     std::string winSound;
-    std::string levelCompleteEmojiSound, levelCompleteBarSound, levelCompleteBarFillerSound,
-        levelCompleteCoinGiftSound, levelCompleteDRBtnSound, levelCompleteNextBtnSound;
+    std::string levelCompleteEmojiSound, levelCompleteBarSound, levelCompleteBarFillerSound, levelCompleteCoinGiftSound,
+        levelCompleteDRBtnSound, levelCompleteNextBtnSound;
     std::string loseSound;
     engine::Ref<engine::AudioChannel> GPAudioChannel;
     engine::Ref<engine::AudioChannel> clickAudioChannel;

@@ -15,8 +15,8 @@ engine::Routine changeBGMusic::assignMusic() {
     }
     const int track = GameConstants::currentMusic;
     if (track < 0 || track >= static_cast<int>(audioclip.size())) {
-        engine::Log::line("changeBGMusic on '" + gameObject().name + "': no track " + std::to_string(track) + " among " +
-                          std::to_string(audioclip.size()));
+        engine::Log::line("changeBGMusic on '" + gameObject().name + "': no track " + std::to_string(track) +
+                          " among " + std::to_string(audioclip.size()));
         co_return;
     }
     channel->clip = audioclip[static_cast<size_t>(track)];

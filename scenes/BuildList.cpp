@@ -46,7 +46,8 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
 
     // A missing sound would only be silence, but it means a broken install: say so now.
     for (const std::string& clip : soundClips().all()) {
-        const std::filesystem::path file = std::filesystem::path(options.assetsRoot) / "assets" / "audio" / (clip + ".ogg");
+        const std::filesystem::path file =
+            std::filesystem::path(options.assetsRoot) / "assets" / "audio" / (clip + ".ogg");
         if (!std::filesystem::is_regular_file(file, ec)) {
             error = file.string() + ": sound file is missing (run tools/audio/make_audio.sh)";
             return false;

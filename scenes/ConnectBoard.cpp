@@ -70,8 +70,8 @@ GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, con
         ui::picture(s, item, "Waiting", "#frame:26:7", {0, 0}, {frame + 22, frame + 22}, ui::palette::orange);
     ring->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 0.7f, true);
     ring->setActive(false);
-    GameObject* badge = ui::picture(s, item, "Linked", "ui/link_badge", {frame * 0.4f, frame * 0.4f},
-                                    {size * 0.34f, size * 0.34f});
+    GameObject* badge =
+        ui::picture(s, item, "Linked", "ui/link_badge", {frame * 0.4f, frame * 0.4f}, {size * 0.34f, size * 0.34f});
     badge->setActive(false);
     item->addComponent<ItemLook>();
     item->setActive(false); // the shuffle switches on the rows in use

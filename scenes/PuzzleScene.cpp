@@ -613,8 +613,8 @@ public:
                 icon->localPosition.x = 0;
             }
         if (engine::Text* t = ui::textOf(card->findChild("Message")))
-            t->text = hint ? "Out of hints!\nGet one more for 200 coins."
-                           : "Out of auto-fills!\nGet one more for 200 coins.";
+            t->text =
+                hint ? "Out of hints!\nGet one more for 200 coins." : "Out of auto-fills!\nGet one more for 200 coins.";
     }
 };
 

@@ -95,8 +95,8 @@ SDL_Color OffscreenRenderer::pixel(int x, int y) const {
     SDL_Color c{0, 0, 0, 0};
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return c;
     int row = surface_->h - 1 - y;
-    const Uint32* p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
-                                                      row * surface_->pitch) + x;
+    const Uint32* p =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + row * surface_->pitch) + x;
     SDL_GetRGBA(*p, surface_->format, &c.r, &c.g, &c.b, &c.a);
     return c;
 }

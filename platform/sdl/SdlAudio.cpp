@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kOneShotGroup = 1;
 
-
 } // namespace
 
 int mixerVolume(float volume) {
@@ -114,8 +113,9 @@ int SdlAudio::freeReservedChannel() const {
 int SdlAudio::createChannel() {
     Channel c;
     c.mixer = freeReservedChannel();
-    if (c.mixer < 0) engine::Log::line("audio: more than " + std::to_string(kReservedChannels) +
-                                       " channels at once; the new one is silent");
+    if (c.mixer < 0)
+        engine::Log::line("audio: more than " + std::to_string(kReservedChannels) +
+                          " channels at once; the new one is silent");
     int id = nextId_++;
     channels_[id] = c;
     return id;

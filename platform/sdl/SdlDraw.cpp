@@ -114,8 +114,10 @@ int widestWord(TTF_Font* font, const std::string& text) {
         word.clear();
     };
     for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\t') measure();
-        else word += c;
+        if (c == ' ' || c == '\n' || c == '\t')
+            measure();
+        else
+            word += c;
     }
     measure();
     return widest;
@@ -133,7 +135,6 @@ bool safeAssetName(const std::string& name) {
     return true;
 }
 
-
 bool locateFonts(const std::string& assetsRoot, FontFiles& out, std::string& error) {
     const std::string folders[] = {assetsRoot + "/assets/fonts/", "/usr/share/fonts/truetype/comfortaa/"};
     for (const std::string& folder : folders) {
@@ -143,8 +144,8 @@ bool locateFonts(const std::string& assetsRoot, FontFiles& out, std::string& err
             return true;
         }
     }
-    error = "font Comfortaa-Regular.ttf and Comfortaa-Bold.ttf not found in " + folders[0] + " or " +
-            folders[1] + " (install the Debian package fonts-comfortaa)";
+    error = "font Comfortaa-Regular.ttf and Comfortaa-Bold.ttf not found in " + folders[0] + " or " + folders[1] +
+            " (install the Debian package fonts-comfortaa)";
     return false;
 }
 
@@ -171,9 +172,8 @@ SDL_Surface* rasteriseShape(const std::string& name, int w, int h) {
     }
     if (name.rfind("#round:", 0) == 0 && parseShapeArgs(name.substr(7), args, 1)) {
         float r = std::clamp(args[0], 0.0f, 50.0f) / 100.0f * minSide;
-        return shapeSurface(w, h, [=](float x, float y) {
-            return clamp01(0.5f - roundedBoxDistance(x, y, bx, by, r));
-        });
+        return shapeSurface(w, h,
+                            [=](float x, float y) { return clamp01(0.5f - roundedBoxDistance(x, y, bx, by, r)); });
     }
     if (name.rfind("#frame:", 0) == 0 && parseShapeArgs(name.substr(7), args, 2)) {
         float r = std::clamp(args[0], 0.0f, 50.0f) / 100.0f * minSide;
@@ -200,9 +200,9 @@ void SdlDraw::reportOnce(const std::string& key, const std::string& message) {
 
 std::string SdlDraw::resolvePicture(const std::string& name) const {
     if (!safeAssetName(name)) return {};
-    const std::string candidates[] = {
-        root_ + "/assets/pictures/" + name + ".svg", root_ + "/assets/pictures/" + name + ".png",
-        root_ + "/assets/" + name + ".svg", root_ + "/assets/" + name + ".png"};
+    const std::string candidates[] = {root_ + "/assets/pictures/" + name + ".svg",
+                                      root_ + "/assets/pictures/" + name + ".png", root_ + "/assets/" + name + ".svg",
+                                      root_ + "/assets/" + name + ".png"};
     for (const std::string& path : candidates)
         if (fileExists(path)) return path;
     return {};
@@ -216,9 +216,8 @@ SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) 
     }
     std::string path = resolvePicture(name);
     if (path.empty()) {
-        reportOnce("picture:" + name, "picture: no file for '" + name + "' (looked for " + root_ +
-                                          "/assets/pictures/" + name + ".svg|.png and " + root_ + "/assets/" +
-                                          name + ".svg|.png)");
+        reportOnce("picture:" + name, "picture: no file for '" + name + "' (looked for " + root_ + "/assets/pictures/" +
+                                          name + ".svg|.png and " + root_ + "/assets/" + name + ".svg|.png)");
         return nullptr;
     }
     SDL_Surface* s = nullptr;
@@ -242,7 +241,8 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     // screen-wide rectangle was redrawn (a button changing over a modal's shade).
     if (name == "#rect") w = h = 512;
     if (name == "#vgrad") w = 256;
-    const std::uint64_t key = KeyDigest{}.add(name).add(static_cast<std::uint64_t>(w)).add(static_cast<std::uint64_t>(h)).value;
+    const std::uint64_t key =
+        KeyDigest{}.add(name).add(static_cast<std::uint64_t>(w)).add(static_cast<std::uint64_t>(h)).value;
     if (PictureTexture* hit = pictures_.find(key); hit && hit->width == w && hit->height == h && hit->name == name)
         return hit->texture;
     if (!reported_.empty() && reported_.count("picture:" + name)) return nullptr; // known bad: do not retry every frame
@@ -256,7 +256,8 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    pictures_.put(key, PictureTexture{texture, name, w, h}, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    pictures_.put(key, PictureTexture{texture, name, w, h},
+                  static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return texture;
 }
 
@@ -275,8 +276,8 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
         // software renderer smears large pictures along the quad's diagonal.
         int tw = 0, th = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        SDL_Rect src{static_cast<int>(std::lround(image.u0 * tw)), static_cast<int>(std::lround((1.0f - image.v1) * th)),
-                     0, 0};
+        SDL_Rect src{static_cast<int>(std::lround(image.u0 * tw)),
+                     static_cast<int>(std::lround((1.0f - image.v1) * th)), 0, 0};
         src.w = std::max(1, static_cast<int>(std::lround(image.u1 * tw)) - src.x);
         src.h = std::max(1, static_cast<int>(std::lround((1.0f - image.v0) * th)) - src.y);
         SDL_FRect dst{k[0].x, screenHeight - k[3].y, k[1].x - k[0].x, k[3].y - k[0].y};
@@ -288,8 +289,10 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
         return;
     }
     // Picture v runs bottom-up, texture rows top-down.
-    const SDL_FPoint uv[4] = {{image.u0, 1.0f - image.v0}, {image.u1, 1.0f - image.v0},
-                              {image.u1, 1.0f - image.v1}, {image.u0, 1.0f - image.v1}};
+    const SDL_FPoint uv[4] = {{image.u0, 1.0f - image.v0},
+                              {image.u1, 1.0f - image.v0},
+                              {image.u1, 1.0f - image.v1},
+                              {image.u0, 1.0f - image.v1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         v[i].position = {image.corners[i].x, screenHeight - image.corners[i].y};
@@ -313,8 +316,7 @@ TTF_Font* SdlDraw::font(int px, bool bold) {
     return f;
 }
 
-TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, int wrapWidth,
-                                  engine::TextAlign align) {
+TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align) {
     const std::uint64_t key = KeyDigest{}
                                   .add(text)
                                   .add(static_cast<std::uint64_t>(px))
@@ -368,8 +370,10 @@ bool SdlDraw::placeText(const engine::DrawText& text, int screenHeight, TextText
     float scale = (wrap > 0 && t->width > wrap) ? static_cast<float>(wrap) / t->width : 1.0f;
     float w = t->width * scale, h = t->height * scale;
     float x = text.box.x;
-    if (text.align == engine::TextAlign::Center) x += (text.box.w - w) * 0.5f;
-    else if (text.align == engine::TextAlign::Right) x += text.box.w - w;
+    if (text.align == engine::TextAlign::Center)
+        x += (text.box.w - w) * 0.5f;
+    else if (text.align == engine::TextAlign::Right)
+        x += text.box.w - w;
     float top = screenHeight - (text.box.y + text.box.h);
     float y = top + (text.box.h - h) * 0.5f;
     // Whole-pixel placement keeps unscaled glyphs crisp.
@@ -433,8 +437,10 @@ void SdlDraw::draw(const engine::DrawList& list) {
                            toByte(list.clear.a));
     SDL_RenderClear(renderer_);
     for (const engine::DrawItem& item : list.items) {
-        if (item.kind == engine::DrawItem::Kind::Image) drawImage(item.image, screenHeight);
-        else drawText(item.text, screenHeight);
+        if (item.kind == engine::DrawItem::Kind::Image)
+            drawImage(item.image, screenHeight);
+        else
+            drawText(item.text, screenHeight);
     }
     hasFrame_ = false; // drawn outside the record drawChanges keeps
     endWholeFrame();
@@ -539,10 +545,14 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
     nextBounds_.resize(n);
     damage_.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        if (everything) nextBounds_[i] = itemBounds(now[i], screenHeight);
-        else if (i < head) nextBounds_[i] = frameBounds_[i];
-        else if (i >= n - tail) nextBounds_[i] = frameBounds_[i - n + m];
-        else nextBounds_[i] = itemBounds(now[i], screenHeight);
+        if (everything)
+            nextBounds_[i] = itemBounds(now[i], screenHeight);
+        else if (i < head)
+            nextBounds_[i] = frameBounds_[i];
+        else if (i >= n - tail)
+            nextBounds_[i] = frameBounds_[i - n + m];
+        else
+            nextBounds_[i] = itemBounds(now[i], screenHeight);
     }
     if (everything) {
         damage_.push_back(screen);
@@ -579,13 +589,17 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         SDL_RenderFillRect(renderer_, &clip);
         for (std::size_t i = 0; i < n; ++i) {
             if (!touches(nextBounds_[i], clip) || nextBounds_[i].w <= 0) continue;
-            if (now[i].kind == engine::DrawItem::Kind::Image) drawImage(now[i].image, screenHeight);
-            else drawText(now[i].text, screenHeight);
+            if (now[i].kind == engine::DrawItem::Kind::Image)
+                drawImage(now[i].image, screenHeight);
+            else
+                drawText(now[i].text, screenHeight);
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    if (whole) endWholeFrame();
-    else markOnScreen(list, screenHeight);
+    if (whole)
+        endWholeFrame();
+    else
+        markOnScreen(list, screenHeight);
     frame_ = list; // element by element: the strings keep their storage
     frameBounds_.swap(nextBounds_);
     frameWidth_ = outW;

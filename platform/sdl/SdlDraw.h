@@ -2,8 +2,8 @@
 // Draws an engine::DrawList on any SDL_Renderer: pictures (SVG, PNG or procedural
 // shapes) as textured quads and text through SDL_ttf, with bounded texture caches.
 #include <cstddef>
-#include <list>
 #include <cstdint>
+#include <list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -122,7 +122,9 @@ struct PictureTexture {
     int width = 0, height = 0;
 };
 struct PictureTextureDeleter {
-    void operator()(PictureTexture& t) const { if (t.texture) SDL_DestroyTexture(t.texture); }
+    void operator()(PictureTexture& t) const {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    }
 };
 struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -135,10 +137,14 @@ struct TextTexture {
     engine::TextAlign align = engine::TextAlign::Center;
 };
 struct TextTextureDeleter {
-    void operator()(TextTexture& t) const { if (t.texture) SDL_DestroyTexture(t.texture); }
+    void operator()(TextTexture& t) const {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    }
 };
 struct FontDeleter {
-    void operator()(TTF_Font*& f) const { if (f) TTF_CloseFont(f); }
+    void operator()(TTF_Font*& f) const {
+        if (f) TTF_CloseFont(f);
+    }
 };
 
 // Rasterises a procedural picture ("#rect", "#round:F", "#circle", "#frame:F:T",
@@ -198,8 +204,7 @@ private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
-    TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth,
-                             engine::TextAlign align);
+    TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
     void reportOnce(const std::string& key, const std::string& message);
 
     SDL_Renderer* renderer_;

@@ -27,7 +27,7 @@ struct SdlOptions {
     bool software = false;
     // Sound starts only with startAudio(), so the window can show first.
     bool deferAudio = false;
-    std::string assetsRoot;  // empty: the source tree
+    std::string assetsRoot; // empty: the source tree
     std::string title = "Pictolink";
 };
 
@@ -55,7 +55,7 @@ public:
     engine::AudioBackend& audio() { return audio_; }
     engine::UrlOpener& urls() { return urls_; }
 
-    int width() const;  // drawable pixels
+    int width() const; // drawable pixels
     int height() const;
     double now() const; // seconds since init, monotonic
 
@@ -79,6 +79,7 @@ private:
     public:
         explicit WindowRenderer(SdlPlatform& p) : platform_(p) {}
         void present(const engine::DrawList& list) override { platform_.present(list); }
+
     private:
         SdlPlatform& platform_;
     };
@@ -93,7 +94,7 @@ private:
     SdlAudio audio_;
     SdlUrlOpener urls_;
     bool sdlUp_ = false, ttfUp_ = false;
-    bool dirty_ = true;     // exposed, resized or reset since the last draw
+    bool dirty_ = true; // exposed, resized or reset since the last draw
     bool hasLast_ = false;
     bool paused_ = false; // what the game was last told
     bool minimized_ = false, unfocused_ = false, background_ = false;

@@ -56,8 +56,10 @@ int memTotalMB(const std::string& meminfo) {
 }
 
 LocalDeviceInfo::LocalDeviceInfo(std::string appIdentifier, std::string productName)
-    : appIdentifier_(std::move(appIdentifier)), productName_(std::move(productName)),
-      memoryMB_(physicalMemoryMB()), osText_(systemText()) {}
+    : appIdentifier_(std::move(appIdentifier)),
+      productName_(std::move(productName)),
+      memoryMB_(physicalMemoryMB()),
+      osText_(systemText()) {}
 
 bool LocalDeviceInfo::networkReachable() const {
     ifaddrs* list = nullptr;

@@ -370,9 +370,7 @@ void LocalNotifications::refreshNextCheck() {
     }
 }
 
-int64_t LocalNotifications::msUntilNextCheck() const {
-    return std::max<int64_t>(0, nextCheckMs_ - clock_.nowUtcMs());
-}
+int64_t LocalNotifications::msUntilNextCheck() const { return std::max<int64_t>(0, nextCheckMs_ - clock_.nowUtcMs()); }
 
 void LocalNotifications::poll() {
     if (clock_.nowUtcMs() < nextCheckMs_) return;

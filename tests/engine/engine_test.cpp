@@ -51,14 +51,23 @@ struct Counter : Behaviour {
     }
 };
 
-struct PointerLog : Behaviour, PointerEnterHandler, PointerExitHandler, PointerDownHandler, PointerUpHandler,
-                    PointerClickHandler, BeginDragHandler, DragHandler, EndDragHandler {
+struct PointerLog : Behaviour,
+                    PointerEnterHandler,
+                    PointerExitHandler,
+                    PointerDownHandler,
+                    PointerUpHandler,
+                    PointerClickHandler,
+                    BeginDragHandler,
+                    DragHandler,
+                    EndDragHandler {
     std::vector<std::string>* log = nullptr;
     void put(const std::string& s) { log->push_back(gameObject().name + ":" + s); }
     void onPointerEnter(PointerEvent&) override { put("enter"); }
     void onPointerExit(PointerEvent&) override { put("exit"); }
     void onPointerDown(PointerEvent&) override { put("down"); }
-    void onPointerUp(PointerEvent& e) override { put(std::string("up@") + (e.currentHit ? e.currentHit->name : "none")); }
+    void onPointerUp(PointerEvent& e) override {
+        put(std::string("up@") + (e.currentHit ? e.currentHit->name : "none"));
+    }
     void onPointerClick(PointerEvent&) override { put("click"); }
     void onBeginDrag(PointerEvent&) override { put("begin"); }
     void onDrag(PointerEvent&) override { ++drags; }

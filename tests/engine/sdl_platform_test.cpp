@@ -101,7 +101,7 @@ TEST(HeadlessAudioTest, ChannelStateFollowsCalls) {
         const char* clip;
     };
     const std::vector<Step> steps = {
-        {[&] { audio.resume(ch); }, S::Stopped, ""},          // nothing to resume yet
+        {[&] { audio.resume(ch); }, S::Stopped, ""}, // nothing to resume yet
         {[&] { audio.pause(ch); }, S::Stopped, ""},
         {[&] { audio.play(ch, "music/track0", true, 0.5f); }, S::Playing, "music/track0"},
         {[&] { audio.pause(ch); }, S::Paused, "music/track0"},
@@ -110,7 +110,11 @@ TEST(HeadlessAudioTest, ChannelStateFollowsCalls) {
         {[&] { audio.stop(ch); }, S::Stopped, "music/track0"},
         {[&] { audio.resume(ch); }, S::Stopped, "music/track0"}, // a stopped channel stays stopped
         {[&] { audio.play(ch, "voice/positive_0", false, 1); }, S::Playing, "voice/positive_0"},
-        {[&] { audio.pause(ch); audio.play(ch, "voice/positive_0", false, 1); }, S::Playing, "voice/positive_0"},
+        {[&] {
+             audio.pause(ch);
+             audio.play(ch, "voice/positive_0", false, 1);
+         },
+         S::Playing, "voice/positive_0"},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         steps[i].call();
@@ -144,10 +148,8 @@ TEST(HeadlessAudioTest, RecordsEveryCallWithItsArgumentsAndTime) {
         double time;
     };
     const Expected expected[] = {
-        {music, "play", "music/track0", 0.8f, true, 1.5},
-        {clicks, "oneShot", "sfx/button_click", 1.2f, false, 2.0},
-        {music, "volume", "music/track0", 0.25f, true, 2.0},
-        {music, "loop", "music/track0", 0.25f, false, 2.0},
+        {music, "play", "music/track0", 0.8f, true, 1.5},    {clicks, "oneShot", "sfx/button_click", 1.2f, false, 2.0},
+        {music, "volume", "music/track0", 0.25f, true, 2.0}, {music, "loop", "music/track0", 0.25f, false, 2.0},
         {music, "stop", "music/track0", 0.25f, false, 2.0},
     };
     ASSERT_EQ(audio.calls().size(), std::size(expected));
@@ -170,8 +172,8 @@ TEST(HeadlessAudioTest, RecordsEveryCallWithItsArgumentsAndTime) {
 }
 
 TEST(SdlAudioTest, VolumeIsClampedToFullScale) {
-    const std::pair<float, int> cases[] = {
-        {-1.0f, 0}, {0.0f, 0}, {0.5f, 64}, {1.0f, 128}, {3.0f, 128}, {std::nanf(""), 0}};
+    const std::pair<float, int> cases[] = {{-1.0f, 0},  {0.0f, 0},   {0.5f, 64},
+                                           {1.0f, 128}, {3.0f, 128}, {std::nanf(""), 0}};
     for (auto [volume, mixer] : cases) EXPECT_EQ(platform::mixerVolume(volume), mixer) << volume;
 }
 
@@ -265,16 +267,18 @@ TEST_F(Offscreen, DrawsAxisAlignedAndRotatedQuadsWhereTheyBelong) {
         bool red;
     };
     const Probe probes[] = {
-        {12, 12, true},  {5, 5, true},   {19, 19, true}, // inside the block
-        {12, 50, false}, {50, 12, false},                // block not flipped upside down
-        {25, 12, false}, {12, 25, false},                // just outside it
-        {44, 44, true},  {44, 35, true}, {53, 44, true}, // inside the diamond
+        {12, 12, true},  {5, 5, true},    {19, 19, true},  // inside the block
+        {12, 50, false}, {50, 12, false},                  // block not flipped upside down
+        {25, 12, false}, {12, 25, false},                  // just outside it
+        {44, 44, true},  {44, 35, true},  {53, 44, true},  // inside the diamond
         {34, 34, false}, {54, 54, false}, {34, 54, false}, // its bounding box corners are outside
     };
     for (const Probe& p : probes) {
         SDL_Color c = renderer.pixel(p.x, p.y);
-        if (p.red) EXPECT_TRUE(isRed(c)) << p.x << "," << p.y;
-        else EXPECT_TRUE(isClear(c)) << p.x << "," << p.y;
+        if (p.red)
+            EXPECT_TRUE(isRed(c)) << p.x << "," << p.y;
+        else
+            EXPECT_TRUE(isClear(c)) << p.x << "," << p.y;
     }
 
     // The PNG on disk holds the same frame, top row first.
@@ -389,8 +393,8 @@ TEST_F(Offscreen, MissingOrUnsafePictureDrawsNothingAndLogsOnce) {
 }
 
 TEST(QuantisedRasterSize, RoundsAndStepsLargeSizes) {
-    const std::pair<float, int> cases[] = {{0.0f, 1}, {-5.0f, 1}, {10.4f, 10}, {63.6f, 64}, {65.0f, 72},
-                                           {72.0f, 72}, {72.2f, 72}, {500.0f, 504}};
+    const std::pair<float, int> cases[] = {{0.0f, 1},   {-5.0f, 1},  {10.4f, 10}, {63.6f, 64},
+                                           {65.0f, 72}, {72.0f, 72}, {72.2f, 72}, {500.0f, 504}};
     for (auto [px, size] : cases) EXPECT_EQ(platform::quantisedRasterSize(px), size) << px;
 }
 
@@ -556,7 +560,8 @@ TEST_F(Offscreen, LargeTranslucentPicturesPartlyOffScreenDrawSafely) {
     list.items.push_back(rect("ui/glow", -200, 1500, 1000, 1000, Color{1, 1, 1, 0.5f}));
     list.items.push_back(rect("#circle", 90, 500, 900, 900, Color{1, 1, 1, 0.4f}));
     list.items.push_back(image("#round:20", {540, -300}, {1500, 660}, {540, 1620}, {-420, 660}, Color{1, 0, 0, 0.3f}));
-    list.items.push_back(image("ui/glow", {-600, -600}, {1700, -500}, {1600, 2500}, {-500, 2400}, Color{1, 1, 1, 0.2f}));
+    list.items.push_back(
+        image("ui/glow", {-600, -600}, {1700, -500}, {1600, 2500}, {-500, 2400}, Color{1, 1, 1, 0.2f}));
     renderer.present(list);
     EXPECT_GT(renderer.pixel(540, 950).r, 0) << "the disc is drawn";
 }

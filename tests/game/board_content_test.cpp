@@ -236,8 +236,10 @@ TEST(PictureName, MatchesHowThePackageNamesFiles) {
          {"", "1", "1f41d.svg", "1F41D", "1f41d-", "-1f41d", "1f41d--200d", "1234567", "../1f41d", "1f4 1d"})
         EXPECT_FALSE(content::isPictureName(bad)) << bad;
     // The game's own pictures, and nothing that could leave assets/ui.
-    for (const char* good : {"ui/coin", "ui/link_badge", "ui/line2"}) EXPECT_TRUE(content::isOwnPictureName(good)) << good;
-    for (const char* bad : {"ui/", "ui/../pictures/1f41d", "ui/Coin", "ui/a/b", "pictures/coin", "ui/coin.svg", "/ui/coin"})
+    for (const char* good : {"ui/coin", "ui/link_badge", "ui/line2"})
+        EXPECT_TRUE(content::isOwnPictureName(good)) << good;
+    for (const char* bad :
+         {"ui/", "ui/../pictures/1f41d", "ui/Coin", "ui/a/b", "pictures/coin", "ui/coin.svg", "/ui/coin"})
         EXPECT_FALSE(content::isOwnPictureName(bad)) << bad;
 }
 

@@ -34,8 +34,8 @@ class BadMenuContent : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadMenuContent, IsReportedByFileEntryAndField) {
     const BadFile c = GetParam();
     // One folder per process: ctest runs the cases side by side.
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("pictolink_menu_content_test_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("pictolink_menu_content_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / (std::string(c.file) + ".json")).string();
     std::ofstream(path) << c.body;
@@ -59,17 +59,24 @@ constexpr const char* kGoodUrls = R"("privacyPolicyUrl": "https://a.example/p", 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadMenuContent,
     ::testing::Values(
-        BadFile{"settings", "{ \"privacyPolicyUrl\": \"javascript:alert(1)\" }", "privacyPolicyUrl: \"javascript:alert(1)\" is not an http or https address"},
-        BadFile{"settings", R"({ "privacyPolicyUrl": "https://a.example/p", "termsUrl": "file:///etc/passwd" })", "termsUrl:"},
+        BadFile{"settings", "{ \"privacyPolicyUrl\": \"javascript:alert(1)\" }",
+                "privacyPolicyUrl: \"javascript:alert(1)\" is not an http or https address"},
+        BadFile{"settings", R"({ "privacyPolicyUrl": "https://a.example/p", "termsUrl": "file:///etc/passwd" })",
+                "termsUrl:"},
         BadFile{"settings", R"({ "privacyPolicyUrl": "https://a.example/p", "termsUrl": "https://a.example/t",
-                                 "moreGamesUrl": "https://a.example/g" })", "storeHost: missing"},
+                                 "moreGamesUrl": "https://a.example/g" })",
+                "storeHost: missing"},
         BadFile{"settings", "{", "invalid JSON"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "coins" },
+        BadFile{"store",
+                R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "coins" },
                                            { "name": "B", "picture": "1f41d", "amount": 0, "price": "$1", "kind": "coins" } ] })",
                 "bundles[1].amount: expected a whole number above 0"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "../../x", "amount": 5, "price": "$1", "kind": "coins" } ] })",
-                "bundles[0].picture: \"../../x\" is not a picture name"},
-        BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "gems" } ] })",
+        BadFile{
+            "store",
+            R"({ "bundles": [ { "name": "A", "picture": "../../x", "amount": 5, "price": "$1", "kind": "coins" } ] })",
+            "bundles[0].picture: \"../../x\" is not a picture name"},
+        BadFile{"store",
+                R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "price": "$1", "kind": "gems" } ] })",
                 "bundles[0].kind: \"gems\" is not one of coins, hints, autoFill"},
         BadFile{"store", R"({ "bundles": [ { "name": "A", "picture": "1f41d", "amount": 5, "kind": "coins" } ] })",
                 "bundles[0].price: missing"}));

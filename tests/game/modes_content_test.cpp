@@ -26,9 +26,8 @@ json shipped() {
 class ContentRoot {
 public:
     ContentRoot() {
-        dir_ = fs::temp_directory_path() /
-               ("sidegames_" + std::to_string(::getpid()) + "_" +
-                std::to_string(counter_++));
+        dir_ =
+            fs::temp_directory_path() / ("sidegames_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content");
         fs::create_directories(dir_ / "assets/colour");
