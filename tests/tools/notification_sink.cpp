@@ -159,9 +159,10 @@ int main(int argc, char** argv) {
                 dbus_message_unref(reply);
             } else if (dbus_message_is_method_call(call, iface, "GetServerInformation")) {
                 DBusMessage* reply = dbus_message_new_method_return(call);
-                const char *name = "notification_sink", *vendor = "pictolink tests", *version = "1", *spec = "1.2";
+                const char *name = "notification_sink", *vendor = "pictolink tests", *version = "1",
+                           *protocolVersion = "1.2";
                 dbus_message_append_args(reply, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &vendor, DBUS_TYPE_STRING,
-                                         &version, DBUS_TYPE_STRING, &spec, DBUS_TYPE_INVALID);
+                                         &version, DBUS_TYPE_STRING, &protocolVersion, DBUS_TYPE_INVALID);
                 dbus_connection_send(bus, reply, nullptr);
                 dbus_message_unref(reply);
             } else if (dbus_message_is_method_call(call, iface, "CloseNotification")) {
