@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -90,6 +91,30 @@ public:
     virtual bool networkReachable() const = 0;
     virtual std::string appIdentifier() const = 0;
     virtual std::string productName() const = 0;
+};
+
+// The facts a platform reads once at start; only reachability is asked afresh,
+// so each platform says how it finds that out.
+class DeviceFacts : public DeviceInfo {
+public:
+    DeviceFacts(std::string appIdentifier, std::string productName, int memoryMB, std::string osText)
+        : appIdentifier_(std::move(appIdentifier)),
+          productName_(std::move(productName)),
+          memoryMB_(memoryMB),
+          osText_(std::move(osText)) {}
+
+    int memoryMB() const override { return memoryMB_; }
+    // Plays as another device would (the app's --device-memory).
+    void setMemoryMB(int mb) { memoryMB_ = mb; }
+    std::string osText() const override { return osText_; }
+    std::string appIdentifier() const override { return appIdentifier_; }
+    std::string productName() const override { return productName_; }
+
+private:
+    std::string appIdentifier_;
+    std::string productName_;
+    int memoryMB_ = 0;
+    std::string osText_;
 };
 
 // A notification channel, as a phone groups notifications for the player to

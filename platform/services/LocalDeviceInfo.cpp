@@ -56,10 +56,7 @@ int memTotalMB(const std::string& meminfo) {
 }
 
 LocalDeviceInfo::LocalDeviceInfo(std::string appIdentifier, std::string productName)
-    : appIdentifier_(std::move(appIdentifier)),
-      productName_(std::move(productName)),
-      memoryMB_(physicalMemoryMB()),
-      osText_(systemText()) {}
+    : DeviceFacts(std::move(appIdentifier), std::move(productName), physicalMemoryMB(), systemText()) {}
 
 bool LocalDeviceInfo::networkReachable() const {
     ifaddrs* list = nullptr;

@@ -17,10 +17,7 @@ std::string browserText() {
 } // namespace
 
 WebDeviceInfo::WebDeviceInfo(std::string appIdentifier, std::string productName)
-    : appIdentifier_(std::move(appIdentifier)),
-      productName_(std::move(productName)),
-      memoryMB_(pictolink_web_memory_mb()),
-      osText_(browserText()) {}
+    : DeviceFacts(std::move(appIdentifier), std::move(productName), pictolink_web_memory_mb(), browserText()) {}
 
 bool WebDeviceInfo::networkReachable() const { return pictolink_web_online() != 0; }
 
