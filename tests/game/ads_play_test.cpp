@@ -32,9 +32,6 @@ protected:
         h.advance(4.6);
         ASSERT_TRUE(AdsManager::Instance && AdsManager::Instance->InterstitialAvailable3);
     }
-    void solve() {
-        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
-    }
     void failLevel() {
         auto left = items("Left");
         GameObject* wrong = nullptr;
