@@ -66,11 +66,6 @@ void GameConstants::ensureLoaded() {
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
-void GameConstants::commit(StateStep& step, std::initializer_list<StateChange> changed) {
-    for (StateChange c : changed) step.changed(c);
-    step.commit();
-}
-
 void GameConstants::UpdateCoins() { Wallet::storeCoins(); }
 
 // A power-up count never goes below zero, whatever a caller spends.

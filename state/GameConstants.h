@@ -97,9 +97,8 @@ public:
     static void selectMusic(int val);
 
     // Stores a step of several keys at once (see StateStep), then tells the
-    // listeners what changed: what the wallet changed in it, and `changed`.
-    // One player action, one step.
-    static void commit(StateStep& step, std::initializer_list<StateChange> changed = {});
+    // listeners what the wallet changed in it. One player action, one step.
+    static void commit(StateStep& step) { step.commit(); }
     static StateStep step() { return StateStep(); }
 
     // Loads the fields from the store if this run has not done so yet.
