@@ -14,6 +14,7 @@
 #include "scenes/GameContent.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 namespace testing_support {
 
@@ -51,8 +52,7 @@ protected:
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+        content = scenes::gameContent(*testing_support::shippedData());
         h.engine().addScene("Pictolink", [this](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
         h.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });
     }

@@ -22,6 +22,7 @@
 #include "scenes/BuildList.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using engine::Rect;
@@ -57,9 +58,7 @@ protected:
         std::string error;
         ASSERT_TRUE(renderer.init(error)) << error;
         ASSERT_TRUE(platform::locateFonts(PICTOLINK_SOURCE_DIR, files, error)) << error;
-        scenes::GameOptions options;
-        options.assetsRoot = PICTOLINK_SOURCE_DIR;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), options, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
     }
     void TearDown() override {
         for (auto& [key, f] : fonts)
