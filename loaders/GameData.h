@@ -24,12 +24,12 @@ struct InstallNeeds {
 };
 
 struct GameData {
-    AdsContent ads;                     // ads.json
-    MenuContent menu;                   // settings.json, store.json, ui.json, wallpapers.json
-    BoardContent boards;                // boards.json
-    GiftContent gifts;                  // gifts.json
-    SideGameContent sideGames;          // sidegames.json and the colour regions
-    NotificationContent notifications;  // notifications.json
+    AdsContent ads;                    // ads.json
+    MenuContent menu;                  // settings.json, store.json, ui.json, wallpapers.json
+    BoardContent boards;               // boards.json
+    GiftContent gifts;                 // gifts.json
+    SideGameContent sideGames;         // sidegames.json and the colour regions
+    NotificationContent notifications; // notifications.json
 };
 
 // Reads every content file under root and checks the install against needs.
