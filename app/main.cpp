@@ -24,8 +24,7 @@
 #include "HouseAdCreatives.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
-#include "loaders/AdsContent.h"
-#include "loaders/MenuContent.h"
+#include "loaders/GameData.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/AssetCheck.h"
@@ -211,7 +210,6 @@ struct AppServices {
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
     std::unique_ptr<platform::LocalAdNetwork> ads;
-    content::MenuContent adMaterial;
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<platform::web::WebDeviceInfo> device;
     std::unique_ptr<platform::web::SaveSync> saveSync;
@@ -255,29 +253,10 @@ struct AppServices {
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }
-    // The house-ad network, from content/ads.json; false with one line on bad data.
-    bool openAds(const std::string& assets, uint64_t seed, std::string& error) {
-        content::AdsContent settings;
-        if (!content::loadAdsContent(assets + "/content/ads.json", settings, error)) return false;
-        if (!content::loadMenuContent(assets, adMaterial, error)) return false;
-        const content::AdNetworkSettings& n = settings.network;
-        platform::HouseAdSettings h;
-        h.latencyMin = n.latencyMin;
-        h.latencyMax = n.latencyMax;
-        h.fillRate = n.fillRate;
-        h.showFailureRate = n.showFailureRate;
-        h.adLength = n.adLength;
-        h.interstitialCloseDelay = n.interstitialCloseDelay;
-        h.rewardType = n.rewardType;
-        h.rewardAmount = n.rewardAmount;
-        h.testUnits = {{engine::AdFormat::Banner, n.testBanner},
-                       {engine::AdFormat::Interstitial, n.testInterstitial},
-                       {engine::AdFormat::Rewarded, n.testRewarded},
-                       {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
-        ads = std::make_unique<platform::LocalAdNetwork>(
-            h, [this] { return app::houseAdCreatives(adMaterial); }, seed);
+    // The house-ad network, set up and stocked from the content loaded at start-up.
+    void openAds(std::shared_ptr<const content::GameData> data, uint64_t seed) {
+        ads = app::houseAdNetwork(std::move(data), seed);
         engine::Services::ads = ads.get();
-        return true;
     }
     ~AppServices() {
         engine::Services::reset();
@@ -664,15 +643,13 @@ int main(int argc, char** argv) {
     if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
 
     std::string error;
-    if (!services.openAds(options.assets, options.seed.value_or(0x5eed), error)) {
+    auto data = content::loadGameData(options.assets, scenes::installNeeds(), error);
+    if (!data) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
-    scenes::GameOptions game{options.assets, options.level};
-    if (!scenes::registerScenes(engine, game, error)) {
-        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
-        return 1;
-    }
+    services.openAds(data, options.seed.value_or(0x5eed));
+    scenes::registerScenes(engine, data, {options.level});
     if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
         std::fprintf(stderr, "pictolink: --scene: no scene named '%s'\n%s", options.scene.c_str(), kUsage);
         return 2;

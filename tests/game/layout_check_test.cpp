@@ -15,6 +15,7 @@
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using engine::Rect;
@@ -44,10 +45,7 @@ protected:
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        scenes::GameOptions options;
-        options.assetsRoot = PICTOLINK_SOURCE_DIR;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), options, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
     }
     void TearDown() override {
         GameConstants::resetForNewRun();
