@@ -144,9 +144,7 @@ struct HelpSlot {};
 } // namespace
 
 FlagsRead readFlags(int argc, const char* const* argv, Options& o) {
-    auto bad = [](const std::string& why) {
-        return FlagsRead{2, "", "pictolink: " + why + "\n" + kUsage};
-    };
+    auto bad = [](const std::string& why) { return FlagsRead{2, "", "pictolink: " + why + "\n" + kUsage}; };
     cxxopts::Options spec("pictolink");
     spec.allow_unrecognised_options();
     HelpSlot help;

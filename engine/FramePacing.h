@@ -50,11 +50,11 @@ struct FrameWait {
 
 // What a driver is asked to run, whatever the app's own options were.
 struct RunPlan {
-    std::string scene;         // the first scene; empty: the build list's first
-    double endAt = -1;         // game seconds the run lasts; negative: until the game quits
-    std::string screenshot;    // a PNG of the screen written when the run ends, once shotAt is reached
-    double shotAt = 0;         // game seconds
-    std::function<void()> afterFrame; // the app's own work after each frame (a service's poll, a log)
+    std::string scene;                       // the first scene; empty: the build list's first
+    double endAt = -1;                       // game seconds the run lasts; negative: until the game quits
+    std::string screenshot;                  // a PNG of the screen written when the run ends, once shotAt is reached
+    double shotAt = 0;                       // game seconds
+    std::function<void()> afterFrame;        // the app's own work after each frame (a service's poll, a log)
     std::function<double()> secondsUntilDue; // when that work next falls due; null: never by itself
 
     bool wantsShot(double gameTime) const { return !screenshot.empty() && gameTime + 1e-9 >= shotAt; }
@@ -96,11 +96,11 @@ public:
 private:
     PacingSettings settings_;
     double endAt_ = -1;
-    double last_ = 0;       // when the last frame began
-    double gameTime_ = 0;   // game seconds of the run so far
-    uint64_t shown_ = 0;    // the draw revision last seen
-    int stillFrames_ = 0;   // frames since the draw list last changed
-    bool slept_ = false;    // the wait after the last frame was a sleep
+    double last_ = 0;     // when the last frame began
+    double gameTime_ = 0; // game seconds of the run so far
+    uint64_t shown_ = 0;  // the draw revision last seen
+    int stillFrames_ = 0; // frames since the draw list last changed
+    bool slept_ = false;  // the wait after the last frame was a sleep
 };
 
 // Gives the engine the platform's sound and renderer for a run, and takes them

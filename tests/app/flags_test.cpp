@@ -45,7 +45,8 @@ TEST(Flags, EachFlagSetsItsOption) {
         {{"--notifications"}, [](const app::Options& o) { return o.listNotifications; }},
         {{"--deliver-notifications"}, [](const app::Options& o) { return o.deliverNotifications; }},
         // A value is the next word, whatever it looks like; the last of a repeated flag wins.
-        {{"--screenshot", "--headless"}, [](const app::Options& o) { return o.screenshot == "--headless" && !o.headless; }},
+        {{"--screenshot", "--headless"},
+         [](const app::Options& o) { return o.screenshot == "--headless" && !o.headless; }},
         {{"--at", "1", "--at", "4"}, [](const app::Options& o) { return o.at == 4; }},
     };
     for (const Case& c : cases) {
@@ -59,8 +60,8 @@ TEST(Flags, EachFlagSetsItsOption) {
 }
 
 TEST(Flags, HelpShowsTheUsageAndEndsWithZero) {
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"--headless", "--help"}, {"--help", "--at", "x"}}) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--headless", "--help"}, {"--help", "--at", "x"}}) {
         SCOPED_TRACE(testing::PrintToString(words));
         app::Options o;
         const app::FlagsRead r = read(words, o);
@@ -70,10 +71,10 @@ TEST(Flags, HelpShowsTheUsageAndEndsWithZero) {
     }
     // Every flag the reader knows is in the text, with what --level does to the save.
     const std::string usage = app::kUsage;
-    for (const char* flag : {"--headless", "--screenshot FILE", "--at SECONDS", "--quit-after SECONDS",
-                             "--data-dir DIR", "--assets DIR", "--scene NAME", "--seed N", "--level N",
-                             "--fullscreen", "--renderer KIND", "--size WxH", "--device-memory MB", "--log-focus",
-                             "--notifications", "--deliver-notifications", "--help"})
+    for (const char* flag :
+         {"--headless", "--screenshot FILE", "--at SECONDS", "--quit-after SECONDS", "--data-dir DIR", "--assets DIR",
+          "--scene NAME", "--seed N", "--level N", "--fullscreen", "--renderer KIND", "--size WxH",
+          "--device-memory MB", "--log-focus", "--notifications", "--deliver-notifications", "--help"})
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos) << flag;
     EXPECT_NE(usage.find("stores N + 1 as the save's level"), std::string::npos);
 }
