@@ -96,8 +96,7 @@ void KeptCanvas::present() {
     SDL_RenderFlush(renderer_); // SDL's queued draws reach the back buffer first
     // Shown in place, the back buffer stays what the screen shows. Nothing to
     // show needs no present then; otherwise a swap keeps the ages counting.
-    keptByLastPresent_ =
-        back_.showRects && (copies_.empty() ? keptByLastPresent_ : back_.showRects(copies_));
+    keptByLastPresent_ = back_.showRects && (copies_.empty() ? keptByLastPresent_ : back_.showRects(copies_));
     if (!keptByLastPresent_) SDL_RenderPresent(renderer_);
 }
 
@@ -190,9 +189,10 @@ BackBuffer glxBackBuffer(SDL_Window* window, SDL_Renderer* renderer) {
         };
         return back;
     }
-    auto copy = hasExtension(names, "GLX_MESA_copy_sub_buffer")
-                    ? reinterpret_cast<CopySubBuffer>(getProc(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")))
-                    : nullptr;
+    auto copy =
+        hasExtension(names, "GLX_MESA_copy_sub_buffer")
+            ? reinterpret_cast<CopySubBuffer>(getProc(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")))
+            : nullptr;
     if (!copy) return {};
     (void)window;
     back.showRects = [display, drawable, copy, renderer](const std::vector<SDL_Rect>& rects) {
@@ -212,7 +212,8 @@ BackBuffer eglBackBuffer() {
     using GetSurface = void* (*)(int);
     using QueryString = const char* (*)(void*, int);
     using QuerySurface = unsigned (*)(void*, void*, int, int*);
-    constexpr int kDraw = 0x3059, kExtensions = 0x3055, kBufferAge = 0x313D; // EGL_DRAW, EGL_EXTENSIONS, EGL_BUFFER_AGE_EXT
+    constexpr int kDraw = 0x3059, kExtensions = 0x3055,
+                  kBufferAge = 0x313D; // EGL_DRAW, EGL_EXTENSIONS, EGL_BUFFER_AGE_EXT
     const auto libs = {"libEGL.so.1", "libEGL.so"};
     auto display = loaded<GetDisplay>(libs, "eglGetCurrentDisplay");
     auto surface = loaded<GetSurface>(libs, "eglGetCurrentSurface");
