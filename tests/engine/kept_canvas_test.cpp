@@ -77,9 +77,9 @@ int differingPixels(SDL_Surface* a, SDL_Surface* b) {
 
 // How the simulated window's back buffer behaves at a present.
 enum class Presents {
-    Swap,       // double buffering: the back buffer then holds the frame before last
-    Copy,       // the back buffer is copied to the screen and kept
-    ShowRects,  // only the rects asked are copied to the screen, no present
+    Swap,      // double buffering: the back buffer then holds the frame before last
+    Copy,      // the back buffer is copied to the screen and kept
+    ShowRects, // only the rects asked are copied to the screen, no present
 };
 
 // A window of SDL's software renderer drawing into a surface: the renderer's
