@@ -25,27 +25,31 @@
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "loaders/AdsContent.h"
+#include "loaders/AnalyticsContent.h"
 #include "loaders/MenuContent.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
 #include "platform/sdl/AssetCheck.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "platform/services/AnalyticsRun.h"
 #include "platform/services/DbusNotifier.h"
 #include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
-#include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
-#include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/services/CurlPost.h"
+#endif
 #include "state/SaveKeys.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "platform/web/BrowserNotifier.h"
+#include "platform/web/FetchPost.h"
 #include "platform/web/ScreenReport.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebDeviceInfo.h"
@@ -205,10 +209,13 @@ int parseArgs(int argc, char** argv, Options& o) {
     return 0;
 }
 
+// The run's analytics, polled after every frame (set once the save is open).
+platform::AnalyticsRun* runAnalytics = nullptr;
+
 // The services the game talks to, alive for the whole run.
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
-    std::unique_ptr<engine::Analytics> analytics;
+    std::unique_ptr<platform::AnalyticsRun> analytics;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
     std::unique_ptr<platform::LocalAdNetwork> ads;
     content::MenuContent adMaterial;
@@ -234,14 +241,7 @@ struct AppServices {
         saveSync = std::make_unique<platform::web::SaveSync>(save->database());
         if (!save->database()) platform::web::noteStorageRefused();
 #endif
-        if (save->database()) {
-            analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
-        } else {
-            analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
-        }
-        // Nothing is recorded for a player who has not said yes; the consent scene asks.
-        analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
-        engine::Services::analytics = analytics.get();
+        openAnalytics(assets);
 #ifdef __EMSCRIPTEN__
         device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
         desktop = std::make_unique<platform::web::BrowserNotifier>();
@@ -254,6 +254,55 @@ struct AppServices {
             save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
+    }
+    // The outbox in the save; uploads only when content/analytics.json (or the
+    // environment) names a collector. A bad file is said once and sends nothing.
+    void openAnalytics(const std::string& assets) {
+        content::AnalyticsContent c;
+        std::string error;
+        if (!content::loadAnalyticsContent(assets + "/content/analytics.json", c, error)) {
+            engine::Log::failure(error + " (no play events are sent)");
+            c.enabled = false;
+        }
+        content::applyAnalyticsEnvironment(c);
+        platform::AnalyticsRunSettings a;
+        a.outboxCap = c.outboxCap;
+        a.timing.batchMax = c.batchMax;
+        a.timing.intervalMs = int64_t{c.intervalSeconds} * 1000;
+        std::unique_ptr<platform::EventPost> post;
+        if (c.uploads()) {
+            a.collectorUrl = c.collectorUrl;
+            platform::CollectorSettings collector{c.collectorUrl, c.caFile, readToken(c.tokenFile)};
+#ifdef __EMSCRIPTEN__
+            post = std::make_unique<platform::web::FetchPost>(collector);
+#else
+            post = std::make_unique<platform::CurlPost>(collector);
+#endif
+        }
+        analytics = std::make_unique<platform::AnalyticsRun>(save->database(), a, std::move(post));
+        // Nothing is recorded for a player who has not said yes (to the dialog,
+        // and not withdrawn in the settings); the consent scene asks.
+        analytics->outbox().setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0 &&
+                                       save->getInt(SaveKeys::Analytics, 1) != 0);
+        engine::Services::analytics = &analytics->outbox();
+        runAnalytics = analytics.get();
+#ifdef __EMSCRIPTEN__
+        platform::web::flushAnalyticsOnHide(analytics->uploader());
+#endif
+    }
+    static std::string readToken(const std::string& file) {
+        if (file.empty()) return {};
+        std::string token;
+        if (FILE* f = std::fopen(file.c_str(), "rb")) {
+            char buf[512];
+            const size_t n = std::fread(buf, 1, sizeof buf, f);
+            std::fclose(f);
+            token.assign(buf, n);
+        }
+        while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+            token.pop_back();
+        if (token.empty()) engine::Log::failure("analytics: the token file " + file + " cannot be read or is empty");
+        return token;
     }
     // The house-ad network, from content/ads.json; false with one line on bad data.
     bool openAds(const std::string& assets, uint64_t seed, std::string& error) {
@@ -280,6 +329,9 @@ struct AppServices {
         return true;
     }
     ~AppServices() {
+        // What the run recorded gets one last, short chance to go out.
+        if (analytics) analytics->finish(2000);
+        runAnalytics = nullptr;
         engine::Services::reset();
         ads.reset();
     }
@@ -333,6 +385,7 @@ int runHeadless(engine::Engine& engine, const Options& o) {
     for (long i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.frame(kStep, kStep, none);
         engine.present();
+        if (runAnalytics) runAnalytics->afterFrame(none);
     }
     if (wantsShot(o, static_cast<double>(frames) * kStep) && !engine.quitRequested()) {
         if (!renderer.renderPng(o.screenshot, engine.drawList())) {
@@ -417,6 +470,7 @@ struct WebRun {
         const double dt = std::min(realDt, kMaxDt);
         engine.frame(dt, realDt, events);
         notifications.poll();
+        if (runAnalytics) runAnalytics->afterFrame(events);
         // Whatever the frame wrote reaches the page's storage before the next one runs.
         saveSync.afterFrame();
         if (engine.quitRequested()) {
@@ -536,6 +590,7 @@ int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options&
         gameTime += dt;
         if (o.logFocus) logFocus(engine, focusLine);
         notifications.poll();
+        if (runAnalytics) runAnalytics->afterFrame(events);
         if (engine.quitRequested()) return 0;
         engine.present();
 
@@ -559,6 +614,7 @@ int runWindow(platform::SdlPlatform& sdl, engine::Engine& engine, const Options&
             // wait, an animation, a wake-up time, a notification falling due).
             double wait = engine.secondsUntilNextFrame();
             wait = std::min(wait, static_cast<double>(notifications.msUntilNextCheck()) / 1000.0);
+            if (runAnalytics) wait = std::min(wait, static_cast<double>(runAnalytics->msUntilNextCheck()) / 1000.0);
             if (end >= 0) wait = std::min(wait, end - gameTime);
             if (wait > kStep) {
                 sleepUntilEventOr(wait);

@@ -16,6 +16,7 @@ StateField<int32_t> GameConstants::autoFill{1};
 StateField<int32_t> GameConstants::musicOn{1};
 StateField<int32_t> GameConstants::soundOn{1};
 StateField<int32_t> GameConstants::vibrationOn{1};
+StateField<int32_t> GameConstants::analyticsOn{1};
 StateField<int32_t> GameConstants::firstTimeAds{0};
 StateField<int32_t> GameConstants::firstTimeHint{0};
 StateField<int32_t> GameConstants::currentLevel{0};
@@ -49,6 +50,7 @@ void GameConstants::ensureLoaded() {
     musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
     soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
     vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
+    analyticsOn.raw() = Services::store->getInt(SaveKeys::Analytics, 1);
     firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
     firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
     currentLevel.raw() = 0;
@@ -82,12 +84,14 @@ void GameConstants::UpdateHint(int val) {
     hints = std::max(0, saturatingAdd(hints, val));
     Services::store->setInt(SaveKeys::Hints, hints);
     StateListeners::publish(StateChange::Hints);
+    if (val < 0 && Services::analytics) Services::analytics->designEvent("Hint used");
 }
 
 void GameConstants::UpdateAutoFill(int val) {
     autoFill = std::max(0, saturatingAdd(autoFill, val));
     Services::store->setInt(SaveKeys::AutoFill, autoFill);
     StateListeners::publish(StateChange::AutoFill);
+    if (val < 0 && Services::analytics) Services::analytics->designEvent("AutoFill used");
 }
 
 void GameConstants::UpdateMusic(int val) {
@@ -108,6 +112,17 @@ void GameConstants::UpdateVibration(int val) {
     ensureLoaded();
     Services::store->setInt(SaveKeys::Vibration, val);
     vibrationOn = val;
+}
+
+void GameConstants::UpdateAnalytics(int val) {
+    ensureLoaded();
+    Services::store->setInt(SaveKeys::Analytics, val);
+    analyticsOn = val;
+    if (Services::analytics) Services::analytics->setConsent(analyticsAllowed());
+}
+
+bool GameConstants::analyticsAllowed() {
+    return analyticsOn != 0 && Services::store->getInt(SaveKeys::IsFirstTime, 0) != 0;
 }
 
 void GameConstants::unlockWallpaper(int index) {
