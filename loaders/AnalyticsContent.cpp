@@ -26,7 +26,8 @@ bool readNumber(ContentFile& report, const json& doc, const char* field, int64_t
     const auto it = doc.find(field);
     if (it == doc.end()) return true;
     const auto n = wholeNumber(*it, lo, hi);
-    if (!n) return report.fail(field, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (!n)
+        return report.fail(field, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     out = static_cast<T>(*n);
     return true;
 }
@@ -54,8 +55,8 @@ bool loadAnalyticsContent(const std::string& path, AnalyticsContent& out, std::s
                 c.enabled = (*doc)["enabled"].get<bool>();
             }
         }
-        ok = ok && readText(report, *doc, "collectorUrl", c.collectorUrl) && readText(report, *doc, "caFile", c.caFile) &&
-             readText(report, *doc, "tokenFile", c.tokenFile) &&
+        ok = ok && readText(report, *doc, "collectorUrl", c.collectorUrl) &&
+             readText(report, *doc, "caFile", c.caFile) && readText(report, *doc, "tokenFile", c.tokenFile) &&
              readNumber(report, *doc, "batchMax", 1, 500, c.batchMax) &&
              readNumber(report, *doc, "intervalSeconds", 1, 3600, c.intervalSeconds) &&
              readNumber(report, *doc, "outboxCap", 100, 1000000, c.outboxCap);

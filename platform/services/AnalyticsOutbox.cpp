@@ -163,8 +163,9 @@ void AnalyticsOutbox::trim() {
     const int64_t over = pending() - cap_;
     if (over <= 0) return;
     if (db_) {
-        Stmt q(db_.get(), "DELETE FROM analytics_outbox WHERE seq IN "
-                          "(SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+        Stmt q(db_.get(),
+               "DELETE FROM analytics_outbox WHERE seq IN "
+               "(SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
         q.integer(1, over);
         if (!q.done()) return;
     } else {
@@ -197,8 +198,9 @@ void AnalyticsOutbox::record(const std::string& kind, const std::string& status,
     bool ok = t && loadInstall();
     if (ok) {
         e.seq = install_.nextSeq++;
-        Stmt q(db_.get(), "INSERT INTO analytics_outbox(seq, session_id, kind, status, name, level, client_ms, "
-                          "dropped) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Stmt q(db_.get(),
+               "INSERT INTO analytics_outbox(seq, session_id, kind, status, name, level, client_ms, "
+               "dropped) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         q.integer(1, e.seq);
         q.text(2, e.sessionId);
         q.text(3, e.kind);
@@ -234,7 +236,8 @@ void AnalyticsOutbox::setConsent(bool granted) {
     memory_.clear();
     haveInstall_ = false;
     install_ = {};
-    if (db_ && !exec(db_.get(), "BEGIN IMMEDIATE; DELETE FROM analytics_outbox; DELETE FROM analytics_install; COMMIT")) {
+    if (db_ &&
+        !exec(db_.get(), "BEGIN IMMEDIATE; DELETE FROM analytics_outbox; DELETE FROM analytics_install; COMMIT")) {
         exec(db_.get(), "ROLLBACK");
         engine::Log::failure(std::string("analytics: cannot delete the outbox: ") + sqlite3_errmsg(db_.get()));
     }
@@ -254,8 +257,9 @@ std::vector<OutboxEvent> AnalyticsOutbox::batch(int max) {
         for (size_t i = 0; i < memory_.size() && static_cast<int>(out.size()) < max; ++i) out.push_back(memory_[i]);
         return out;
     }
-    Stmt q(db_.get(), "SELECT seq, session_id, kind, status, name, level, client_ms, dropped FROM analytics_outbox "
-                      "ORDER BY seq LIMIT ?1");
+    Stmt q(db_.get(),
+           "SELECT seq, session_id, kind, status, name, level, client_ms, dropped FROM analytics_outbox "
+           "ORDER BY seq LIMIT ?1");
     q.integer(1, max);
     while (q.row()) {
         OutboxEvent e;
@@ -275,9 +279,8 @@ std::vector<OutboxEvent> AnalyticsOutbox::batch(int max) {
 void AnalyticsOutbox::remove(const std::vector<int64_t>& seqs) {
     if (seqs.empty()) return;
     if (!db_) {
-        std::erase_if(memory_, [&](const OutboxEvent& e) {
-            return std::find(seqs.begin(), seqs.end(), e.seq) != seqs.end();
-        });
+        std::erase_if(memory_,
+                      [&](const OutboxEvent& e) { return std::find(seqs.begin(), seqs.end(), e.seq) != seqs.end(); });
         return;
     }
     Transaction t(db_.get());

@@ -141,11 +141,12 @@ EventPost::Result CurlPost::post(const std::string& body) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     // A cancel() or the end of the run stops the transfer at its next progress call.
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        auto* self = static_cast<CurlPost*>(p);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        return self->cancelled_ ? 1 : 0;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_XFERINFOFUNCTION, +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+            auto* self = static_cast<CurlPost*>(p);
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            return self->cancelled_ ? 1 : 0;
+        });
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {
         long status = 0;
