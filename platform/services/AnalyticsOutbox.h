@@ -64,6 +64,8 @@ public:
     int64_t cap() const { return cap_; }
     // Empty until the first event after consent.
     std::string installId() const;
+    // Sequence numbers this install has handed out (events recorded, dropped ones included).
+    int64_t recorded() const { return haveInstall_ ? install_.nextSeq - 1 : 0; }
     const std::string& sessionId() const { return sessionId_; }
 
     // One event as a line of the upload body (JSON); sentMs is the device's

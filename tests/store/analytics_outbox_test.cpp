@@ -33,7 +33,8 @@ struct Save {
         outbox.reset();
         store.reset();
         store = platform::SqliteStore::open(dir.file("save.db"), nullptr);
-        outbox = std::make_unique<AnalyticsOutbox>(store->database(), [this] { return now; }, nullptr, cap);
+        outbox = std::make_unique<AnalyticsOutbox>(
+            store->database(), [this] { return now; }, nullptr, cap);
         outbox->setConsent(true);
     }
     void play(int level, const char* end = "Complete") {
@@ -214,9 +215,9 @@ TEST(AnalyticsUploader, OnlyA2xxRemovesAndFailuresBackOff) {
         bool removed;
         int64_t firstWaitMs; // before the retry, at jitter 0.5 (three quarters of the step)
     };
-    for (const Case c : {Case{200, true, 0}, Case{204, true, 0}, Case{0, false, 1500}, Case{429, false, 1500},
-                         Case{500, false, 1500}, Case{503, false, 1500}, Case{400, false, 225000},
-                         Case{401, false, 225000}}) {
+    for (const Case c :
+         {Case{200, true, 0}, Case{204, true, 0}, Case{0, false, 1500}, Case{429, false, 1500}, Case{500, false, 1500},
+          Case{503, false, 1500}, Case{400, false, 225000}, Case{401, false, 225000}}) {
         SCOPED_TRACE(c.status);
         Upload u;
         u.play(1);
