@@ -49,14 +49,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         const char* v = argv[i + 1];
-        if (a == "--save") saveDir = v;
-        else if (a == "--levels") levels = std::atoi(v);
-        else if (a == "--seed") seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-        else if (a == "--interval-ms") intervalMs = std::atoll(v);
-        else if (a == "--backoff-ms") backoffMs = std::atoll(v);
-        else if (a == "--drain-ms") drainMs = std::atoll(v);
-        else if (a == "--fail-every") failEvery = std::atoi(v);
-        else if (a == "--pace-ms") paceMs = std::atoll(v);
+        if (a == "--save")
+            saveDir = v;
+        else if (a == "--levels")
+            levels = std::atoi(v);
+        else if (a == "--seed")
+            seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+        else if (a == "--interval-ms")
+            intervalMs = std::atoll(v);
+        else if (a == "--backoff-ms")
+            backoffMs = std::atoll(v);
+        else if (a == "--drain-ms")
+            drainMs = std::atoll(v);
+        else if (a == "--fail-every")
+            failEvery = std::atoi(v);
+        else if (a == "--pace-ms")
+            paceMs = std::atoll(v);
     }
     if (saveDir.empty()) {
         std::fprintf(stderr, "analytics player: --save DIR is needed\n");

@@ -33,7 +33,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-EVENTS_COLUMNS = """
+# What the device sends; the collector adds the rest.
+EVENT_FIELDS = """
     v UInt8,
     install_id String,
     seq UInt64,
@@ -44,7 +45,10 @@ EVENTS_COLUMNS = """
     level UInt32,
     client_ms Int64,
     sent_ms Int64,
-    dropped UInt64,
+    dropped UInt64
+"""
+# Time of arrival (UTC) and how far the device's clock was off when it sent.
+EVENTS_COLUMNS = EVENT_FIELDS + """,
     received DateTime MATERIALIZED now(),
     clock_skew_ms Int64 MATERIALIZED toInt64(now()) * 1000 - sent_ms
 """
@@ -242,8 +246,11 @@ class Stack:
                                                                                    EVENTS_ENGINE), server=i)
             if shards > 1:
                 # Each install's events on one shard, so its duplicates meet and merge there.
-                self.query("CREATE TABLE IF NOT EXISTS pictolink.events AS pictolink.events_local ENGINE = "
-                           "Distributed(pictolink_shards, pictolink, events_local, cityHash64(install_id))",
+                # Written through the device's fields only (the shards add their own
+                # columns); events_all reads those too.
+                dist = "ENGINE = Distributed(pictolink_shards, pictolink, events_local, cityHash64(install_id))"
+                self.query("CREATE TABLE IF NOT EXISTS pictolink.events (%s) %s" % (EVENT_FIELDS, dist), server=i)
+                self.query("CREATE TABLE IF NOT EXISTS pictolink.events_all AS pictolink.events_local %s" % dist,
                            server=i)
 
     # ---- nginx ----
@@ -362,7 +369,9 @@ http {{
                 os.chown(root, 65534, 65534)
             os.chmod(self.dir, 0o755)
             os.chmod(d, 0o755)
-            for p in (dashboard, os.path.dirname(chart)):
+            for p in (dashboard, os.path.dirname(chart), d):
+                if not os.path.exists(p):
+                    continue  # no charts yet: tools/analytics/setup.sh installs them
                 walk = p
                 while walk not in ("/", ""):
                     st = os.stat(walk)

@@ -238,6 +238,7 @@ def main():
         print("SKIPPED: cannot start the analytics engines here: missing " + ", ".join(missing))
         return SKIP
     WORK = tempfile.mkdtemp(prefix="pictolink-ingest-")
+    os.chmod(WORK, 0o755)  # nginx's workers run as nobody under root
     STACK = analytics_stack.Stack(os.path.join(WORK, "stack"))
     try:
         try:
