@@ -13,6 +13,7 @@ generated secrets (never in the repository). Ports are free ones taken at start.
     stack.py up DIR [--shards N]   start (N ClickHouse servers; 1 by default)
     stack.py down DIR              stop what up started
     stack.py info DIR              print the addresses and files as JSON
+    stack.py hint DIR              say how to open the dashboard and point the game at the stack
 """
 import argparse
 import base64
@@ -117,6 +118,8 @@ class Stack:
         s = self.state.setdefault("secrets", {})
         for name in ("admin", "ingest", "reader", "dashboard"):
             s.setdefault(name, secrets.token_urlsafe(24))
+        if os.environ.get("PICTOLINK_DASHBOARD_PASSWORD"):
+            s["dashboard"] = os.environ["PICTOLINK_DASHBOARD_PASSWORD"]
         token_file = os.environ.get("PICTOLINK_INGEST_TOKEN_FILE")
         if token_file:
             with open(token_file) as f:
@@ -501,7 +504,7 @@ http {{
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("command", choices=["up", "down", "info"])
+    ap.add_argument("command", choices=["up", "down", "info", "hint"])
     ap.add_argument("dir")
     ap.add_argument("--shards", type=int, default=1)
     a = ap.parse_args()
@@ -511,6 +514,15 @@ def main():
             print(json.dumps(stack.up(shards=a.shards), indent=2))
         elif a.command == "down":
             stack.down()
+        elif a.command == "hint":
+            i = stack.info()
+            print("\nDashboard: %s  (user studio; the password is \"dashboard\" under \"secrets\" in %s, "
+                  "readable by you only)" % (i["dashboard"], i["dashboard_password_in"]))
+            print("The browser does not know the test CA: import %s or accept the certificate once." % i["ca_file"])
+            print("Play with uploads to it:\n  PICTOLINK_ANALYTICS_URL=%s PICTOLINK_ANALYTICS_CA_FILE=%s "
+                  "PICTOLINK_ANALYTICS_TOKEN_FILE=%s ./build/pictolink" % (i["collector"], i["ca_file"],
+                                                                           i["token_file"]))
+            print("Stop it with: make analytics-down")
         else:
             print(json.dumps(stack.info(), indent=2))
     except StackError as e:
