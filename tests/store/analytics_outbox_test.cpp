@@ -259,6 +259,34 @@ TEST(AnalyticsUploader, BackOffDoublesUpToItsCapAndEndsWithASuccess) {
     EXPECT_EQ(u.seqsIn(0), u.seqsIn(12)) << "the retry sends the same events";
 }
 
+// A day without network: the tries thin out to one every few minutes, and
+// the backlog goes out whole, batch after batch, once the network is back.
+TEST(AnalyticsUploader, ADayOfflineEndsWithTheWholeBacklogSent) {
+    Upload u;
+    for (int level = 1; level <= 400; ++level) u.play(level); // 800 events over the day
+    const int64_t day = 24 * 3600 * 1000LL;
+    const int64_t back = u.now + day;
+    int offline = 0;
+    while (u.now < back) {
+        u.post.answers.clear();
+        u.post.answer(0);
+        const size_t before = u.post.bodies.size();
+        u.uploader.poll();
+        u.uploader.poll();
+        if (u.post.bodies.size() > before) ++offline;
+        u.now += 10000;
+    }
+    EXPECT_LT(offline, 24 * 60 / 2) << "no more than a try every two minutes or so over the day";
+    EXPECT_GT(offline, 24 * 60 / 5 / 2);
+    EXPECT_EQ(u.outbox->pending(), 800);
+    u.post.answers.clear();
+    u.post.answer(200, 2);
+    const size_t before = u.post.bodies.size();
+    u.run(5 * 60 * 1000 + 5000);
+    EXPECT_EQ(u.post.bodies.size() - before, 2u);
+    EXPECT_EQ(u.outbox->pending(), 0);
+}
+
 TEST(AnalyticsUploader, WithdrawnConsentStopsTheRequestInFlightAndEverythingAfter) {
     Upload u;
     u.play(1);

@@ -70,10 +70,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         const int v = std::atoi(argv[i + 1]);
-        if (a == "--installs") installs = v;
-        else if (a == "--events") events = v;
-        else if (a == "--concurrent") concurrent = v;
-        else if (a == "--batch") batch = v;
+        if (a == "--installs")
+            installs = v;
+        else if (a == "--events")
+            events = v;
+        else if (a == "--concurrent")
+            concurrent = v;
+        else if (a == "--batch")
+            batch = v;
     }
     content::AnalyticsContent config;
     content::applyAnalyticsEnvironment(config);
@@ -117,11 +121,13 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))];
+        return latencies.empty() ? 0.0
+                                 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))];
     };
-    std::printf("{\"installs\":%d,\"events_sent\":%lld,\"installs_unfinished\":%lld,\"seconds\":%.2f,"
-                "\"events_per_second\":%.0f,\"requests\":%zu,\"p50_ms\":%.1f,\"p99_ms\":%.1f}\n",
-                installs, static_cast<long long>(sent), static_cast<long long>(failed), seconds,
-                static_cast<double>(sent) / seconds, latencies.size(), pct(0.5), pct(0.99));
+    std::printf(
+        "{\"installs\":%d,\"events_sent\":%lld,\"installs_unfinished\":%lld,\"seconds\":%.2f,"
+        "\"events_per_second\":%.0f,\"requests\":%zu,\"p50_ms\":%.1f,\"p99_ms\":%.1f}\n",
+        installs, static_cast<long long>(sent), static_cast<long long>(failed), seconds,
+        static_cast<double>(sent) / seconds, latencies.size(), pct(0.5), pct(0.99));
     return failed == 0 ? 0 : 1;
 }

@@ -51,11 +51,14 @@ EVENT_FIELDS = """
 # Time of arrival (UTC) and how far the device's clock was off when it sent.
 EVENTS_COLUMNS = EVENT_FIELDS + """,
     received DateTime MATERIALIZED now(),
-    clock_skew_ms Int64 MATERIALIZED toInt64(now()) * 1000 - sent_ms
+    clock_skew_ms Int64 MATERIALIZED toInt64(now()) * 1000 - sent_ms,
+    first_copy UInt32 MATERIALIZED 4294967295 - toUInt32(now())
 """
 # Day partitions follow the device's clock at the event, which a retry keeps:
 # a batch sent again lands in the partition of its first copy and is merged away.
-EVENTS_ENGINE = ("ReplacingMergeTree() PARTITION BY toDate(toDateTime(intDiv(client_ms, 1000))) "
+# Of the copies of one event the first to arrive stays (the highest first_copy),
+# so a later row under the same id cannot write over what the device sent.
+EVENTS_ENGINE = ("ReplacingMergeTree(first_copy) PARTITION BY toDate(toDateTime(intDiv(client_ms, 1000))) "
                  "ORDER BY (install_id, seq)")
 
 INSERT_SQL = "INSERT INTO pictolink.events FORMAT JSONEachRow"
@@ -345,7 +348,12 @@ http {{
       proxy_set_header Authorization "Basic {ingest}";
       proxy_set_header Content-Encoding $ingest_encoding;
       proxy_pass http://clickhouse/?query={insert};
+      # ClickHouse answers 500 for rows it cannot take (malformed, wrong types,
+      # unknown fields): that is the sender's fault, and trying again cannot mend it.
+      proxy_intercept_errors on;
+      error_page 500 =400 @refused;
     }}
+    location @refused {{ return 400 "the batch was refused\n"; }}
 
     location = /dashboard {{ return 301 /dashboard/; }}
     location /dashboard/ {{

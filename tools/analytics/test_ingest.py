@@ -210,10 +210,25 @@ class Ingest(unittest.TestCase):
         for name, kw, status in cases:
             with self.subTest(name):
                 self.assertEqual(post(kw.pop("body"), **kw), status)
-        with self.subTest("malformed rows are refused whole"):
-            self.assertGreaterEqual(post(good + b'{"v": "x"}\n'), 400)
+        for name, body in [("malformed JSON", good + b'{"v": 1, "seq": \n'), ("a wrong type", good + b'{"v": "x"}\n'),
+                           ("an unknown field", good + b'{"v": 1, "email": "a@b"}\n')]:
+            with self.subTest(name):
+                self.assertEqual(post(body), 400, "refused whole, as the sender's fault")
         self.assertEqual(STACK.query("SELECT count() FROM pictolink.events").strip(), before, "nothing written")
         self.assertEqual(STACK.query("EXISTS TABLE pictolink.events").strip(), "1")
+
+    def test_a_later_row_under_anothers_event_id_does_not_replace_it(self):
+        s = play(os.path.join(WORK, "f"), "--levels", 1)
+        self.assertArrivedOnce(s)
+        time.sleep(1.1)  # arrival times are whole seconds
+        forged = {"v": 1, "install_id": s["install_id"], "seq": 1, "session_id": "0" * 32, "kind": "complete",
+                  "status": "start", "name": " Level 99 Complete", "level": 99, "client_ms": 1, "sent_ms": 1,
+                  "dropped": 0}
+        self.assertEqual(post((json.dumps(forged) + "\n").encode()), 200)
+        STACK.query("OPTIMIZE TABLE pictolink.events FINAL")
+        name = STACK.query("SELECT name FROM pictolink.events FINAL WHERE install_id = '%s' AND seq = 1"
+                           % s["install_id"])
+        self.assertEqual(name.strip(), "Level 1 Start")
 
     def test_a_flood_from_one_client_is_slowed_with_429(self):
         answers = []
