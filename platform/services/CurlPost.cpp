@@ -42,7 +42,7 @@ CurlPost::~CurlPost() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
-        cancelled_ = true;
+        ++current_;
     }
     wake_.notify_all();
     worker_.join();
@@ -51,17 +51,15 @@ CurlPost::~CurlPost() {
 void CurlPost::start(std::string body) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        ++current_;
         job_ = std::move(body);
         result_.reset();
-        busy_ = true;
-        cancelled_ = false;
     }
     wake_.notify_all();
 }
 
 std::optional<EventPost::Result> CurlPost::finished() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (busy_) return std::nullopt;
     auto r = std::move(result_);
     result_.reset();
     return r;
@@ -69,13 +67,15 @@ std::optional<EventPost::Result> CurlPost::finished() {
 
 void CurlPost::cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
+    ++current_;
     job_.reset();
+    result_.reset();
 }
 
 void CurlPost::waitFor(int64_t ms) {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !busy_; });
+    wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                   [this] { return result_.has_value() || (!job_ && running_ == 0); });
 }
 
 void CurlPost::run() {
@@ -83,17 +83,15 @@ void CurlPost::run() {
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || job_.has_value(); });
         if (stop_) return;
+        const uint64_t id = current_;
         std::string body = std::move(*job_);
         job_.reset();
+        running_ = id;
         lock.unlock();
         Result r = post(body);
         lock.lock();
-        busy_ = false;
-        if (cancelled_) {
-            result_.reset();
-        } else {
-            result_ = std::move(r);
-        }
+        running_ = 0;
+        if (id == current_) result_ = std::move(r);
         wake_.notify_all();
     }
 }
@@ -145,7 +143,7 @@ EventPost::Result CurlPost::post(const std::string& body) {
         curl, CURLOPT_XFERINFOFUNCTION, +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
             auto* self = static_cast<CurlPost*>(p);
             std::lock_guard<std::mutex> lock(self->mutex_);
-            return self->cancelled_ ? 1 : 0;
+            return self->running_ != self->current_ ? 1 : 0;
         });
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {

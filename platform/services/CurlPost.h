@@ -36,11 +36,14 @@ private:
     CollectorSettings settings_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    // Each start() or cancel() makes a new request id; a transfer whose id is
+    // no longer current is stopped and its answer thrown away, so an answer can
+    // never be taken for a later request's.
+    uint64_t current_ = 0;
+    uint64_t running_ = 0; // the id of the transfer under way, 0 for none
     std::optional<std::string> job_;
     std::optional<Result> result_;
-    bool busy_ = false;
     bool stop_ = false;
-    bool cancelled_ = false;
     std::thread worker_;
 };
 

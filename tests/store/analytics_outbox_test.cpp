@@ -1,17 +1,24 @@
 // The outbox of play events in the save and the uploads that empty it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
 #include "platform/services/AnalyticsOutbox.h"
 #include "platform/services/AnalyticsUploader.h"
+#include "platform/services/CurlPost.h"
 #include "platform/store/SqliteStore.h"
 
 using platform::AnalyticsOutbox;
@@ -315,6 +322,54 @@ TEST(AnalyticsUploader, ExitDrainsWhatWaitsButNotThroughABackOff) {
     EXPECT_FALSE(u.uploader.drain(2000));
     EXPECT_EQ(u.post.bodies.size(), 3u) << "one try, then the server's wish for quiet stands";
     EXPECT_EQ(u.outbox->pending(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A listener that accepts and never answers: a collector that hangs.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        listen(fd_, 4);
+    }
+    ~SilentServer() { close(fd_); }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/v1/events"; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(CurlPost, AnswersWhatFailedAndGivesUpAHangingRequestAtOnce) {
+    {
+        platform::CurlPost post({"http://127.0.0.1:9/v1/events", "", "", 2000});
+        post.start("{}\n");
+        post.waitFor(5000);
+        auto r = post.finished();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 0);
+        EXPECT_NE(r->error.find("https"), std::string::npos) << "plain http is never used: " << r->error;
+    }
+    SilentServer server;
+    platform::CurlPost post({server.url(), "", "", 60000});
+    post.start("{}\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(post.finished()) << "still waiting for the collector";
+    const auto began = std::chrono::steady_clock::now();
+    post.cancel();
+    post.waitFor(10000);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_FALSE(post.finished()) << "a given-up request has no answer, not even a late one";
 }
 
 } // namespace
