@@ -20,6 +20,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import secrets
 import shutil
 import signal
@@ -301,6 +302,7 @@ class Stack:
     }}
 """.format(name=name, d=d, date=DATE_RE, reader=reader_auth, sql=sql)
 
+        origins = " ".join('"%s" $http_origin;' % o for o in n.get("origins", []))
         apis = "".join(api(q[:-4]) for q in sorted(os.listdir(os.path.join(HERE, "queries"))) if q.endswith(".sql"))
         user = "user nobody nogroup;\n" if os.geteuid() == 0 else ""
         write(os.path.join(d, "nginx.conf"), """{user}worker_processes 1;
@@ -321,6 +323,8 @@ http {{
   # The game's token: a setting of the stack, never in the repository.
   map_hash_bucket_size 128;
   map $http_authorization $ingest_allowed {{ "Bearer {token}" 1; default 0; }}
+  # Pages of the game's web build that may post from a browser (PICTOLINK_GAME_ORIGINS).
+  map $http_origin $cors_origin {{ default ""; {origins} }}
   map $http_content_encoding $ingest_encoding {{ "" ""; gzip gzip; default "refused"; }}
   limit_req_zone $binary_remote_addr zone=ingest:4m rate={rate}r/s;
   limit_req_status 429;
@@ -339,7 +343,17 @@ http {{
 
     # The game's batches: one fixed INSERT; the body is only ever data.
     location = /v1/events {{
-      limit_except POST {{ deny all; }}
+      if ($request_method = OPTIONS) {{
+        add_header Access-Control-Allow-Origin $cors_origin always;
+        add_header Access-Control-Allow-Methods "POST" always;
+        add_header Access-Control-Allow-Headers "Authorization, Content-Type, Content-Encoding" always;
+        add_header Access-Control-Max-Age 86400 always;
+        add_header Vary Origin always;
+        return 204;
+      }}
+      add_header Access-Control-Allow-Origin $cors_origin always;
+      add_header Vary Origin always;
+      limit_except POST OPTIONS {{ deny all; }}
       limit_req zone=ingest burst={burst} nodelay;
       if ($ingest_allowed = 0) {{ return 401; }}
       if ($args != "") {{ return 400; }}
@@ -371,7 +385,7 @@ http {{
     location / {{ return 404; }}
   }}
 }}
-""".format(user=user, d=d, token=s["token"], rate=n.get("rate", 50), burst=n.get("burst", 100), ch=ch["http"],
+""".format(user=user, d=d, token=s["token"], origins=origins, rate=n.get("rate", 50), burst=n.get("burst", 100), ch=ch["http"],
            port=n["port"], tls=self.path("tls"), body=n.get("body", "1m"), ingest=ingest_auth, insert=insert,
            dashboard=dashboard, chart=chart, apis=apis), 0o600)
         if os.geteuid() == 0:
@@ -425,7 +439,12 @@ http {{
         if "clickhouse" not in self.state:
             self.state["clickhouse"] = [{"http": free_port(), "tcp": free_port()} for _ in range(shards)]
         if "nginx" not in self.state:
-            self.state["nginx"] = {"port": free_port(), "rate": rate, "burst": burst, "body": body}
+            origins = [o for o in os.environ.get("PICTOLINK_GAME_ORIGINS", "").split() if o]
+            for o in origins:
+                if not re.match(r"^https?://[A-Za-z0-9.-]+(:[0-9]+)?$", o):
+                    raise StackError("PICTOLINK_GAME_ORIGINS: %r is not an origin (scheme://host[:port])" % o)
+            self.state["nginx"] = {"port": free_port(), "rate": rate, "burst": burst, "body": body,
+                                   "origins": origins}
         self.save()
         try:
             for i in range(len(self.state["clickhouse"])):

@@ -230,6 +230,17 @@ class Ingest(unittest.TestCase):
                            % s["install_id"])
         self.assertEqual(name.strip(), "Level 1 Start")
 
+    def test_only_the_games_own_web_pages_may_post_from_a_browser(self):
+        info = STACK.info()
+        ctx = ssl.create_default_context(cafile=info["ca_file"])
+        for origin, allowed in (("https://play.pictolink.test", "https://play.pictolink.test"),
+                                ("https://elsewhere.test", None)):
+            req = urllib.request.Request(info["collector"], method="OPTIONS",
+                                         headers={"Origin": origin, "Access-Control-Request-Method": "POST"})
+            with urllib.request.urlopen(req, context=ctx, timeout=30) as r:
+                self.assertEqual(r.status, 204)
+                self.assertEqual(r.headers.get("Access-Control-Allow-Origin"), allowed)
+
     def test_a_flood_from_one_client_is_slowed_with_429(self):
         answers = []
 
@@ -255,6 +266,7 @@ def main():
     WORK = tempfile.mkdtemp(prefix="pictolink-ingest-")
     os.chmod(WORK, 0o755)  # nginx's workers run as nobody under root
     STACK = analytics_stack.Stack(os.path.join(WORK, "stack"))
+    os.environ["PICTOLINK_GAME_ORIGINS"] = "https://play.pictolink.test"
     try:
         try:
             STACK.up(rate=30, burst=60)
