@@ -43,12 +43,13 @@ private:
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. A savepoint, so that it
+// also nests inside a transaction the save itself may hold open.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db), open_(exec(db, "BEGIN IMMEDIATE")) {}
+    explicit Transaction(sqlite3* db) : db_(db), open_(exec(db, "SAVEPOINT analytics_outbox")) {}
     ~Transaction() {
-        if (open_) exec(db_, "ROLLBACK");
+        if (open_) rollback();
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -56,12 +57,16 @@ public:
     bool commit() {
         if (!open_) return false;
         open_ = false;
-        if (exec(db_, "COMMIT")) return true;
-        exec(db_, "ROLLBACK");
+        if (exec(db_, "RELEASE analytics_outbox")) return true;
+        rollback();
         return false;
     }
 
 private:
+    void rollback() {
+        exec(db_, "ROLLBACK TO analytics_outbox");
+        exec(db_, "RELEASE analytics_outbox");
+    }
     sqlite3* db_;
     bool open_;
 };
@@ -236,11 +241,10 @@ void AnalyticsOutbox::setConsent(bool granted) {
     memory_.clear();
     haveInstall_ = false;
     install_ = {};
-    if (db_ &&
-        !exec(db_.get(), "BEGIN IMMEDIATE; DELETE FROM analytics_outbox; DELETE FROM analytics_install; COMMIT")) {
-        exec(db_.get(), "ROLLBACK");
+    if (!db_) return;
+    Transaction t(db_.get());
+    if (!t || !exec(db_.get(), "DELETE FROM analytics_outbox; DELETE FROM analytics_install") || !t.commit())
         engine::Log::failure(std::string("analytics: cannot delete the outbox: ") + sqlite3_errmsg(db_.get()));
-    }
 }
 
 std::vector<OutboxEvent> AnalyticsOutbox::batch(int max) {

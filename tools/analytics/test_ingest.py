@@ -124,7 +124,7 @@ class Ingest(unittest.TestCase):
                 line[k] = int(line[k])
         body = gzip.compress(("\n".join(json.dumps(x) for x in lines) + "\n").encode())
         self.assertEqual(post(body, {"Content-Encoding": "gzip"}), 200)
-        self.assertEqual(count(s["install_id"], final=False), 2 * s["recorded"], "stored twice until merged")
+        # Stored twice until a merge (which may come at any moment), counted once all along.
         self.assertEqual(count(s["install_id"]), s["recorded"], "counted once")
         STACK.query("OPTIMIZE TABLE pictolink.events FINAL")
         self.assertEqual(count(s["install_id"], final=False), s["recorded"], "merged to one copy")
