@@ -145,7 +145,7 @@ class Ingest(unittest.TestCase):
 
     def test_nginx_killed_in_the_middle_of_uploads_loses_and_doubles_nothing(self):
         save = os.path.join(WORK, "c")
-        proc = subprocess.Popen(player_args(save, "--levels", 40, "--pace-ms", 40, "--interval-ms", 50),
+        proc = subprocess.Popen(player_args(save, "--levels", 80, "--pace-ms", 40, "--interval-ms", 50),
                                 env=player_env(), stdout=subprocess.PIPE, text=True)
         try:
             # Uploads are under way once rows arrive.
@@ -159,7 +159,11 @@ class Ingest(unittest.TestCase):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-        self.assertArrivedOnce(json.loads(out.strip().splitlines()[-1]))
+        summary = json.loads(out.strip().splitlines()[-1])
+        if summary["pending"] > 0:
+            # The run ended inside a back-off: the next start sends the rest.
+            summary = play(save, "--levels", 0)
+        self.assertArrivedOnce(summary)
 
     def _rows_from_run(self, save):
         # The install id is in the run's save once it recorded anything.
