@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import signal
+import sqlite3
 import ssl
 import subprocess
 import sys
@@ -170,7 +171,6 @@ class Ingest(unittest.TestCase):
         db = os.path.join(save, "save.db")
         if not os.path.exists(db):
             return False
-        import sqlite3
         try:
             with sqlite3.connect(db, timeout=1) as c:
                 row = c.execute("SELECT install_id FROM analytics_install").fetchone()
@@ -244,6 +244,30 @@ class Ingest(unittest.TestCase):
             with urllib.request.urlopen(req, context=ctx, timeout=30) as r:
                 self.assertEqual(r.status, 204)
                 self.assertEqual(r.headers.get("Access-Control-Allow-Origin"), allowed)
+
+    def test_the_game_sends_only_where_it_is_told_to(self):
+        game = os.path.join(os.path.dirname(PLAYER), "pictolink")
+        data = os.path.join(WORK, "game")
+        os.makedirs(data)
+        with sqlite3.connect(os.path.join(data, "save.db")) as c:
+            c.execute("CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)")
+            c.execute("INSERT INTO kv VALUES('IsFirstTime', 1)")  # consent given earlier
+        run = [game, "--headless", "--scene", "Pictolink", "--quit-after", "1", "--data-dir", data]
+
+        def outbox():
+            with sqlite3.connect(os.path.join(data, "save.db")) as c:
+                install = c.execute("SELECT install_id FROM analytics_install").fetchone()[0]
+                return install, c.execute("SELECT count(*) FROM analytics_outbox").fetchone()[0]
+
+        plain = {k: v for k, v in player_env().items() if not k.startswith("PICTOLINK_ANALYTICS_")}
+        subprocess.run(run, env=plain, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        install, waiting = outbox()
+        self.assertEqual(waiting, 1, "the level's start waits on the device")
+        self.assertEqual(count(install), 0, "no collector configured: nothing sent")
+        subprocess.run(run, env=player_env(), check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertEqual(outbox(), (install, 0))
+        names = STACK.query("SELECT name FROM pictolink.events FINAL WHERE install_id = '%s' ORDER BY seq" % install)
+        self.assertEqual(names.splitlines(), [" Level 1 Start"] * 2, "both runs' starts, sent as the game ended")
 
     def test_a_flood_from_one_client_is_slowed_with_429(self):
         answers = []
