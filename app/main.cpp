@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "HouseAdCreatives.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "loaders/AdsContent.h"
@@ -40,7 +39,9 @@
 #include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
+#include "scenes/HouseAdCreatives.h"
 #include "state/SaveKeys.h"
+#include "ui/HouseAdPresenter.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -210,6 +211,8 @@ struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
+    // The game draws the ads the network plays; it outlives the network.
+    std::unique_ptr<ui::HouseAdPresenter> adPresenter;
     std::unique_ptr<platform::LocalAdNetwork> ads;
     content::MenuContent adMaterial;
 #ifdef __EMSCRIPTEN__
@@ -274,14 +277,15 @@ struct AppServices {
                        {engine::AdFormat::Interstitial, n.testInterstitial},
                        {engine::AdFormat::Rewarded, n.testRewarded},
                        {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
-        ads = std::make_unique<platform::LocalAdNetwork>(
-            h, [this] { return app::houseAdCreatives(adMaterial); }, seed);
+        adPresenter = std::make_unique<ui::HouseAdPresenter>([this] { return scenes::houseAdCreatives(adMaterial); });
+        ads = std::make_unique<platform::LocalAdNetwork>(h, adPresenter.get(), seed);
         engine::Services::ads = ads.get();
         return true;
     }
     ~AppServices() {
         engine::Services::reset();
         ads.reset();
+        adPresenter.reset();
     }
 };
 

@@ -13,26 +13,9 @@
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/ReminderScheduler.h"
-#include "scenes/SampleScene.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
-
-namespace {
-
-// A picture the scenes draw must be installed; finding out at start-up beats a blank spot on screen.
-bool checkPicture(const std::string& root, const std::string& name, std::string& error) {
-    const std::filesystem::path dir = std::filesystem::path(root) / "assets" / "pictures";
-    std::error_code ec;
-    for (const char* ext : {".svg", ".png"}) {
-        const std::filesystem::path file = dir / (name + ext);
-        if (std::filesystem::is_regular_file(file, ec)) return true;
-    }
-    error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
-    return false;
-}
-
-} // namespace
 
 bool registerScenes(engine::Engine& engine, const GameOptions& options, std::string& error) {
     std::error_code ec;
@@ -41,9 +24,6 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
                 ": assets folder not found (pass the folder that holds assets/ and content/ with --assets)";
         return false;
     }
-    for (const std::string& picture : samplePictures())
-        if (!checkPicture(options.assetsRoot, picture, error)) return false;
-
     // A missing sound would only be silence, but it means a broken install: say so now.
     for (const std::string& clip : soundClips().all()) {
         const std::filesystem::path file =
@@ -83,10 +63,6 @@ bool registerScenes(engine::Engine& engine, const GameOptions& options, std::str
         buildAdsManager(s, ads->manager);
     });
     engine.addScene("Pictolink", [content](engine::Scene& s) { buildPuzzleScene(s, content->puzzle); });
-    engine.addScene(kSampleSceneName, [ads](engine::Scene& s) {
-        buildSampleScene(s);
-        buildAlternativeAds(s, s.find("Canvas"), ads->alternative);
-    });
     return true;
 }
 

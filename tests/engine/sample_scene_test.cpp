@@ -1,5 +1,5 @@
-// The sample scene played through the harness the way a player would, and the
-// build list's start-up checks.
+// The tests' sample scene played through the harness the way a player would,
+// and the build list's start-up checks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "scenes/BuildList.h"
 #include "tests/store/TempDir.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SampleScene.h"
 
 using engine::DrawItem;
 using engine::GameObject;
@@ -24,8 +25,7 @@ namespace {
 class SampleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+        testing_support::addSampleScene(h.engine());
         h.load("Sample");
     }
 
@@ -42,7 +42,6 @@ protected:
 };
 
 TEST_F(SampleSceneTest, IsRegisteredAndDrawsTitleBeeAndButton) {
-    // Other scenes come before it in the build list, so only its presence is checked.
     EXPECT_GE(h.engine().sceneIndex("Sample"), 0);
     EXPECT_EQ(h.engine().activeSceneName(), "Sample");
     ASSERT_TRUE(h.renderer().hasFrame());
@@ -118,8 +117,6 @@ TEST_F(SampleSceneTest, SecondsLabelCountsGameTime) {
 
 TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
     storetest::TempDir empty;
-    storetest::TempDir noPictures;
-    std::filesystem::create_directories(noPictures.path() / "assets" / "pictures");
     // Pictures in place but no sounds: a copy of the installed pictures only.
     storetest::TempDir noSounds;
     std::filesystem::create_directories(noSounds.path() / "assets");
@@ -144,7 +141,6 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
         std::string named; // part of the path the message must show
     } cases[] = {
         {(empty.path() / "missing").string(), "missing/assets"},
-        {noPictures.path().string(), "assets/pictures/1f41d.svg"},
         {noSounds.path().string(), "assets/audio/music/track0.ogg"},
         {noHand.path().string(), "content/ui.json: pictures.hand"},
     };
@@ -154,7 +150,7 @@ TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
         EXPECT_FALSE(scenes::registerScenes(engine, {c.root}, error)) << c.root;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
-        EXPECT_EQ(engine.sceneIndex("Sample"), -1) << "nothing registered on failure";
+        EXPECT_EQ(engine.sceneIndex("Consent"), -1) << "nothing registered on failure";
     }
 }
 

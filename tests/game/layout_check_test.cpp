@@ -16,7 +16,8 @@
 #include "engine/Services.h"
 #include "level/Manager.h"
 #include "platform/sdl/OffscreenRenderer.h"
-#include "scenes/UiKit.h"
+#include "ui/PanelCloseEffect.h"
+#include "ui/UiKit.h"
 
 #include <SDL_ttf.h>
 #include "scenes/BuildList.h"
