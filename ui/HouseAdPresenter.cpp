@@ -229,9 +229,10 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
     if (rewarded) {
         GameObject* p = pic(s, "Countdown", "#round:50", {230, 860}, {340, 84}, {0, 0, 0, 0.35f});
         screen->pill = p;
-        screen->countdown = text(p, "Label", "Reward in " + std::to_string(static_cast<int>(std::ceil(ad.length))) + " s",
-                                 {0, 0}, {320, 70}, 38, pal::white)
-                                ->getComponent<engine::Text>();
+        screen->countdown =
+            text(p, "Label", "Reward in " + std::to_string(static_cast<int>(std::ceil(ad.length))) + " s", {0, 0},
+                 {320, 70}, 38, pal::white)
+                ->getComponent<engine::Text>();
     }
     engine::Ref<HouseAdScreen> self(screen);
     GameObject* close = pic(s, "Close", "#circle", {458, 860}, {104, 104}, pal::white, true);
@@ -245,7 +246,8 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
     // The creative on a card of the game's own style.
     // A wallpaper needs the taller card; an icon ad is a little shorter.
     const float cardH = c.widePicture ? 1340 : 1200;
-    GameObject* card = pic(s, "Card", "#round:6", {0, c.widePicture ? 10.0f : 40.0f}, {940, cardH}, pal::cardEdge, true);
+    GameObject* card =
+        pic(s, "Card", "#round:6", {0, c.widePicture ? 10.0f : 40.0f}, {940, cardH}, pal::cardEdge, true);
     GameObject* face = pic(card, "Face", "#round:6", {0, 8}, {940, cardH - 8}, pal::card);
     if (!c.picture.empty()) {
         if (c.widePicture) {

@@ -30,7 +30,7 @@ inline constexpr Color gold = Color::rgb255(255, 201, 40);
 inline constexpr Color red = Color::rgb255(236, 72, 72);
 inline constexpr Color redDark = Color::rgb255(180, 40, 40);
 inline constexpr Color white = Color::white();
-inline constexpr Color sky = Color::rgb255(206, 228, 255);  // a plain daytime backdrop
+inline constexpr Color sky = Color::rgb255(206, 228, 255);   // a plain daytime backdrop
 inline constexpr Color track = Color::rgb255(222, 214, 236); // empty part of bars
 inline constexpr Color halo = Color::rgb255(255, 238, 208);  // the soft disc behind a featured picture
 

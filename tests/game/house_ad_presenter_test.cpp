@@ -35,7 +35,7 @@ bool shows(const engine::GameObject* g, const std::string& text) {
 bool drew(Harness& h, const std::string& textOrPicture) {
     for (const engine::DrawItem& item : h.renderer().last().items)
         if (item.kind == engine::DrawItem::Kind::Text ? item.text.text == textOrPicture
-                                                       : item.image.picture == textOrPicture)
+                                                      : item.image.picture == textOrPicture)
             return true;
     return false;
 }
@@ -80,8 +80,13 @@ TEST_F(HouseAdPresenterTest, DrawsEachFormatThroughTheInterface) {
         bool testAd;
         std::vector<std::string> drawn, notDrawn;
     } cases[] = {
-        {AdFormat::Interstitial, false, {"Ad", "Sunset Hills", "See the shop", "wallpapers/wp7"}, {"Reward in 2 s", "Test ad"}},
-        {AdFormat::Rewarded, false, {"Ad", "Power up", "Reward in 2 s", "Watch to the end to get your reward", "1f4a1"},
+        {AdFormat::Interstitial,
+         false,
+         {"Ad", "Sunset Hills", "See the shop", "wallpapers/wp7"},
+         {"Reward in 2 s", "Test ad"}},
+        {AdFormat::Rewarded,
+         false,
+         {"Ad", "Power up", "Reward in 2 s", "Watch to the end to get your reward", "1f4a1"},
          {"Test ad"}},
         {AdFormat::RewardedInterstitial, true, {"Ad", "Sunset Hills", "Reward in 2 s", "Test ad"}, {"Power up"}},
     };
