@@ -29,27 +29,7 @@ constexpr int kThreeColumns = 4;
 
 class ConnectPlayTest : public PuzzleFixture {
 protected:
-    // Plays `level` with the once-per-installation free hint already seen.
-    void play(int level) {
-        h.store().setInt("levelNo", level);
-        h.store().setInt("firstTimeHint", 1);
-        startLevel();
-        ASSERT_NE(activeSet(), nullptr);
-    }
     static ItemHandler& of(GameObject* item) { return *item->getComponent<ItemHandler>(); }
-    static bool linked(GameObject* a, GameObject* b) {
-        auto& ha = of(a);
-        auto& hb = of(b);
-        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
-    }
-    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
-    // The left items in authored row order (the order the hint and the auto-fill take them).
-    std::vector<GameObject*> leftRows() {
-        std::vector<GameObject*> out;
-        for (auto& o : hint().objects1)
-            if (o && o->activeSelf()) out.push_back(o.get());
-        return out;
-    }
     GameObject* partner(const std::string& col, GameObject* it) { return item(col, it->name); }
     // Another item of `col` than the partner of `it`.
     GameObject* other(const std::string& col, GameObject* it) {
@@ -253,7 +233,7 @@ TEST_F(ConnectPlayTest, ThreeColumnMiddleToLeftReplacesOnlyTheLeftLink) {
 
 TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPartner) {
     play(kThreeRows);
-    const std::vector<GameObject*> left = leftRows();
+    const std::vector<GameObject*> left = authoredLeft();
     ASSERT_EQ(left.size(), 3u);
     drag(left[0], partner("Right", left[1]));
     ASSERT_EQ(records().size(), 1u);
@@ -284,7 +264,7 @@ TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPar
 
 TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
     play(kTwoRows);
-    const std::vector<GameObject*> left = leftRows();
+    const std::vector<GameObject*> left = authoredLeft();
     ASSERT_EQ(left.size(), 2u);
     hint().onHintClicked();
     h.advance(0.1);
@@ -301,7 +281,7 @@ TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
 TEST_F(ConnectPlayTest, HintHandStartingAtItsTargetStillWaitsAFramePerPass) {
     play(kFourRows);
     // The first row's partner entry put right where the hand starts.
-    GameObject* first = leftRows().front();
+    GameObject* first = authoredLeft().front();
     GameObject* near = activeSet()->scene()->createObject("Near", activeSet());
     near->setPosition(first->position() + Vec3{50, 50, 0});
     hint().objects2[0] = near;

@@ -70,13 +70,6 @@ std::string unsoundLink(GameObject* set) {
 
 class ConnectSoundnessTest : public PuzzleFixture {
 protected:
-    void play(int level) {
-        h.store().setInt("levelNo", level);
-        h.store().setInt("firstTimeHint", 1);
-        startLevel();
-        ASSERT_NE(activeSet(), nullptr);
-    }
-    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
     // Rows in authored order (the auto-fill's order): left, second and (three columns) right items.
     struct Row {
         GameObject *left, *second, *right;
