@@ -17,6 +17,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 namespace testing_support {
 
@@ -55,8 +56,7 @@ protected:
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+        content = scenes::gameContent(*testing_support::shippedData());
         h.engine().addScene("Pictolink", [this](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
         h.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });
     }

@@ -303,7 +303,7 @@ TEST(AdsMenuLayoutTest, TheBannerNeverCoversAMenuButton) {
     AdsTestKit kit;
     GameConstants::resetForNewRun();
     std::string error;
-    ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+    scenes::registerScenes(h.engine(), testing_support::shippedData());
     h.load("MainMenu");
     h.advance(5);
     ASSERT_EQ(kit.net.banners().size(), 1u);

@@ -109,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DragConnects,
 // The screen size decides the canvas scale factor; this board plays on a screen twice the usual size.
 TEST(ConnectPlayOnALargeScreen, DraggedLineLengthIsPointerDistanceInCanvasUnits) {
     GameConstants::resetForNewRun();
-    scenes::GameContent content;
-    std::string error;
-    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     Harness h(1, 2160, 3840);
     h.engine().addScene("Pictolink", [&](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
     h.store().setInt("levelNo", kFourRows);

@@ -364,9 +364,7 @@ bool dealtSolved(Harness& h) {
 }
 
 TEST(ConnectDeal, NoBoardIsDealtAlreadySolved) {
-    scenes::GameContent content;
-    std::string error;
-    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     for (int level : {1, 4, 6}) {
         for (uint64_t seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(seed));

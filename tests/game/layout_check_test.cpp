@@ -14,6 +14,7 @@
 #include "scenes/BuildList.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 #include "ui/PanelCloseEffect.h"
 #include "ui/UiKit.h"
 
@@ -45,10 +46,7 @@ protected:
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        scenes::GameOptions options;
-        options.assetsRoot = PICTOLINK_SOURCE_DIR;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), options, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
     }
     void TearDown() override {
         GameConstants::resetForNewRun();
