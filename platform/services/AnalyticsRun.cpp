@@ -29,11 +29,10 @@ AnalyticsRun::~AnalyticsRun() {
     post_.reset();
 }
 
-void AnalyticsRun::afterFrame(const std::vector<engine::InputEvent>& events) {
+void AnalyticsRun::afterFrame(bool focused) {
     if (!uploader_) return;
-    for (const auto& e : events) {
-        if (e.type == engine::InputEvent::Type::Paused) uploader_->flushSoon();
-    }
+    if (focused_ && !focused) uploader_->flushSoon();
+    focused_ = focused;
     uploader_->poll();
 }
 

@@ -8,7 +8,6 @@
 
 #include "AnalyticsOutbox.h"
 #include "AnalyticsUploader.h"
-#include "engine/Platform.h"
 
 namespace platform {
 
@@ -31,8 +30,9 @@ public:
 
     AnalyticsOutbox& outbox() { return *outbox_; }
     AnalyticsUploader* uploader() { return uploader_.get(); }
-    // After each frame: a pause or hide among the frame's events sends at once.
-    void afterFrame(const std::vector<engine::InputEvent>& events);
+    // After each frame, with whether the game has the focus: losing it (the
+    // window minimised or covered, the app sent to the background) sends at once.
+    void afterFrame(bool focused);
     int64_t msUntilNextCheck() const;
     // The last chance at exit, at most ms.
     void finish(int64_t ms);
@@ -42,6 +42,7 @@ private:
     std::unique_ptr<EventPost> post_;
     std::unique_ptr<AnalyticsUploader> uploader_;
     bool finished_ = false;
+    bool focused_ = true;
 };
 
 } // namespace platform

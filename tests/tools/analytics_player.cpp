@@ -17,9 +17,11 @@
 
 #include "level/Manager.h"
 #include "loaders/AnalyticsContent.h"
+#include "loaders/GameData.h"
 #include "platform/services/AnalyticsRun.h"
 #include "platform/services/CurlPost.h"
 #include "platform/store/SqliteStore.h"
+#include "scenes/BuildList.h"
 #include "scenes/GameContent.h"
 #include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
@@ -71,14 +73,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Log::setEnabled(false);
-    scenes::GameContent game;
     std::string error;
     content::AnalyticsContent config;
-    if (!scenes::loadGameContent(PICTOLINK_SOURCE_DIR, game, error) ||
+    const auto data = content::loadGameData(PICTOLINK_SOURCE_DIR, scenes::installNeeds(), error);
+    if (!data ||
         !content::loadAnalyticsContent(std::string(PICTOLINK_SOURCE_DIR) + "/content/analytics.json", config, error)) {
         std::fprintf(stderr, "analytics player: %s\n", error.c_str());
         return 2;
     }
+    scenes::GameContent game = scenes::gameContent(*data);
     content::applyAnalyticsEnvironment(config);
 
     testing_support::Harness h(seed);
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     auto advance = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
             h.step();
-            run.afterFrame({});
+            run.afterFrame(true);
         }
     };
     std::mt19937 rng(seed);
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
         advance(3);
         for (int64_t waited = 0; waited < paceMs; waited += 10) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            run.afterFrame({});
+            run.afterFrame(true);
         }
     }
     run.finish(drainMs);
