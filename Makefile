@@ -105,5 +105,7 @@ format:
 format-check: setup
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
+# Every build folder the targets make; installed packages, node modules and the
+# web libraries' cache stay.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-web
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-web build-web-test
