@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: setup-check notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -96,6 +96,12 @@ notifications-check: build
 # Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool).
 keyboard-check: build
 	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
+
+# Every Debian package that the builds read, the built programs load and the
+# scripts run must be named in a set-up script (or come with one that is). Run
+# it after the targets whose folders it should see.
+setup-check:
+	python3 tools/check_setup.py
 
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
