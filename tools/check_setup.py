@@ -88,6 +88,8 @@ def shell_command_words(text, makefile=False):
             tokens.pop(0)
         while tokens:
             word = tokens.pop(0)
+            if word == "Q":  # a command held in a variable ("${as_root[@]}" apt-get ...)
+                continue
             if not re.fullmatch(r"[A-Za-z_][\w.+-]*|!", word):
                 break
             words.append(word)
