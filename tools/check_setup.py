@@ -213,9 +213,12 @@ def build_inputs(root):
                             found.append((path, f"read by the build in {name}/"))
         cache = os.path.join(build, "CMakeCache.txt")
         if os.path.exists(cache):
-            for value in re.findall(r"^[\w-]+:(?:FILEPATH|PATH|STRING|UNINITIALIZED)=(/\S+)$",
-                                    open(cache, encoding="utf-8", errors="replace").read(), re.M):
-                if value.startswith(root):
+            for key, value in re.findall(r"^([\w-]+):(?:FILEPATH|PATH|STRING|UNINITIALIZED)=(/\S+)$",
+                                         open(cache, encoding="utf-8", errors="replace").read(), re.M):
+                # Of CMake's own entries only the compilers and make are used; the rest
+                # (CMAKE_LINKER, CMAKE_ADDR2LINE, ...) is whatever it happened to find.
+                if value.startswith(root) or (key.startswith("CMAKE_") and not re.search(
+                        r"_COMPILER$|^CMAKE_MAKE_PROGRAM$", key)):
                     continue
                 if os.path.isdir(value):
                     # A package's CMake configuration; a folder such as /usr/include says nothing.
