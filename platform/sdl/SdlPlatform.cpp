@@ -22,7 +22,8 @@ bool preferSoftwareRenderer() {
 
 std::string missingDisplay() {
 #if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
-    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER); driver && *driver) return {};
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = SDL_getenv(name); value && *value) return {};
     return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset): run the game on a desktop, "
            "without a window with --headless, or under a virtual display with xvfb-run make run";

@@ -37,7 +37,8 @@ struct SdlOptions {
 bool preferSoftwareRenderer();
 
 // Empty where a window can open: a desktop session names its display in DISPLAY or
-// WAYLAND_DISPLAY, and a video driver chosen through SDL_VIDEODRIVER is trusted.
+// WAYLAND_DISPLAY, and a video driver chosen through SDL_VIDEODRIVER (or its hint)
+// is trusted.
 // Otherwise the one line that says there is no display and how to run the game.
 std::string missingDisplay();
 

@@ -227,10 +227,9 @@ TEST_F(ScreenCapture, HouseAdFormats) {
     }
     {
         std::shared_ptr<engine::RewardedInterstitialAd> ri;
-        net->loadRewardedInterstitial("house/rewarded-interstitial", {},
-                                      [&](std::shared_ptr<engine::RewardedInterstitialAd> ad, const engine::AdError*) {
-                                          ri = std::move(ad);
-                                      });
+        net->loadRewardedInterstitial(
+            "house/rewarded-interstitial", {},
+            [&](std::shared_ptr<engine::RewardedInterstitialAd> ad, const engine::AdError*) { ri = std::move(ad); });
         h().advance(0.5);
         ASSERT_TRUE(ri);
         ri->show([](const engine::Reward&) {});
