@@ -16,7 +16,9 @@ bool isOneOf(const std::string& key, std::initializer_list<const char*> keys) {
     return false;
 }
 
-bool isCount(const std::string& key) { return isOneOf(key, {Score, Hints, AutoFill, Game3x3No, Game3x3x3No, LevelPoints}); }
+bool isCount(const std::string& key) {
+    return isOneOf(key, {Score, Hints, AutoFill, Game3x3No, Game3x3x3No, LevelPoints});
+}
 
 } // namespace
 
@@ -32,7 +34,8 @@ int32_t validValue(const std::string& key, int32_t value) {
     if (key == LevelNo) return std::clamp(value, 1, MaxLevel);
     // The bar's base is five past a multiple of five, never below the first block's.
     if (key == LevelIntervals) return std::clamp(value, 5, MaxLevel + 5);
-    if (isCount(key) || isOneOf(key, {CurrentWallpaper, CurrentMusic})) return std::max(value, 0);
+    // The selections' readers already skip an index outside their tables.
+    if (isCount(key)) return std::max(value, 0);
     return value;
 }
 

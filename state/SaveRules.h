@@ -15,7 +15,7 @@ namespace SaveKeys {
 inline constexpr int32_t MaxLevel = 1000000000;
 
 engine::MergeRule mergeRule(const std::string& key);
-// The value brought into the key's range: levels from 1, counts and indexes from 0.
+// The value brought into the key's range: levels from 1, counts from 0.
 int32_t validValue(const std::string& key, int32_t value);
 
 } // namespace SaveKeys

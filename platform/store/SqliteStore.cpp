@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SqliteUtil.h"
+#include "ValueRanges.h"
 
 namespace fs = std::filesystem;
 
@@ -574,6 +575,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     switch (opened.verdict) {
     case Verdict::Ok:
         store->db_ = std::move(opened.db);
+        sqlite3_busy_timeout(store->db_.get(), options.sharedBusyMs);
         store->values_ = std::move(opened.rows);
         store->loaded_ = true;
         break;
@@ -692,14 +694,7 @@ bool SqliteStore::waitUntilSaved(int timeoutMs) const {
 
 void SqliteStore::setRules(engine::SaveRules rules) {
     rules_ = std::move(rules);
-    if (!rules_.valid) return;
-    for (auto& [key, value] : values_) {
-        const int32_t valid = rules_.valid(key, value);
-        if (valid == value) continue;
-        engine::Log::line("save store: \"" + oneLine(key) + "\" holds " + std::to_string(value) +
-                          ", which cannot be right; using " + std::to_string(valid));
-        value = valid;
-    }
+    bringIntoRange(values_, rules_);
 }
 
 // Called with the mutex held.
@@ -757,7 +752,7 @@ void SqliteStore::tryNow() {
     }
     // Never a wait on the game's thread: a lock held elsewhere fails at once.
     const bool ok = connected && writeRows(db_.get(), batch, 0, failure);
-    if (db_) sqlite3_busy_timeout(db_.get(), options_.busyTimeoutMs);
+    if (db_) sqlite3_busy_timeout(db_.get(), options_.sharedBusyMs);
     if (!ok && connected && !keepsConnection(failure.code)) db_.reset();
 
     std::lock_guard<std::mutex> lock(writer_->mutex);
@@ -865,7 +860,7 @@ bool SqliteStore::mergeJournal(int waitMs, bool tellGame) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         std::lock_guard<std::mutex> lock(writer_->mutex);
         setProblem(reason_, "the save became readable but holds progress this run did not load; left untouched");
-        sqlite3_busy_timeout(db, options_.busyTimeoutMs);
+        sqlite3_busy_timeout(db, options_.sharedBusyMs);
         return false;
     }
     if (ok) {
@@ -885,7 +880,7 @@ bool SqliteStore::mergeJournal(int waitMs, bool tellGame) {
         ok = rc == SQLITE_OK;
         if (!ok) failure = failureOf(db, rc);
     }
-    sqlite3_busy_timeout(db, options_.busyTimeoutMs);
+    sqlite3_busy_timeout(db, options_.sharedBusyMs);
     if (!ok) {
         if (!keepsConnection(failure.code)) db_.reset();
         std::lock_guard<std::mutex> lock(writer_->mutex);

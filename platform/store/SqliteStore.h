@@ -31,6 +31,10 @@ public:
         std::string vfs;          // SQLite VFS by name; empty for the default (tests inject faults)
         int recheckDelayMs = 150; // a save that looks damaged is looked at again this much later
         int retryDelayMs = 500;   // a write that failed is tried again in the background this much later
+        // How long the game's thread waits for a lock on the connection that
+        // database() hands out (the analytics log, the reminders): a moment,
+        // never a frame's worth. The store's own tries there never wait.
+        int sharedBusyMs = 5;
     };
 
     // Opens (or creates) the save file at path, creating its parent folders.

@@ -81,7 +81,11 @@ TEST_P(StartFaultTest, SessionReachesTheSaveOnceItClears) {
     TempDir dir;
     const std::string path = dir.file("save.db");
     SqliteStore::open(path, nullptr)
-        ->setInts({{"levelNo", 12}, {"levelIntervels", 15}, {"Score", 900}, {"Hints", 3}, {"wallpaper_2", 1},
+        ->setInts({{"levelNo", 12},
+                   {"levelIntervels", 15},
+                   {"Score", 900},
+                   {"Hints", 3},
+                   {"wallpaper_2", 1},
                    {"currentwallpaper", 2}});
     storetest::asPlayer(dir.path(), [&] {
         std::string wrong;
