@@ -719,7 +719,12 @@ void SqliteStore::clearProblem() {
 }
 
 void SqliteStore::startWriter() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // One thread on the page: the next change and the page's own sync retry.
+    return;
+#else
     if (!writer_->thread.joinable()) writer_->thread = std::thread([this] { writerLoop(); });
+#endif
 }
 
 void SqliteStore::tryNow() {

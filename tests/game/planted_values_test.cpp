@@ -76,11 +76,11 @@ TEST_P(PlantedValues, AreBroughtIntoRangeAndTheLevelPlaysAsLevelOne) {
     EXPECT_EQ(h.store().getInt("Score", 0), std::max(p.score, 0) + 100) << "a level's pay, and no coin gift";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlantedValues,
-                         ::testing::Values(Planted{"LowestLevel", INT32_MIN, -500, -3, INT32_MIN,
-                                                   {"Hints", "Score", "levelIntervels", "levelNo"}},
-                                           Planted{"NegativeLevel", -7, 40, 2, 5, {"levelNo"}},
-                                           Planted{"LevelZero", 0, 0, 1, 5, {"levelNo"}}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedValues,
+    ::testing::Values(
+        Planted{"LowestLevel", INT32_MIN, -500, -3, INT32_MIN, {"Hints", "Score", "levelIntervels", "levelNo"}},
+        Planted{"NegativeLevel", -7, 40, 2, 5, {"levelNo"}}, Planted{"LevelZero", 0, 0, 1, 5, {"levelNo"}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -41,8 +41,13 @@ TEST(StartFaultPlay, WinAndPurchasesDuringAFullDiskAtStartJoinTheSaveOnceItClear
     storetest::TempDir dir;
     const std::string path = dir.file("save.db");
     SqliteStore::open(path, nullptr)
-        ->setInts({{"levelNo", 12}, {"levelIntervels", 15}, {"Score", 900}, {"Hints", 3}, {"wallpaper_2", 1},
-                   {"firstTimeHint", 1}, {"IsFirstTime", 1}});
+        ->setInts({{"levelNo", 12},
+                   {"levelIntervels", 15},
+                   {"Score", 900},
+                   {"Hints", 3},
+                   {"wallpaper_2", 1},
+                   {"firstTimeHint", 1},
+                   {"IsFirstTime", 1}});
     struct Clear {
         ~Clear() {
             FaultVfs::set(Fault::None);
