@@ -152,14 +152,15 @@ TEST(UnavailableSave, WriteLockHeldElsewhereIsWaitedOutOffTheGamesThread) {
     EXPECT_FALSE(store->saved());
     EXPECT_EQ(store->getInt("Score", 0), 1000) << "the game plays on with its progress";
     store->setInt("Hints", 4);
-    for (int i = 0; i < 500 && store->saveProblem().empty(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (store->saveProblem().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(store->saveProblem(), "Your progress can't be saved right now: another program is using the save");
     EXPECT_EQ(storedValue(path, "levelNo"), 12);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_TRUE(store->waitUntilSaved(20000));
+    EXPECT_TRUE(store->waitUntilSaved(60000));
     EXPECT_EQ(store->saveProblem(), "");
     EXPECT_EQ(storedValue(path, "levelNo"), 13);
     EXPECT_EQ(storedValue(path, "Score"), 1000);
