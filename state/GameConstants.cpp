@@ -1,19 +1,18 @@
 #include "state/GameConstants.h"
 
-#include <algorithm>
-
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
 #include "state/SaveRules.h"
 #include "state/StateListeners.h"
+#include "state/Wallet.h"
 
 using engine::Services;
 
 // Constant-initialised, so they hold their values before any dynamic
 // initialiser of another file can touch them.
-StateField<int32_t> GameConstants::score{0};
-StateField<int32_t> GameConstants::hints{1};
-StateField<int32_t> GameConstants::autoFill{1};
+WalletField GameConstants::score{0};
+WalletField GameConstants::hints{1};
+WalletField GameConstants::autoFill{1};
 StateField<int32_t> GameConstants::musicOn{1};
 StateField<int32_t> GameConstants::soundOn{1};
 StateField<int32_t> GameConstants::vibrationOn{1};
@@ -56,9 +55,9 @@ void GameConstants::ensureLoaded() {
 }
 
 void GameConstants::readStored() {
-    score.raw() = Services::store->getInt(SaveKeys::Score, 0);
-    hints.raw() = Services::store->getInt(SaveKeys::Hints, 1);
-    autoFill.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
+    score.field_.raw() = Services::store->getInt(SaveKeys::Score, 0);
+    hints.field_.raw() = Services::store->getInt(SaveKeys::Hints, 1);
+    autoFill.field_.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
     musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
     soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
     vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
@@ -82,28 +81,12 @@ void GameConstants::reloadStored() {
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
-void GameConstants::commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed) {
-    step.commit();
-    for (StateChange c : changed) StateListeners::publish(c);
-}
-
-void GameConstants::UpdateCoins() {
-    Services::store->setInt(SaveKeys::Score, score);
-    StateListeners::publish(StateChange::Coins);
-}
+void GameConstants::UpdateCoins() { Wallet::storeCoins(); }
 
 // A power-up count never goes below zero, whatever a caller spends.
-void GameConstants::UpdateHint(int val) {
-    hints = std::max(0, saturatingAdd(hints, val));
-    Services::store->setInt(SaveKeys::Hints, hints);
-    StateListeners::publish(StateChange::Hints);
-}
+void GameConstants::UpdateHint(int val) { Wallet::addHints(val); }
 
-void GameConstants::UpdateAutoFill(int val) {
-    autoFill = std::max(0, saturatingAdd(autoFill, val));
-    Services::store->setInt(SaveKeys::AutoFill, autoFill);
-    StateListeners::publish(StateChange::AutoFill);
-}
+void GameConstants::UpdateAutoFill(int val) { Wallet::addAutoFills(val); }
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();

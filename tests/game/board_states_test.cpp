@@ -81,8 +81,8 @@ TEST_F(BoardStatesTest, AWrongLineIsCrossedAtItsMiddleTheRightOnesAreNot) {
 
 TEST_F(BoardStatesTest, ThePowerUpPanelShowsOnlyThePowerUpBeingBought) {
     startLevel(2);
-    GameConstants::hints = 0;
-    GameConstants::autoFill = 0;
+    GameConstants::UpdateHint(-GameConstants::hints);
+    GameConstants::UpdateAutoFill(-GameConstants::autoFill);
     struct Case {
         const char* button;
         const char* shown;

@@ -364,6 +364,7 @@ TEST_F(ManagerTest, PayRaisedDuringTheCountUpIsStoredInAStepOfItsOwn) {
     EXPECT_EQ(store->steps.size(), steps + 1);
     EXPECT_EQ(store->stepOf("Score"), std::set<std::string>{"Score"});
     EXPECT_EQ(stored("Score"), 200);
+    EXPECT_EQ(coinLabel(), "0") << "the top label still waits for the end of the count";
     advanceUntil(h, [&] { return manager().coinsCounted(); });
     EXPECT_EQ(earnedLabel(), "200");
     EXPECT_EQ(totalLabel(), "200");

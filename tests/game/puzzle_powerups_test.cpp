@@ -289,6 +289,26 @@ TEST_F(PuzzlePowerUpsTest, BuyingAnAutoFillCostsTwoHundredAndClicksOnce) {
     EXPECT_FALSE(panelOpen("NotEnoughCoinsPanel"));
 }
 
+// Both asked for (the hint button, then auto-fill under the open panel) with
+// coins for one: the first is bought, the balance never goes below zero.
+TEST_F(PuzzlePowerUpsTest, BuyingBothWithCoinsForOneBuysOnlyWhatIsCovered) {
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("firstTimeHint", 1);
+    h.store().setInt("Hints", 0);
+    h.store().setInt("autoFill", 0);
+    h.store().setInt("Score", 300);
+    startLevel();
+    clickIn("Canvas/BottomBar/Hint");
+    manager().autoFillClicked = true;
+    clickIn("Canvas/PowerUpPanel/Card/Buy");
+    h.step();
+    EXPECT_EQ(stored("Score"), 100);
+    EXPECT_EQ(stored("autoFill"), 1);
+    EXPECT_EQ(stored("Hints"), 0);
+    EXPECT_EQ(GameConstants::score, 100);
+    EXPECT_FALSE(panelOpen("PowerUpPanel"));
+}
+
 TEST_F(PuzzlePowerUpsTest, WinningLevelFivePaysTheFortyCoinGift) {
     h.store().setInt("levelNo", 5);
     h.store().setInt("firstTimeHint", 1);
