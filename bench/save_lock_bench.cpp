@@ -26,6 +26,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 namespace {
 
@@ -132,9 +133,7 @@ void SaveUnderHeldLock(benchmark::State& state, bool analyticsInSave) {
         }
         engine::Services::store = save.get();
         GameConstants::resetForNewRun();
-        std::string error;
-        if (!scenes::registerScenes(play.h.engine(), {PICTOLINK_SOURCE_DIR, 0}, error))
-            return state.SkipWithError(error.c_str());
+        scenes::registerScenes(play.h.engine(), testing_support::shippedData());
         play.level(); // warm
         play.micros.clear();
         std::unique_ptr<LockHolder> holder;

@@ -13,6 +13,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 using testing_support::Harness;
 using testing_support::Player;
@@ -40,12 +41,7 @@ protected:
 
 TEST_P(PlantedValues, AreBroughtIntoRangeAndTheLevelPlaysAsLevelOne) {
     const Planted& p = GetParam();
-    static scenes::GameContent game;
-    static const bool loaded = [] {
-        std::string error;
-        return scenes::loadGameContent(PICTOLINK_SOURCE_DIR, game, error);
-    }();
-    ASSERT_TRUE(loaded);
+    const scenes::GameContent game = scenes::gameContent(*testing_support::shippedData());
     Harness h;
     h.store().setInts({{"levelNo", p.level},
                        {"Score", p.score},

@@ -18,6 +18,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 using platform::SqliteStore;
 using storetest::Fault;
@@ -29,11 +30,9 @@ using testing_support::Player;
 namespace {
 
 TEST(StartFaultPlay, WinAndPurchasesDuringAFullDiskAtStartJoinTheSaveOnceItClears) {
-    scenes::GameContent game;
-    content::MenuContent menu;
-    std::string error;
-    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, game, error)) << error;
-    ASSERT_TRUE(content::loadMenuContent(PICTOLINK_SOURCE_DIR, menu, error)) << error;
+    const auto data = testing_support::shippedData();
+    const scenes::GameContent game = scenes::gameContent(*data);
+    const content::MenuContent& menu = data->menu;
     const int bundle = menu.bundles.at(0).amount;
     const int price = menu.wallpapers.at(1).price;
     ASSERT_LE(price, 100 + 2 * bundle);
