@@ -4,8 +4,8 @@
 #include "level/Manager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
-#include "state/SaveKeys.h"
 #include "state/StateListeners.h"
+#include "state/Wallet.h"
 
 engine::Ref<HintsAndAutoFillManager> HintsAndAutoFillManager::instance;
 
@@ -58,26 +58,19 @@ void HintsAndAutoFillManager::GetPowerUpByCoins() {
         return;
     }
     // One test against one price, even when both flags are set.
-    if (GameConstants::score < kPowerUpPrice) {
+    if (!Wallet::canAfford(kPowerUpPrice)) {
         m->autoFillClicked = false;
         m->hintClicked = false;
         setActive(m->powerUpPanel, false);
         setActive(m->notEnoughCoinsPanel, true);
         return;
     }
-    // The price and the power-up are stored in one step.
-    engine::StoreBatch step = GameConstants::step();
-    if (m->autoFillClicked) {
-        GameConstants::autoFill += 1;
-        GameConstants::score -= kPowerUpPrice;
-        step.set(SaveKeys::AutoFill, GameConstants::autoFill).set(SaveKeys::Score, GameConstants::score);
-    }
-    if (m->hintClicked) {
-        GameConstants::hints += 1;
-        GameConstants::score -= kPowerUpPrice;
-        step.set(SaveKeys::Hints, GameConstants::hints).set(SaveKeys::Score, GameConstants::score);
-    }
-    if (!step.empty()) GameConstants::commit(step, {StateChange::Coins, StateChange::Hints, StateChange::AutoFill});
+    // The price and the power-up are stored in one step. Each one asked for is
+    // paid for; the balance never goes below what it covers.
+    StateStep step = GameConstants::step();
+    if (m->autoFillClicked && Wallet::spend(step, kPowerUpPrice)) Wallet::addAutoFills(step, 1);
+    if (m->hintClicked && Wallet::spend(step, kPowerUpPrice)) Wallet::addHints(step, 1);
+    GameConstants::commit(step);
     m->autoFillClicked = false;
     m->hintClicked = false;
     setActive(m->powerUpPanel, false);

@@ -10,6 +10,7 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "state/StateListeners.h"
+#include "state/Wallet.h"
 
 using engine::Services;
 
@@ -23,9 +24,9 @@ void showInterstitial() {
 }
 
 // The level controller in charge shows the coins whenever they change.
-const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
+const StateListeners::Subscription g_coinLabels = StateListeners::subscribe([](StateChange change) {
     Manager* m = Manager::instance.get();
-    if (change == StateChange::Coins && m && m->score) m->score->text = std::to_string(int32_t(GameConstants::score));
+    if (change == StateChange::Coins && m) m->showCoins();
 });
 } // namespace
 
@@ -70,9 +71,9 @@ void loadActiveSceneAgain() {
 void Manager::start() {
     instance = this;
 
-    engine::StoreBatch first = GameConstants::step();
+    StateStep first = GameConstants::step();
     if (!Services::store->hasKey(SaveKeys::LevelNo)) first.set(SaveKeys::LevelNo, 1);
-    if (!Services::store->hasKey(SaveKeys::Score)) first.set(SaveKeys::Score, 0);
+    Wallet::open(first); // the labels show the balance once the step is stored
     first.set(SaveKeys::FirstTimeAds, 1);
     if (!Services::store->hasKey(SaveKeys::LevelIntervals)) first.set(SaveKeys::LevelIntervals, 5);
     GameConstants::commit(first);
@@ -82,15 +83,12 @@ void Manager::start() {
 
     currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
     GameConstants::currentLevel = Services::store->getInt(SaveKeys::LevelNo, 1);
-    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
     levelIntervels = Services::store->getInt(SaveKeys::LevelIntervals, 0);
 
     // The override changes only what this scene plays; the gift bars keep the stored level.
     if (isTesting) currentLevel = testingLevel;
 
     if (levelNo) levelNo->text = "LEVEL " + std::to_string(currentLevel);
-    setLabel(winPanelTotalCoins, GameConstants::score);
-    setLabel(score, GameConstants::score);
 
     progression(" Level " + std::to_string(currentLevel) + " Start");
 
@@ -295,7 +293,7 @@ void Manager::WINORFAIL() {
 
     // The board counter and, the first time, the whole win go into one step:
     // from here on the level counts as won, even if the app is closed.
-    engine::StoreBatch step = GameConstants::step();
+    StateStep step = GameConstants::step();
     if (is3by3) step.set(SaveKeys::Game3x3No, saturatingAdd(step.get(SaveKeys::Game3x3No, 0), 1));
     if (is3by3by3) step.set(SaveKeys::Game3x3x3No, saturatingAdd(step.get(SaveKeys::Game3x3x3No, 0), 1));
     if (!once && !winStored_) storeWin(step);
@@ -331,13 +329,11 @@ static std::vector<int> milestoneGiftsWonAt(const std::vector<Gifts>& gifts, int
     return won;
 }
 
-void Manager::storeWin(engine::StoreBatch& step) {
+void Manager::storeWin(StateStep& step) {
     winStored_ = true;
     storedPoints_ = points;
     giftStillToShow_ = mod5(currentLevel) == 0 ? kCoinGift : 0;
-    GameConstants::score += points;
-    GameConstants::score += giftStillToShow_;
-    step.set(SaveKeys::Score, GameConstants::score);
+    Wallet::earn(step, static_cast<int64_t>(points) + giftStillToShow_);
     step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
     if (currentLevel % 5 == 0) {
         step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
@@ -355,12 +351,18 @@ void Manager::storeWin(engine::StoreBatch& step) {
     }
 }
 
-// The balance as the win panel shows it: what is stored, less what the
-// count-up and the coin gift have yet to count in.
-int64_t Manager::shownCoins() const {
-    const int64_t payShown = countUpDone_ ? storedPoints_ : tempScore - 1;
+// The balance as the level screen shows it: what is stored, less what the
+// count-up and the coin gift have yet to count in. The win panel's total
+// follows the count coin by coin; the top label waits for its end.
+int64_t Manager::shownCoins(bool followCount) const {
+    const int64_t payShown = countUpDone_ ? storedPoints_ : followCount ? tempScore - 1 : 0;
     const int64_t payLeft = std::max<int64_t>(0, storedPoints_ - payShown);
     return static_cast<int64_t>(GameConstants::score) - payLeft - giftStillToShow_;
+}
+
+void Manager::showCoins() {
+    setLabel(score, shownCoins(false));
+    setLabel(winPanelTotalCoins, shownCoins(true));
 }
 
 void Manager::raisePay(int newPoints) {
@@ -368,10 +370,7 @@ void Manager::raisePay(int newPoints) {
     points = newPoints;
     if (!winStored_ || countUpDone_ || newPoints <= before) return;
     storedPoints_ = newPoints;
-    GameConstants::score += static_cast<int32_t>(newPoints - before);
-    engine::StoreBatch step = GameConstants::step();
-    step.set(SaveKeys::Score, GameConstants::score);
-    GameConstants::commit(step);
+    Wallet::earn(static_cast<int64_t>(newPoints) - before);
 }
 
 void Manager::showWin() { startWinPanel(); }
@@ -411,7 +410,7 @@ engine::Routine Manager::addingScore(float t) {
             enableLabelAnimation(winPanelTotalCoins, true);
             if (tempScore >= points) return false;
             tempScore += 1;
-            setLabel(winPanelTotalCoins, shownCoins());
+            setLabel(winPanelTotalCoins, shownCoins(true));
             setLabel(winPanelScore, tempScore);
             if (!playCoinsSoundOneTime) {
                 playCoinsSoundOneTime = true;
@@ -426,8 +425,7 @@ engine::Routine Manager::scoreCounted() {
     // tempScore started at 1: this last coin makes the level pay exactly `points`.
     SoundManager::play(&SoundManager::StopCoinAddingSound);
     countUpDone_ = true;
-    setLabel(score, shownCoins());
-    setLabel(winPanelTotalCoins, shownCoins());
+    showCoins();
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
     startRoutine(giftBarFiller(3));
@@ -508,8 +506,7 @@ engine::Routine Manager::giftBarFilled() {
         setActive(giftPanelCoins, true);
         co_await wait(0.2);
         giftStillToShow_ = 0; // stored with the win; now the player sees it arrive
-        setLabel(winPanelTotalCoins, shownCoins());
-        setLabel(score, shownCoins());
+        showCoins();
         if (barAnim) barAnim->setTrigger("btnNext");
     } else if (a == 1) {
         reachGiftPoint(1, false);
@@ -648,7 +645,7 @@ void Manager::NextClick() {
 }
 
 void Manager::skipLevel() {
-    engine::StoreBatch step = GameConstants::step();
+    StateStep step = GameConstants::step();
     step.set(SaveKeys::LevelNo, saturatingAdd(currentLevel, 1));
     if (currentLevel % 5 == 0) step.set(SaveKeys::LevelIntervals, saturatingAdd(step.get(SaveKeys::LevelNo, 0), 5));
     GameConstants::commit(step);
@@ -675,10 +672,7 @@ void Manager::onHomeClick() {
 }
 
 void Manager::giveDoubleReward(int reward) {
-    Services::store->setInt(SaveKeys::Score, saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), reward));
-    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
-    setLabel(score, GameConstants::score);
-    setLabel(winPanelTotalCoins, GameConstants::score);
+    Wallet::grantCoins(reward); // the balance labels follow
     setLabel(winPanelScore, reward * 2);
 }
 
@@ -733,8 +727,7 @@ void Manager::OnClosePowerUpClicked() {
 
 void Manager::coinsOnVideo() {
     playClick();
-    GameConstants::score += 200;
-    GameConstants::UpdateCoins();
+    Wallet::earn(200);
     setActive(notEnoughCoinsPanel, false);
 }
 

@@ -12,6 +12,7 @@
 #include "level/Gifts.h"
 #include "level/HintDriver.h"
 #include "level/lineDetails.h"
+#include "state/StateStep.h"
 
 class changeWallPapers;
 class giftPointVal;
@@ -100,8 +101,8 @@ private:
     bool countUpDone_ = false;
     int32_t storedPoints_ = 0;    // the pay already in the stored balance
     int32_t giftStillToShow_ = 0; // the coin gift, until its panel pays it out on screen
-    void storeWin(engine::StoreBatch& step);
-    int64_t shownCoins() const;
+    void storeWin(StateStep& step);
+    int64_t shownCoins(bool followCount) const;
 
 public:
     void start() override;
@@ -145,6 +146,9 @@ public:
     // end at once, as they would have ended; NEXT follows. False when there is
     // nothing left to hurry (no win panel, or NEXT is already there).
     bool hurryWinPanel();
+    // Shows the balance in `score` and `winPanelTotalCoins`, less what the win
+    // panel has yet to count in; the wallet's every change of it calls this.
+    void showCoins();
     // The level is being played: not won, not failed.
     bool inPlay() const { return !once && !isFailed; }
 

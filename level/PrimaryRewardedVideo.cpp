@@ -1,7 +1,5 @@
 #include "level/PrimaryRewardedVideo.h"
 
-#include <climits>
-
 #include "ads/AdsManager.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
@@ -10,13 +8,9 @@
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
+#include "state/Wallet.h"
 
 namespace {
-
-int32_t addSaturated(int32_t a, int32_t b) {
-    int64_t v = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 Manager* levelController(int kind) {
     Manager* m = Manager::instance.get();
@@ -51,7 +45,7 @@ void PrimaryRewardedVideo::ShowRewardedVideo() {
 void PrimaryRewardedVideo::RewardAfterAd() {
     if (Index == 0) {
         engine::KeyValueStore& s = *engine::Services::store;
-        s.setInt(SaveKeys::LevelPoints, addSaturated(s.getInt(SaveKeys::LevelPoints, 0), 1000));
+        s.setInt(SaveKeys::LevelPoints, saturatingAdd(s.getInt(SaveKeys::LevelPoints, 0), 1000));
     } else if (Index == 1) {
         if (Manager* m = levelController(1)) {
             m->rewardedInterCalled = true;
@@ -60,8 +54,7 @@ void PrimaryRewardedVideo::RewardAfterAd() {
     } else if (Index == 2) {
         if (Manager* m = levelController(2)) m->giveDoubleReward(m->rewardedInterCalled ? 200 : 100);
     } else if (Index == 3) {
-        GameConstants::score = addSaturated(GameConstants::score, 500);
-        GameConstants::UpdateCoins();
+        Wallet::earn(500);
     } else if (Index == 4) {
         if (Manager* m = levelController(4)) {
             if (m->hintClicked) GameConstants::UpdateHint(1);

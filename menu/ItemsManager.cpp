@@ -5,6 +5,7 @@
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
+#include "state/Wallet.h"
 
 using engine::Services;
 
@@ -58,20 +59,16 @@ void ItemsManager::buyIndex(int32_t ind) { index = ind; }
 // The price and the unlock with its selection are stored in one step: a
 // purchase is never paid for without its item, nor the item given unpaid.
 bool ItemsManager::buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey) {
-    if (GameConstants::score < Amount) {
+    StateStep step = GameConstants::step();
+    if (!Wallet::spend(step, Amount)) {
         if (notEnoughCoinsText) {
             notEnoughCoinsText->setActive(true);
             startRoutine(OffNotEnoughCoinsText());
         }
         return false;
     }
-    engine::StoreBatch step = GameConstants::step();
-    step.set(SaveKeys::Score,
-             saturatingAdd(Services::store->getInt(SaveKeys::Score, 0), -static_cast<int64_t>(Amount)));
     step.set(unlockedKey, 1).set(selectedKey, index);
-    GameConstants::commit(step);
-    GameConstants::score = Services::store->getInt(SaveKeys::Score, 0);
-    if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
+    GameConstants::commit(step); // the coin label follows
     return true;
 }
 

@@ -7,10 +7,16 @@
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
+#include "state/StateListeners.h"
 
 engine::Ref<MainMenuManager> MainMenuManager::instance;
 
 namespace {
+
+// The main menu in charge shows the coins whenever they change.
+const StateListeners::Subscription g_coinLabel = StateListeners::subscribe([](StateChange change) {
+    if (change == StateChange::Coins && MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
+});
 
 void show(const engine::Ref<engine::GameObject>& panel) {
     if (panel) panel->setActive(true);

@@ -1,22 +1,8 @@
 #include "menu/StoreManager.h"
 
-#include "engine/Services.h"
 #include "menu/MainMenuManager.h"
 #include "menu/SoundManager.h"
-#include "state/GameConstants.h"
-#include "state/SaveKeys.h"
-
-namespace {
-
-// Adds to the stored total, not the static one: on a fresh install "Hints" is
-// absent and the grant starts from 0.
-int32_t addToStored(const std::string& key, int32_t amount) {
-    engine::KeyValueStore& kv = *engine::Services::store;
-    kv.setInt(key, saturatingAdd(kv.getInt(key, 0), amount));
-    return kv.getInt(key, 0);
-}
-
-} // namespace
+#include "state/Wallet.h"
 
 void StoreManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
@@ -40,11 +26,10 @@ void StoreManager::OnCloseClick() {
     if (store) store->setActive(false);
 }
 
-void StoreManager::OnCoinsBuy(int32_t Amount) {
-    GameConstants::score = addToStored(SaveKeys::Score, Amount);
-    if (MainMenuManager::instance) MainMenuManager::instance->UpdateCoins();
-}
+// Grants add to the stored total, not the running one: on a fresh install
+// "Hints" is absent and the grant starts from 0. The coin label follows.
+void StoreManager::OnCoinsBuy(int32_t Amount) { Wallet::grantCoins(Amount); }
 
-void StoreManager::OnHintsBuy(int32_t Amount) { GameConstants::hints = addToStored(SaveKeys::Hints, Amount); }
+void StoreManager::OnHintsBuy(int32_t Amount) { Wallet::grantHints(Amount); }
 
-void StoreManager::OnAutoFillBuy(int32_t Amount) { GameConstants::autoFill = addToStored(SaveKeys::AutoFill, Amount); }
+void StoreManager::OnAutoFillBuy(int32_t Amount) { Wallet::grantAutoFills(Amount); }

@@ -4,6 +4,7 @@
 
 #include "connect/HintsAndAutoFillManager.h"
 #include "level/Manager.h"
+#include "level/PowerUpChoice.h"
 #include "level/PrimaryRewardedVideo.h"
 #include "level/giftPointVal.h"
 #include "level/rewardedInterHandler.h"
@@ -12,9 +13,12 @@
 #include "modes/OnEnableDisable.h"
 #include "scenes/AdsObjects.h"
 #include "scenes/ConnectBoard.h"
+#include "scenes/SaveNoticeLine.h"
 #include "scenes/SideGames.h"
-#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "ui/BackKey.h"
+#include "ui/TapCatcher.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -123,11 +127,11 @@ std::vector<std::string> SoundClips::all() const {
     return out;
 }
 
-GameObject* buildSoundManager(Scene& s, GameObject* parent, bool mainMenu) {
-    const SoundClips& clips = soundClips();
+GameObject* buildSoundManager(Scene& s, GameObject* parent, const SoundManagerOptions& options) {
+    const SoundClips& clips = options.clips;
     GameObject* g = s.createObject("SoundManager", parent);
     auto* sm = g->addComponent<SoundManager>();
-    sm->isMM = mainMenu;
+    sm->isMM = options.mainMenu;
     sm->GPMusic = clips.music;
     sm->itemClickSound = clips.item;
     sm->BtnClickSound = clips.button;
@@ -142,6 +146,7 @@ GameObject* buildSoundManager(Scene& s, GameObject* parent, bool mainMenu) {
     sm->levelCompleteCoinGiftSound = clips.panel[3];
     sm->levelCompleteDRBtnSound = clips.panel[4];
     sm->levelCompleteNextBtnSound = clips.panel[5];
+    if (!options.channels) return g;
     auto channel = [&](const char* name, float volume) {
         GameObject* c = s.createObject(name, g);
         auto* ch = c->addComponent<engine::AudioChannel>();
@@ -598,26 +603,6 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
     // clang-format on
 }
 
-// The power-up panel shows the one power-up being bought, and names it.
-class PowerUpChoice : public engine::Behaviour {
-public:
-    void onEnable() override {
-        Manager* m = Manager::instance.get();
-        GameObject* card = ui::modalCard(&gameObject());
-        if (!m || !card || m->hintClicked == m->autoFillClicked) return; // not one of them: both stay
-        const bool hint = m->hintClicked;
-        for (const char* name : {"HintIcon", "AutoIcon"})
-            if (GameObject* icon = card->findChild(name)) {
-                const bool mine = (std::string(name) == "HintIcon") == hint;
-                icon->setActive(mine);
-                icon->localPosition.x = 0;
-            }
-        if (engine::Text* t = ui::textOf(card->findChild("Message")))
-            t->text =
-                hint ? "Out of hints!\nGet one more for 200 coins." : "Out of auto-fills!\nGet one more for 200 coins.";
-    }
-};
-
 void wallpaperPreview(const Build& b) {
     GameObject* card = ui::modalCard(b.m.giftPanelWallpaper.get());
     const auto& walls = b.c.wallpapers;
@@ -691,8 +676,8 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
-    buildSoundManager(s, canvas, false);
-    ui::saveNotice(s, canvas);
+    buildSoundManager(s, canvas);
+    buildSaveNotice(s, canvas);
     buildAdsManager(s, c.adsManager);
 }
 

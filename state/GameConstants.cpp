@@ -1,18 +1,18 @@
 #include "state/GameConstants.h"
 
-#include <algorithm>
-
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
+#include "state/SaveRules.h"
 #include "state/StateListeners.h"
+#include "state/Wallet.h"
 
 using engine::Services;
 
 // Constant-initialised, so they hold their values before any dynamic
 // initialiser of another file can touch them.
-StateField<int32_t> GameConstants::score{0};
-StateField<int32_t> GameConstants::hints{1};
-StateField<int32_t> GameConstants::autoFill{1};
+WalletField GameConstants::score{0};
+WalletField GameConstants::hints{1};
+WalletField GameConstants::autoFill{1};
 StateField<int32_t> GameConstants::musicOn{1};
 StateField<int32_t> GameConstants::soundOn{1};
 StateField<int32_t> GameConstants::vibrationOn{1};
@@ -43,52 +43,50 @@ void GameConstants::ensureLoaded() {
     if (g_loaded) return;
     // Marked first and filled through raw(): nothing below may re-enter the load.
     g_loaded = true;
-    score.raw() = Services::store->getInt(SaveKeys::Score, 0);
-    hints.raw() = Services::store->getInt(SaveKeys::Hints, 1);
-    autoFill.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
-    musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
-    soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
-    vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
-    firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
-    firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
+    // Values out of range are brought in before anything reads them.
+    Services::store->setRules({SaveKeys::mergeRule, SaveKeys::validValue, &GameConstants::reloadStored});
+    readStored();
     currentLevel.raw() = 0;
-    currentWallPaper.raw() = Services::store->getInt(SaveKeys::CurrentWallpaper, 0);
-    currentMusic.raw() = Services::store->getInt(SaveKeys::CurrentMusic, 0);
     wallPaperToUnlock.raw() = 1;
     MusicToUnlock.raw() = 1;
     interAdCounter.raw() = 2;
     rewardedInterAdCounter.raw() = 0;
     rewardedInterCalled.raw() = false;
+}
+
+void GameConstants::readStored() {
+    score.field_.raw() = Services::store->getInt(SaveKeys::Score, 0);
+    hints.field_.raw() = Services::store->getInt(SaveKeys::Hints, 1);
+    autoFill.field_.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
+    musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
+    soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
+    vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
+    firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
+    firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
+    currentWallPaper.raw() = Services::store->getInt(SaveKeys::CurrentWallpaper, 0);
+    currentMusic.raw() = Services::store->getInt(SaveKeys::CurrentMusic, 0);
     Game3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3No, 0);
     Game3x3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
+}
+
+void GameConstants::reloadStored() {
+    if (!g_loaded) return;
+    readStored();
+    for (StateChange c :
+         {StateChange::Coins, StateChange::Hints, StateChange::AutoFill, StateChange::Music, StateChange::Sound})
+        StateListeners::publish(c);
 }
 
 // Calling an operation touches the state, so each one loads it before its first
 // write: a load after the write would read back the new value (unlockWallpaper
 // would then change currentWallPaper in the same run).
 
-void GameConstants::commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed) {
-    step.commit();
-    for (StateChange c : changed) StateListeners::publish(c);
-}
-
-void GameConstants::UpdateCoins() {
-    Services::store->setInt(SaveKeys::Score, score);
-    StateListeners::publish(StateChange::Coins);
-}
+void GameConstants::UpdateCoins() { Wallet::storeCoins(); }
 
 // A power-up count never goes below zero, whatever a caller spends.
-void GameConstants::UpdateHint(int val) {
-    hints = std::max(0, saturatingAdd(hints, val));
-    Services::store->setInt(SaveKeys::Hints, hints);
-    StateListeners::publish(StateChange::Hints);
-}
+void GameConstants::UpdateHint(int val) { Wallet::addHints(val); }
 
-void GameConstants::UpdateAutoFill(int val) {
-    autoFill = std::max(0, saturatingAdd(autoFill, val));
-    Services::store->setInt(SaveKeys::AutoFill, autoFill);
-    StateListeners::publish(StateChange::AutoFill);
-}
+void GameConstants::UpdateAutoFill(int val) { Wallet::addAutoFills(val); }
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();

@@ -8,6 +8,7 @@
 
 #include "engine/Services.h"
 #include "state/StateListeners.h"
+#include "state/StateStep.h"
 
 // Coins and counts stop at the 32-bit limits instead of wrapping round.
 inline int32_t saturatingAdd(int32_t a, int64_t b) {
@@ -48,11 +49,24 @@ private:
     mutable T value_;
 };
 
+// The coin balance and the power-up counts: read like any other field, changed
+// only by the Wallet (state/Wallet.h).
+class WalletField {
+public:
+    constexpr explicit WalletField(int32_t initial) : field_(initial) {}
+    operator int32_t() const { return field_; }
+
+private:
+    friend class Wallet;
+    friend class GameConstants; // the load
+    StateField<int32_t> field_;
+};
+
 class GameConstants {
 public:
-    static StateField<int32_t> score;
-    static StateField<int32_t> hints;
-    static StateField<int32_t> autoFill;
+    static WalletField score;
+    static WalletField hints;
+    static WalletField autoFill;
     static StateField<int32_t> musicOn;
     static StateField<int32_t> soundOn;
     static StateField<int32_t> vibrationOn;
@@ -69,6 +83,8 @@ public:
     static StateField<int32_t> Game3x3No;
     static StateField<int32_t> Game3x3x3No;
 
+    // Coins, hints and auto-fills change through the wallet; these are its
+    // everyday doors: store the balance as it stands, add val to a count.
     static void UpdateCoins();
     static void UpdateHint(int val);
     static void UpdateAutoFill(int val);
@@ -80,10 +96,10 @@ public:
     static void selectWallpaper(int val);
     static void selectMusic(int val);
 
-    // Stores a step of several keys at once (see engine::StoreBatch), then
-    // tells the listeners what changed. One player action, one step.
-    static void commit(engine::StoreBatch& step, std::initializer_list<StateChange> changed = {});
-    static engine::StoreBatch step() { return engine::StoreBatch(engine::Services::store); }
+    // Stores a step of several keys at once (see StateStep), then tells the
+    // listeners what the wallet changed in it. One player action, one step.
+    static void commit(StateStep& step) { step.commit(); }
+    static StateStep step() { return StateStep(); }
 
     // Loads the fields from the store if this run has not done so yet.
     static void ensureLoaded();
@@ -91,6 +107,12 @@ public:
     // touch reloads it from the store. For tests and the harness.
     static void resetForNewRun();
     static bool loaded();
+    // Takes the stored fields again and tells the listeners: the save that
+    // could not be read at start has been read, with this session merged in.
+    static void reloadStored();
+
+private:
+    static void readStored();
 };
 
 template <class T>

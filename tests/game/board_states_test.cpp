@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "connect/ItemHandler.h"
-#include "scenes/UiKit.h"
 #include "tests/game/PuzzleFixture.h"
+#include "ui/UiKit.h"
 
 using engine::GameObject;
 using testing_support::PuzzleFixture;
@@ -81,8 +81,8 @@ TEST_F(BoardStatesTest, AWrongLineIsCrossedAtItsMiddleTheRightOnesAreNot) {
 
 TEST_F(BoardStatesTest, ThePowerUpPanelShowsOnlyThePowerUpBeingBought) {
     startLevel(2);
-    GameConstants::hints = 0;
-    GameConstants::autoFill = 0;
+    GameConstants::UpdateHint(-GameConstants::hints);
+    GameConstants::UpdateAutoFill(-GameConstants::autoFill);
     struct Case {
         const char* button;
         const char* shown;

@@ -13,6 +13,7 @@
 #include "level/Manager.h"
 #include "menu/changeWallPapers.h"
 #include "state/GameConstants.h"
+#include "state/Wallet.h"
 #include "tests/support/Harness.h"
 
 using engine::GameObject;
@@ -257,8 +258,7 @@ TEST_F(StateLabelsTest, CountersAndCoinsRefreshTheirLabels) {
     EXPECT_EQ(label("Hints"), "2");
     GameConstants::UpdateAutoFill(-1);
     EXPECT_EQ(label("AutoFill"), "0");
-    GameConstants::score = 1250;
-    GameConstants::UpdateCoins();
+    Wallet::earn(1250);
     EXPECT_EQ(label("Coins"), "1250");
     EXPECT_EQ(h.store().getInt("Score", 0), 1250);
 }
@@ -266,12 +266,10 @@ TEST_F(StateLabelsTest, CountersAndCoinsRefreshTheirLabels) {
 TEST_F(StateLabelsTest, CoinsAreStoredWhenTheControllerOrItsLabelIsAbsent) {
     withCoinLabel = false;
     load();
-    GameConstants::score = 30;
-    GameConstants::UpdateCoins();
+    Wallet::earn(30);
     EXPECT_EQ(h.store().getInt("Score", 0), 30);
     Manager::instance.reset();
-    GameConstants::score = 40;
-    GameConstants::UpdateCoins();
+    Wallet::earn(10);
     EXPECT_EQ(h.store().getInt("Score", 0), 40);
 }
 

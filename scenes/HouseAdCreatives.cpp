@@ -1,9 +1,9 @@
-#include "HouseAdCreatives.h"
+#include "scenes/HouseAdCreatives.h"
 
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
 
-namespace app {
+namespace scenes {
 
 namespace {
 
@@ -11,8 +11,8 @@ bool unlocked(const std::string& key) { return engine::Services::store->getInt(k
 
 } // namespace
 
-std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuContent& menu) {
-    std::vector<platform::HouseAdCreative> out;
+std::vector<ui::HouseAdCreative> houseAdCreatives(const content::MenuContent& menu) {
+    std::vector<ui::HouseAdCreative> out;
     // Index 0 of each shop list is owned from the start.
     for (size_t i = 1; i < menu.wallpapers.size(); ++i) {
         const auto& w = menu.wallpapers[i];
@@ -38,4 +38,4 @@ std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuConte
     return out;
 }
 
-} // namespace app
+} // namespace scenes
