@@ -127,8 +127,12 @@ class Ingest(unittest.TestCase):
         self.assertEqual(post(body, {"Content-Encoding": "gzip"}), 200)
         # Stored twice until a merge (which may come at any moment), counted once all along.
         self.assertEqual(count(s["install_id"]), s["recorded"], "counted once")
-        STACK.query("OPTIMIZE TABLE pictolink.events FINAL")
-        self.assertEqual(count(s["install_id"], final=False), s["recorded"], "merged to one copy")
+        # A merge already under way makes OPTIMIZE a no-op, so ask until the copies are one.
+        def merged():
+            STACK.query("OPTIMIZE TABLE pictolink.events FINAL")
+            return count(s["install_id"], final=False) == s["recorded"]
+
+        self.assertTrue(wait_until(merged, 60), "merged to one copy")
 
     def test_events_wait_through_5xx_and_arrive_once_after(self):
         save = os.path.join(WORK, "b")
@@ -229,7 +233,6 @@ class Ingest(unittest.TestCase):
                   "status": "start", "name": " Level 99 Complete", "level": 99, "client_ms": 1, "sent_ms": 1,
                   "dropped": 0}
         self.assertEqual(post((json.dumps(forged) + "\n").encode()), 200)
-        STACK.query("OPTIMIZE TABLE pictolink.events FINAL")
         name = STACK.query("SELECT name FROM pictolink.events FINAL WHERE install_id = '%s' AND seq = 1"
                            % s["install_id"])
         self.assertEqual(name.strip(), "Level 1 Start")
