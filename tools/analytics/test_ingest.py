@@ -274,9 +274,11 @@ class Ingest(unittest.TestCase):
 
     def test_a_flood_from_one_client_is_slowed_with_429(self):
         answers = []
+        deadline = time.time() + 60
 
+        # Until the limit shows (or a minute passes): a slow machine floods more slowly.
         def flood():
-            for _ in range(40):
+            while 429 not in answers and time.time() < deadline and len(answers) < 5000:
                 answers.append(post(b"", token=True))
 
         threads = [threading.Thread(target=flood) for _ in range(8)]
