@@ -71,12 +71,17 @@ bool KeptCanvas::ensureTexture() {
 
 bool KeptCanvas::drawFrame(const engine::DrawList& list, bool everything) {
     if (back_.showRects) {
-        // The back buffer itself keeps the picture, as it is never swapped: draw
-        // the changes into it and show just those. Anything else presented
-        // since leaves it unknown, so that frame is drawn whole.
+        // The back buffer itself keeps the picture, as it is not swapped: draw
+        // the changes into it and show just those. After a swap (or anything
+        // else presented) it is unknown, so that frame is drawn whole.
         SDL_SetRenderTarget(renderer_, nullptr);
         redrawn_ = draw_.drawChanges(list, everything || !keptByLastPresent_);
         copies_ = draw_.lastDamage();
+        // A frame the window wants whole (the first, exposed, a new size) is
+        // swapped: the GL driver takes the window's new size at a swap, and
+        // showing rects past a back buffer still of the old size is an X error
+        // that ends the program. The next frame is drawn whole in place.
+        swapNext_ = everything;
         return true;
     }
     if (!ensureTexture()) return false;
@@ -96,8 +101,11 @@ void KeptCanvas::present() {
     SDL_RenderFlush(renderer_); // SDL's queued draws reach the back buffer first
     // Shown in place, the back buffer stays what the screen shows. Nothing to
     // show needs no present then; otherwise a swap keeps the ages counting.
-    keptByLastPresent_ = back_.showRects && (copies_.empty() ? keptByLastPresent_ : back_.showRects(copies_));
-    if (!keptByLastPresent_) SDL_RenderPresent(renderer_);
+    const bool inPlace =
+        back_.showRects && !swapNext_ && (copies_.empty() ? keptByLastPresent_ : back_.showRects(copies_));
+    swapNext_ = false;
+    keptByLastPresent_ = inPlace;
+    if (!inPlace) SDL_RenderPresent(renderer_);
 }
 
 bool KeptCanvas::copyWhole() {

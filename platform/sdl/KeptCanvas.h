@@ -78,6 +78,11 @@ public:
     // Something else was presented (a blank first frame): copy whole next time.
     void forgetBackBuffer();
 
+    // The last present showed rects in place (no swap).
+    bool shownInPlace() const { return keptByLastPresent_; }
+    // False while a frame must be drawn though nothing changed: after a swap,
+    // where the back buffer keeps the picture, it is drawn whole again.
+    bool settled() const { return !back_.showRects || keptByLastPresent_; }
     // The rects the last frame copied to the back buffer, which are also all a
     // present shows where it can show rects (SDL's y downward).
     const std::vector<SDL_Rect>& lastCopies() const { return copies_; }
@@ -90,6 +95,7 @@ private:
     SdlDraw& draw_;
     BackBuffer back_;
     bool keptByLastPresent_ = false; // shown in place: the back buffer holds the last frame
+    bool swapNext_ = false;          // shown in place but this frame is swapped
     SDL_Texture* texture_ = nullptr;
     bool refused_ = false;
     BackBufferDamage stale_;

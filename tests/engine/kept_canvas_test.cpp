@@ -140,7 +140,11 @@ protected:
         ASSERT_TRUE(canvas->drawFrame(list, false));
         canvas->present();
         SDL_RenderFlush(renderer);
-        if (presents == Presents::Swap) {
+        if (presents == Presents::ShowRects && !canvas->shownInPlace()) {
+            // Swapped instead: the screen shows the back buffer, which is then undefined.
+            SDL_BlitSurface(back, nullptr, screen, nullptr);
+            SDL_FillRect(back, nullptr, SDL_MapRGB(back->format, 255, 0, 255));
+        } else if (presents == Presents::Swap) {
             std::vector<Uint8> held(static_cast<Uint8*>(back->pixels),
                                     static_cast<Uint8*>(back->pixels) + static_cast<std::size_t>(back->pitch) * kH);
             std::memcpy(back->pixels, screen->pixels, held.size());
@@ -239,6 +243,21 @@ TEST_F(KeptCanvasTest, AnUnknownBackBufferIsCopiedWholeAndSomethingElsePresented
     canvas->forgetBackBuffer();
     SDL_FillRect(back, nullptr, 0);
     frame(list);
+    EXPECT_EQ(area(shown), kW * kH);
+    EXPECT_EQ(differingPixels(screen, reference), 0);
+
+    // A frame the window wants whole (the first, exposed, a new size) is
+    // swapped, as the driver may hold the back buffer at the old size until
+    // then; the next is drawn whole in place, though nothing changed.
+    shown.clear();
+    ASSERT_TRUE(canvas->drawFrame(list, true));
+    canvas->present();
+    EXPECT_FALSE(canvas->shownInPlace());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(canvas->settled());
+    SDL_FillRect(back, nullptr, 0); // undefined after the swap
+    frame(list);
+    EXPECT_TRUE(canvas->shownInPlace());
     EXPECT_EQ(area(shown), kW * kH);
     EXPECT_EQ(differingPixels(screen, reference), 0);
 }
