@@ -129,6 +129,10 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
     storetest::TempDir noStore;
     copyInstall(noStore.path());
     fs::remove(noStore.path() / "content" / "store.json");
+    // A picture that is a link out of the assets folder, to any file at all.
+    storetest::TempDir linkedOut;
+    fs::create_directories(linkedOut.path() / "assets" / "pictures");
+    fs::create_symlink("/etc/passwd", linkedOut.path() / "assets" / "pictures" / "1f41d.svg");
 
     // The scenes hand their needs; a picture one names must be installed.
     const content::InstallNeeds game = scenes::installNeeds();
@@ -144,6 +148,8 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
         {noHand.path().string(), game, "content/ui.json: pictures.hand: missing"},
         {badAds.path().string(), game, "content/ads.json: invalid JSON"},
         {noStore.path().string(), game, "content/store.json: cannot read the file"},
+        {linkedOut.path().string(), onePicture,
+         "assets/pictures/1f41d.svg: refused: it leads outside the assets folder"},
     };
     for (const Case& c : cases) {
         std::string error;
