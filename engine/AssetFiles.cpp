@@ -123,8 +123,8 @@ bool checkSvg(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     const std::string head = readAt(in, 0, 64 * 1024);
     size_t open = head.find("<svg");
-    while (open != std::string::npos && open + 4 < head.size() && !std::isspace(static_cast<unsigned char>(head[open + 4])) &&
-           head[open + 4] != '>' && head[open + 4] != '/')
+    while (open != std::string::npos && open + 4 < head.size() &&
+           !std::isspace(static_cast<unsigned char>(head[open + 4])) && head[open + 4] != '>' && head[open + 4] != '/')
         open = head.find("<svg", open + 1);
     if (open == std::string::npos) return true; // not one: the decoder names it
     // The start tag ends at the first '>' outside quotes.
@@ -262,8 +262,7 @@ bool insideFolder(const std::string& folder, const std::string& path, std::strin
         return false;
     }
     auto b = base.begin(), r = real.begin();
-    for (; b != base.end() && r != real.end() && *b == *r; ++b, ++r) {
-    }
+    for (; b != base.end() && r != real.end() && *b == *r; ++b, ++r) {}
     // A trailing separator leaves an empty last part of the folder.
     if (b != base.end() && !(b->empty() && std::next(b) == base.end())) {
         error = path + ": refused: it leads outside the assets folder " + base.string() + " (to " + real.string() + ")";
