@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: setup-check notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -95,6 +95,12 @@ notifications-check: build
 keyboard-check: build
 	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check $(if $(KEYS_DISPLAY),--display $(KEYS_DISPLAY))
 
+# Every Debian package that the builds read, the built programs load and the
+# scripts run must be named in a set-up script (or come with one that is). Run
+# it after the targets whose folders it should see.
+setup-check:
+	python3 tools/check_setup.py
+
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -103,5 +109,7 @@ format:
 format-check: setup
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
+# Every build folder the targets make; installed packages, node modules and the
+# web libraries' cache stay.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-web
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-web build-web-test
