@@ -97,7 +97,11 @@ TEST_P(DamagedAsset, StopsTheCheckNamingTheFile) {
     EXPECT_FALSE(platform::decodes(p.string(), error));
     EXPECT_NE(error.find(p.string()), std::string::npos) << error;
     error.clear();
+    // The game's line is the only one: no decoder prints its own first.
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(platform::checkAssetsDecode(root.string(), error));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("libpng"), std::string::npos) << printed;
     EXPECT_NE(error.find(p.string()), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().why), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
