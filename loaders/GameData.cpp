@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 bool checkPicture(const fs::path& dir, const std::string& name, std::string& error) {
     std::error_code ec;
     for (const char* ext : {".svg", ".png"})
-        if (fs::is_regular_file(dir / (name + ext), ec)) return true;
+        if (const fs::path file = dir / (name + ext); fs::is_regular_file(file, ec))
+            return engine::checkPictureFile(file.string(), error);
     error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
     return false;
 }
@@ -40,6 +41,7 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
             error = file.string() + ": sound file is missing (run tools/audio/make_audio.sh)";
             return false;
         }
+        if (!engine::checkSoundFile(file.string(), error)) return false;
     }
     return true;
 }
