@@ -184,16 +184,22 @@ bool SdlPlatform::saveScreenshot(const std::string& pngPath) {
     if (!draw_ || !hasLast_) return false;
     const bool fromCanvas = canvas_ && canvas_->targetPicture();
     // The back buffer is undefined after a present, so draw the frame again
-    // (the software window's surface keeps the frame as it is).
-    if (!fromCanvas && !softwareWindow_) draw_->draw(last_);
+    // (the software window's surface keeps the frame as it is): the one drawn
+    // last, by changes or whole.
+    if (!fromCanvas && !softwareWindow_) {
+        const engine::DrawList shown = draw_->lastFrame() ? *draw_->lastFrame() : last_;
+        draw_->draw(shown);
+    }
     int w = width(), h = height();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     bool ok =
         shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
-    if (fromCanvas && canvas_->copyWhole())
+    if (fromCanvas && canvas_->copyWhole()) {
         canvas_->present();
-    else if (!softwareWindow_)
+    } else if (!softwareWindow_) {
         SDL_RenderPresent(sdlRenderer_);
+        if (canvas_) canvas_->forgetBackBuffer(); // presented behind its back
+    }
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) ok = false;
     if (!ok) engine::Log::line("screenshot: cannot write " + pngPath + ": " + SDL_GetError());
     if (shot) SDL_FreeSurface(shot);
