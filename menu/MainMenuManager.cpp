@@ -68,6 +68,8 @@ void MainMenuManager::switchTab(const engine::Ref<engine::GameObject>& selectedB
 void MainMenuManager::start() {
     instance = this;
     UpdateCoins();
+    if (playLevelText)
+        playLevelText->text = "LEVEL " + std::to_string(engine::Services::store->getInt(SaveKeys::LevelNo, 1));
 }
 
 void MainMenuManager::UpdateCoins() { setLabel(scoreText, GameConstants::score); }

@@ -24,6 +24,7 @@ public:
 
     // The challenges panel's progress labels, refreshed each time it opens.
     engine::Ref<engine::Text> levelNoText;
+    engine::Ref<engine::Text> playLevelText; // "LEVEL 12" under PLAY: the level the button opens
     engine::Ref<engine::Text> twoColumnWonText;
     engine::Ref<engine::Text> threeColumnWonText;
     engine::Ref<engine::Text> challengeCoinsText;

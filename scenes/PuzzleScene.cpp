@@ -694,6 +694,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     backKey(b);
     buildSoundManager(s, canvas);
     ui::saveNotice(s, canvas);
+    ui::toast(s, canvas);
     buildAdsManager(s, c.adsManager);
 }
 

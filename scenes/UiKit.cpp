@@ -1,6 +1,7 @@
 #include "scenes/UiKit.h"
 
 #include "menu/SaveNotice.h"
+#include "menu/Toast.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -307,6 +308,17 @@ GameObject* saveNotice(Scene& s, GameObject* canvas) {
     auto* notice = root->addComponent<SaveNotice>();
     notice->strip = strip;
     notice->message = text->getComponent<engine::Text>();
+    strip->setActive(false);
+    return root;
+}
+
+GameObject* toast(Scene& s, GameObject* canvas) {
+    GameObject* root = node(s, canvas, "Toast", {0, 0}, {0, 0});
+    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, -560}, {940, 110}, {0.16f, 0.12f, 0.28f, 0.94f});
+    GameObject* text = label(s, strip, "Message", "", {0, 0}, {900, 90}, 38, palette::white);
+    auto* toast = root->addComponent<Toast>();
+    toast->strip = strip;
+    toast->message = text->getComponent<engine::Text>();
     strip->setActive(false);
     return root;
 }

@@ -101,6 +101,9 @@ const std::string& rolePicture(const std::map<std::string, std::string>& picture
 // The line that tells the player their progress cannot be saved right now.
 // Added last, so it is drawn over every panel; it takes no touches.
 GameObject* saveNotice(Scene& s, GameObject* canvas);
+// The short line that tells the player why a button did nothing (menu/Toast).
+// Built last with the save notice; it takes no touches.
+GameObject* toast(Scene& s, GameObject* canvas);
 
 // Clips
 engine::TweenClip popIn(float seconds = 0.28f);

@@ -209,6 +209,15 @@ TEST_F(MenuTest, PlayLoadsThePuzzleBehindTheLoadingBarAndHomeReturns) {
     EXPECT_EQ(scene(), "MainMenu");
 }
 
+TEST_F(MenuTest, PlaySaysWhichLevelItOpens) {
+    openMenu();
+    EXPECT_EQ(text("Canvas/Play/Label"), "PLAY");
+    EXPECT_EQ(text("Canvas/Play/Level"), "LEVEL 1") << "a new player";
+    h.store().setInt("levelNo", 12);
+    openMenu();
+    EXPECT_EQ(text("Canvas/Play/Level"), "LEVEL 12");
+}
+
 TEST_F(MenuTest, ButtonsWorkWithoutASoundManager) {
     openMenu();
     engine::destroy(h.find("Canvas/SoundManager"));
