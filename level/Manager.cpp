@@ -329,6 +329,23 @@ static std::vector<int> milestoneGiftsWonAt(const std::vector<Gifts>& gifts, int
     return won;
 }
 
+// A milestone gives its own item, or, when the player already owns it (bought
+// in the shop, say), the next one after it they do not own yet, round the
+// list; -1 when they own them all. Without a list the milestone's item stands.
+static int giftNotOwned(StateStep& step, int id, const std::vector<GiftItem>& items, std::string (*unlockedKey)(int)) {
+    auto owned = [&](int i) {
+        return (i >= 0 && i < static_cast<int>(items.size()) && items[static_cast<size_t>(i)].free) ||
+               step.get(unlockedKey(i), 0) == 1;
+    };
+    const int n = static_cast<int>(items.size());
+    if (n == 0 || id < 0 || id >= n) return owned(id) ? -1 : id;
+    for (int k = 0; k < n; ++k) {
+        const int i = (id + k) % n;
+        if (!owned(i)) return i;
+    }
+    return -1;
+}
+
 void Manager::storeWin(StateStep& step) {
     winStored_ = true;
     storedPoints_ = points;
@@ -340,14 +357,19 @@ void Manager::storeWin(StateStep& step) {
         levelIntervels = step.get(SaveKeys::LevelIntervals, 0);
     }
     for (int id : milestoneGiftsWonAt(musicGifts, GameConstants::currentLevel)) {
-        step.set(SaveKeys::musicUnlocked(id), 1).set(SaveKeys::CurrentMusic, id);
-        GameConstants::MusicToUnlock = id;
-        GameConstants::currentMusic = id;
+        musicGiftGranted_ = giftNotOwned(step, id, musicItems, SaveKeys::musicUnlocked);
+        if (musicGiftGranted_ < 0) continue;
+        step.set(SaveKeys::musicUnlocked(musicGiftGranted_), 1).set(SaveKeys::CurrentMusic, musicGiftGranted_);
+        GameConstants::MusicToUnlock = musicGiftGranted_;
+        GameConstants::currentMusic = musicGiftGranted_;
     }
     for (int id : milestoneGiftsWonAt(wallpaperGifts, GameConstants::currentLevel)) {
-        step.set(SaveKeys::wallpaperUnlocked(id), 1).set(SaveKeys::CurrentWallpaper, id);
-        GameConstants::wallPaperToUnlock = id;
-        GameConstants::currentWallPaper = id;
+        wallpaperGiftGranted_ = giftNotOwned(step, id, wallpaperItems, SaveKeys::wallpaperUnlocked);
+        if (wallpaperGiftGranted_ < 0) continue;
+        step.set(SaveKeys::wallpaperUnlocked(wallpaperGiftGranted_), 1)
+            .set(SaveKeys::CurrentWallpaper, wallpaperGiftGranted_);
+        GameConstants::wallPaperToUnlock = wallpaperGiftGranted_;
+        GameConstants::currentWallPaper = wallpaperGiftGranted_;
     }
 }
 
@@ -621,13 +643,29 @@ engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int gift
 }
 
 void Manager::grantMilestoneGift(bool music, int /*giftId*/) {
-    // The unlock and the selection were stored with the win; the panel shows them.
+    // The unlock and the selection were stored with the win; the panel shows
+    // them, by name. A milestone that found nothing left to give opens none.
+    const int id = music ? musicGiftGranted_ : wallpaperGiftGranted_;
+    if (id < 0) {
+        engine::Log::line(std::string("Manager: every ") + (music ? "track" : "wallpaper") +
+                          " is owned already; no gift panel");
+        return;
+    }
+    nameGift(music, id);
     if (music) {
         setActive(giftPanelMusic, true);
     } else {
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
         setActive(giftPanelWallpaper, true);
     }
+}
+
+void Manager::nameGift(bool music, int id) {
+    const std::vector<GiftItem>& items = music ? musicItems : wallpaperItems;
+    const Ref<engine::Text>& label = music ? giftMusicText : giftWallpaperText;
+    if (!label || id < 0 || id >= static_cast<int>(items.size())) return;
+    const std::string& name = items[static_cast<size_t>(id)].name;
+    label->text = music ? "\"" + name + "\" is yours.\nIt plays in your next level!" : name + " is yours!";
 }
 
 // ---------------------------------------------------------------- buttons

@@ -65,6 +65,10 @@ public:
     Ref<engine::Text> levelToUnlockTextWallpaper;
     Ref<engine::Text> progressionTextWallPaperGift;
     GameObjectRef giftPanelWallpaper;
+    // The shop's wallpapers and tracks by index: a milestone unlocks the next
+    // one the player does not own yet, and its panel names it.
+    std::vector<GiftItem> wallpaperItems, musicItems;
+    Ref<engine::Text> giftMusicText, giftWallpaperText;
     Ref<changeWallPapers> changeGiftPanelWallpaper;
     GameObjectRef rewardedInterAdPanel;
     Ref<engine::Text> score;
@@ -101,6 +105,8 @@ private:
     bool countUpDone_ = false;
     int32_t storedPoints_ = 0;    // the pay already in the stored balance
     int32_t giftStillToShow_ = 0; // the coin gift, until its panel pays it out on screen
+    // What this win's milestones unlocked (stored with the win), -1 for nothing.
+    int musicGiftGranted_ = -1, wallpaperGiftGranted_ = -1;
     void storeWin(StateStep& step);
     int64_t shownCoins(bool followCount) const;
 
@@ -185,4 +191,5 @@ private:
                            const Ref<engine::Text>& percent, const Ref<engine::Text>& levelLabel, bool music);
     bool stepMilestoneBar(const Ref<engine::Image>& bar, const Ref<engine::Text>& percent, float fillImg);
     void hintStep(bool spend);
+    void nameGift(bool music, int id);
 };

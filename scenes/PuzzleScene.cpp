@@ -196,6 +196,8 @@ Manager* levelController(Scene& s, GameObject* canvas, const PuzzleContent& c) {
     m->redLine = kRedLinePicture;
     m->musicGifts = c.musicGifts;
     m->wallpaperGifts = c.wallpaperGifts;
+    m->musicItems = c.trackItems;
+    m->wallpaperItems = c.wallpaperItems;
     return m;
 }
 
@@ -689,6 +691,10 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     failedPanel(b);
     for (const PanelSpec& p : modalPanels(b, *counts)) modalPanel(b, p);
     wallpaperPreview(b);
+    for (auto [panel, text] : {std::pair{b.m.giftPanelMusic.get(), &Manager::giftMusicText},
+                               std::pair{b.m.giftPanelWallpaper.get(), &Manager::giftWallpaperText}})
+        if (GameObject* card = panel ? ui::modalCard(panel) : nullptr)
+            b.m.*text = ui::textOf(card->findChild("Message"));
     if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
