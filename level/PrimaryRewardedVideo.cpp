@@ -6,10 +6,10 @@
 #include "level/Manager.h"
 #include "level/PowerUpDisplay.h"
 #include "menu/SoundManager.h"
-#include "menu/Toast.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "state/Wallet.h"
+#include "ui/Toast.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "menu/Toast.h"
+#include "ui/Toast.h"
 
 #include "engine/Services.h"
 
