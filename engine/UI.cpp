@@ -56,9 +56,18 @@ void Button::click() {
     }
 }
 
-void Button::onPointerClick(PointerEvent&) { click(); }
+void Button::onEnable() { appearedAt_ = Time::realtime; }
+
+bool Button::settled() const { return Time::realtime - appearedAt_ >= kSettleSeconds - 1e-9; }
+
+void Button::onPointerClick(PointerEvent&) {
+    if (pressTooEarly_) return;
+    click();
+}
 
 void Button::onPointerDown(PointerEvent&) {
+    pressTooEarly_ = !settled();
+    if (pressTooEarly_) return;
     if (!interactable || pressedLook_) return;
     pressedLook_ = true;
     gameObject().localScale = gameObject().localScale * 0.94f;

@@ -80,12 +80,21 @@ public:
     bool interactable = true;
     void addListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
     void click(); // runs the actions as a click would
+    void onEnable() override;
     void onPointerClick(PointerEvent&) override;
     void onPointerDown(PointerEvent&) override;
     void onPointerUp(PointerEvent&) override;
 
+    // A button that has just appeared (come into the hierarchy, with its panel
+    // or by itself) ignores presses for this long, in real seconds: a finger
+    // that was tapping at that spot for what was there before must not press it.
+    static constexpr double kSettleSeconds = 0.3;
+    bool settled() const;
+
 private:
     bool pressedLook_ = false;
+    bool pressTooEarly_ = false; // the current press began while the button was settling
+    double appearedAt_ = -1e9;   // real time of the latest activation
 };
 
 class ScrollBar : public Component {

@@ -205,6 +205,7 @@ TEST_F(MenuTest, PlayLoadsThePuzzleBehindTheLoadingBarAndHomeReturns) {
     EXPECT_NE(text("Canvas/LoadingScreen/Percent"), "00 %");
     h.advance(0.2);
     EXPECT_EQ(scene(), "Pictolink");
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(h.find("Canvas/Home"));
     EXPECT_EQ(scene(), "MainMenu");
 }

@@ -220,6 +220,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
         h.store().recordSteps(true);
+        h.advance(engine::Button::kSettleSeconds);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
@@ -247,6 +248,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingAnAutoFillCostsTwoHundredAndClicksOnce) {
     ASSERT_TRUE(panelOpen("PowerUpPanel"));
     EXPECT_TRUE(manager().autoFillClicked);
     const int clicks = h.countPlayed("sfx/button_click");
+    h.advance(engine::Button::kSettleSeconds);
     clickIn("Canvas/PowerUpPanel/Card/Buy");
     h.step();
     EXPECT_EQ(h.countPlayed("sfx/button_click"), clicks + 1);
@@ -272,6 +274,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingBothWithCoinsForOneBuysOnlyWhatIsCovered) {
     startLevel();
     clickIn("Canvas/BottomBar/Hint");
     manager().autoFillClicked = true;
+    h.advance(engine::Button::kSettleSeconds);
     clickIn("Canvas/PowerUpPanel/Card/Buy");
     h.step();
     EXPECT_EQ(stored("Score"), 100);

@@ -1,0 +1,152 @@
+// The reward buttons played through the real puzzle scene and the real house
+// ads, drawn by the game's presenter, as a player meets them: every rewarded
+// format closed before its end pays nothing, and the next one works.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "ads/AdsManager.h"
+#include "app/HouseAdNetwork.h"
+#include "engine/Services.h"
+#include "tests/game/PuzzleFixture.h"
+#include "tests/support/AdsTestKit.h"
+
+using engine::GameObject;
+using testing_support::PuzzleFixture;
+
+namespace {
+
+class HouseAdsPlayTest : public PuzzleFixture {
+public:
+    using PuzzleFixture::advanceUntil;
+    using PuzzleFixture::h;
+    using PuzzleFixture::manager;
+    using PuzzleFixture::solve;
+    using PuzzleFixture::stored;
+    testing_support::SizedDevice device;
+    app::HouseAds ads;
+
+    void SetUp() override {
+        PuzzleFixture::SetUp();
+        auto data = std::make_shared<content::GameData>(*testing_support::shippedData());
+        data->ads.network.fillRate = 1; // every load fills, so the test knows what shows
+        data->ads.network.latencyMin = data->ads.network.latencyMax = 0.2;
+        ads = app::houseAdNetwork(data, 5);
+        engine::Services::ads = ads.network.get();
+        engine::Services::device = &device;
+    }
+    void TearDown() override {
+        engine::Services::ads = nullptr;
+        engine::Services::device = nullptr;
+        ads.network.reset(); // before the presenter it draws through
+        ads.presenter.reset();
+        PuzzleFixture::TearDown();
+    }
+
+    // Level 2, every ad loaded.
+    void play() {
+        h.store().setInt("levelNo", 2);
+        h.store().setInt("firstTimeHint", 1);
+        startLevel();
+        h.advance(5);
+        ASSERT_TRUE(AdsManager::Instance->rewardedAdReady());
+    }
+    GameObject* adScreen() const { return h.find("HouseAds/FullScreen"); }
+    std::string countdown() const {
+        GameObject* c = adScreen() ? adScreen()->findChild("Countdown/Label") : nullptr;
+        return c ? c->getComponent<engine::Text>()->text : "";
+    }
+    // Closes the ad on screen when it says `at`, answering the question as a player would.
+    void closeEarlyAt(const std::string& at) {
+        advanceUntil([&] { return countdown() == at; }, 10);
+        h.tap(adScreen()->findChild("Close"));
+        GameObject* ask = adScreen()->findChild("Confirm");
+        ASSERT_TRUE(ask && ask->activeSelf());
+        h.advance(0.3);
+        h.tap(ask->findChild("Card/Face/CloseAd"));
+        h.step();
+        EXPECT_EQ(adScreen(), nullptr);
+        EXPECT_FALSE(h.engine().covered());
+    }
+    void watchToTheEnd() {
+        advanceUntil([&] { return countdown() == "Reward earned"; }, 10);
+        h.tap(adScreen()->findChild("Close"));
+        h.step();
+    }
+};
+
+struct EarlyCase {
+    const char* name;
+    std::function<void(HouseAdsPlayTest&)> reach; // up to the press that puts the ad on screen
+    std::function<void(HouseAdsPlayTest&)> paidNothing;
+};
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedEarly : public HouseAdsPlayTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(ClosedEarly, PaysNothingAndTheNextAdOfTheButtonPays) {
+    const EarlyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.reach(*this));
+    ASSERT_NE(adScreen(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(closeEarlyAt("Reward in 3 s"));
+    h.advance(16); // whatever follows the ad (the win panel's count-up) runs its course
+    c.paidNothing(*this);
+    // On the next level the video is back: a video button pays once watched.
+    const int coins = stored("Score");
+    GameConstants::UpdateHint(-GameConstants::hints); // none left: the hint button offers a video
+    h.load("Pictolink");
+    h.advance(4);
+    h.tap(h.find("Canvas/BottomBar/Hint"));
+    h.advance(0.6);
+    h.tap(h.find("Canvas/PowerUpPanel/Card/Video"));
+    h.step();
+    ASSERT_NE(adScreen(), nullptr) << "the video button works again";
+    watchToTheEnd();
+    EXPECT_EQ(stored("Score"), coins);
+    EXPECT_EQ(stored("Hints"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ClosedEarly,
+    ::testing::Values(
+        EarlyCase{"TheCountdownsRewardedInterstitial",
+                  [](HouseAdsPlayTest& t) {
+                      t.play();
+                      GameConstants::rewardedInterAdCounter = 3;
+                      t.solve();
+                      ASSERT_TRUE(t.h.find("Canvas/RewardedInterAdPanel")->activeSelf());
+                      t.h.advance(5.2);
+                  },
+                  [](HouseAdsPlayTest& t) {
+                      EXPECT_EQ(t.stored("Score"), 100) << "the level's own pay, not doubled";
+                      EXPECT_FALSE(t.manager().rewardedInterCalled);
+                      EXPECT_EQ(t.manager().winPanelScore->text, "100");
+                  }},
+        EarlyCase{"TheDoubleRewardVideo",
+                  [](HouseAdsPlayTest& t) {
+                      t.play();
+                      t.solve();
+                      t.h.advance(15);
+                      t.h.tap(t.h.find("Canvas/WinPanel/Card/DoubleReward"));
+                      t.h.step();
+                  },
+                  [](HouseAdsPlayTest& t) { EXPECT_EQ(t.stored("Score"), 100); }},
+        EarlyCase{"ThePowerUpVideo",
+                  [](HouseAdsPlayTest& t) {
+                      t.h.store().setInt("Hints", 0);
+                      t.play();
+                      t.h.tap(t.h.find("Canvas/BottomBar/Hint"));
+                      t.h.advance(0.6);
+                      t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Video"));
+                      t.h.step();
+                  },
+                  [](HouseAdsPlayTest& t) {
+                      EXPECT_EQ(t.stored("Hints", 0), 0);
+                      t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Close"));
+                      t.h.advance(0.5);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
