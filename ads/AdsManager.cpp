@@ -29,13 +29,26 @@ std::string AdsManager::unit(const std::string& setting, AdFormat format) const 
 
 engine::Routine AdsManager::LateActive() {
     co_await wait(2);
-    if (canCAllAds) {
-        InitializeAds();
-        ShowBanner();
-        RequestForAllInterstitials();
-        startRoutine(LateRequestVideoAd());
-    }
+    if (waitForConsent && !consentGiven_)
+        startPending_ = true; // the answer starts them
+    else
+        startAds();
     co_await wait(0.5);
+}
+
+void AdsManager::startAds() {
+    if (!canCAllAds) return;
+    InitializeAds();
+    ShowBanner();
+    RequestForAllInterstitials();
+    startRoutine(LateRequestVideoAd());
+}
+
+void AdsManager::consentAnswered() {
+    consentGiven_ = true;
+    if (!startPending_) return;
+    startPending_ = false;
+    startAds();
 }
 
 void AdsManager::InitializeAds() {

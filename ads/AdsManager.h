@@ -33,6 +33,11 @@ public:
     std::string RewardedAdId;
     std::string RewardedInterAdId;
     bool TestMode = false;
+    // A first start asks nothing of the network (whose requests carry device
+    // data) until the player has answered the consent dialog: the start-up
+    // requests wait for consentAnswered() when this is set.
+    bool waitForConsent = false;
+    void consentAnswered();
 
     static engine::Ref<AdsManager> Instance;
     bool canCAllAds = false;
@@ -138,6 +143,8 @@ private:
     engine::Routine retryAfter(Retry* retry, void (AdsManager::*request)());
     bool videoReady() const;
 
+    void startAds();
+    bool consentGiven_ = false, startPending_ = false;
     Slot videoTicket_; // filled when the current rewarded video is shown
     std::shared_ptr<engine::RewardedAd> shownVideo_;
     Retry videoRetry_, interRetry_;

@@ -10,6 +10,7 @@
 #include "ads/AdsManager.h"
 #include "app/HouseAdNetwork.h"
 #include "engine/Services.h"
+#include "scenes/BuildList.h"
 #include "tests/game/PuzzleFixture.h"
 #include "tests/support/AdsTestKit.h"
 
@@ -108,45 +109,111 @@ TEST_P(ClosedEarly, PaysNothingAndTheNextAdOfTheButtonPays) {
     EXPECT_EQ(stored("Hints"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ClosedEarly,
-    ::testing::Values(
-        EarlyCase{"TheCountdownsRewardedInterstitial",
-                  [](HouseAdsPlayTest& t) {
-                      t.play();
-                      GameConstants::rewardedInterAdCounter = 3;
-                      t.solve();
-                      ASSERT_TRUE(t.h.find("Canvas/RewardedInterAdPanel")->activeSelf());
-                      t.h.advance(5.2);
-                  },
-                  [](HouseAdsPlayTest& t) {
-                      EXPECT_EQ(t.stored("Score"), 100) << "the level's own pay, not doubled";
-                      EXPECT_FALSE(t.manager().rewardedInterCalled);
-                      EXPECT_EQ(t.manager().winPanelScore->text, "100");
-                  }},
-        EarlyCase{"TheDoubleRewardVideo",
-                  [](HouseAdsPlayTest& t) {
-                      t.play();
-                      t.solve();
-                      t.h.advance(15);
-                      t.h.tap(t.h.find("Canvas/WinPanel/Card/DoubleReward"));
-                      t.h.step();
-                  },
-                  [](HouseAdsPlayTest& t) { EXPECT_EQ(t.stored("Score"), 100); }},
-        EarlyCase{"ThePowerUpVideo",
-                  [](HouseAdsPlayTest& t) {
-                      t.h.store().setInt("Hints", 0);
-                      t.play();
-                      t.h.tap(t.h.find("Canvas/BottomBar/Hint"));
-                      t.h.advance(0.6);
-                      t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Video"));
-                      t.h.step();
-                  },
-                  [](HouseAdsPlayTest& t) {
-                      EXPECT_EQ(t.stored("Hints", 0), 0);
-                      t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Close"));
-                      t.h.advance(0.5);
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, ClosedEarly,
+                         ::testing::Values(EarlyCase{"TheCountdownsRewardedInterstitial",
+                                                     [](HouseAdsPlayTest& t) {
+                                                         t.play();
+                                                         GameConstants::rewardedInterAdCounter = 3;
+                                                         t.solve();
+                                                         ASSERT_TRUE(
+                                                             t.h.find("Canvas/RewardedInterAdPanel")->activeSelf());
+                                                         t.h.advance(5.2);
+                                                     },
+                                                     [](HouseAdsPlayTest& t) {
+                                                         EXPECT_EQ(t.stored("Score"), 100)
+                                                             << "the level's own pay, not doubled";
+                                                         EXPECT_FALSE(t.manager().rewardedInterCalled);
+                                                         EXPECT_EQ(t.manager().winPanelScore->text, "100");
+                                                     }},
+                                           EarlyCase{"TheDoubleRewardVideo",
+                                                     [](HouseAdsPlayTest& t) {
+                                                         t.play();
+                                                         t.solve();
+                                                         t.h.advance(15);
+                                                         t.h.tap(t.h.find("Canvas/WinPanel/Card/DoubleReward"));
+                                                         t.h.step();
+                                                     },
+                                                     [](HouseAdsPlayTest& t) { EXPECT_EQ(t.stored("Score"), 100); }},
+                                           EarlyCase{"ThePowerUpVideo",
+                                                     [](HouseAdsPlayTest& t) {
+                                                         t.h.store().setInt("Hints", 0);
+                                                         t.play();
+                                                         t.h.tap(t.h.find("Canvas/BottomBar/Hint"));
+                                                         t.h.advance(0.6);
+                                                         t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Video"));
+                                                         t.h.step();
+                                                     },
+                                                     [](HouseAdsPlayTest& t) {
+                                                         EXPECT_EQ(t.stored("Hints", 0), 0);
+                                                         t.h.tap(t.h.find("Canvas/PowerUpPanel/Card/Close"));
+                                                         t.h.advance(0.5);
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The house ads from the first screen of a run, through the real build list.
+class ConsentAdsTest : public ::testing::Test {
+protected:
+    testing_support::Harness h;
+    testing_support::SizedDevice device;
+    app::HouseAds ads;
+
+    void SetUp() override {
+        GameConstants::resetForNewRun();
+        auto data = testing_support::shippedData();
+        scenes::registerScenes(h.engine(), data);
+        ads = app::houseAdNetwork(data, 9);
+        engine::Services::ads = ads.network.get();
+        engine::Services::device = &device;
+    }
+    void TearDown() override {
+        engine::Services::ads = nullptr;
+        engine::Services::device = nullptr;
+        ads.network.reset();
+        ads.presenter.reset();
+        GameConstants::resetForNewRun();
+        engine::Log::setEnabled(true);
+    }
+    int loadsAsked() const {
+        int n = 0;
+        for (auto f : {engine::AdFormat::Banner, engine::AdFormat::Interstitial, engine::AdFormat::Rewarded,
+                       engine::AdFormat::RewardedInterstitial})
+            n += ads.network->loadsStarted(f);
+        return n;
+    }
+    bool bannerShown() const {
+        GameObject* b = h.find("HouseAds/Banners");
+        return b && b->childCount() > 0;
+    }
+};
+
+TEST_F(ConsentAdsTest, AFirstStartAsksForNoAdUntilTheDialogIsAnswered) {
+    ASSERT_TRUE(h.engine().loadScene(0));
+    h.step();
+    h.advance(20); // the player reads the dialog
+    ASSERT_TRUE(h.find("Canvas/Consent/Dialog")->activeSelf());
+    EXPECT_EQ(loadsAsked(), 0);
+    EXPECT_FALSE(ads.network->initialized());
+    EXPECT_FALSE(bannerShown());
+    h.tap(h.find("Canvas/Consent/Dialog/Card/Accept"));
+    h.advance(3);
+    EXPECT_GT(loadsAsked(), 0);
+    EXPECT_TRUE(bannerShown()) << "the banner follows the answer";
+}
+
+TEST_F(ConsentAdsTest, ALaterStartKeepsItsTimeline) {
+    h.store().setInt("IsFirstTime", 1);
+    ASSERT_TRUE(h.engine().loadScene(0));
+    h.step();
+    h.advance(1.9);
+    EXPECT_EQ(loadsAsked(), 0);
+    h.advance(1.2); // the banner is asked for 3 s after start, under the loading bar
+    EXPECT_EQ(ads.network->loadsStarted(engine::AdFormat::Banner), 1);
+    h.advance(1.5);
+    EXPECT_TRUE(bannerShown());
+}
 
 } // namespace
