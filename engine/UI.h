@@ -27,11 +27,14 @@ public:
 // Otherwise (plain colours, gradients, shades) each side that reaches an edge of
 // the reference area moves out by as much as the screen reaches beyond it;
 // other sides stay.
+// keepSize (a strip that sits on an edge, such as a banner): the object keeps
+// its size and moves out with the edges it touches, so it stays on the screen's edge.
 class ScreenFill : public Cloneable<ScreenFill, Component> {
 public:
     Vec2 at{0, 0};
     Vec2 size{1080, 1920};
     bool keepShape = true;
+    bool keepSize = false;
     // Places and sizes the owner for a screen showing `visible` canvas units.
     void apply(GameObject& owner, Vec2 visible) const;
 };

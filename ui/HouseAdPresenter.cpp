@@ -214,7 +214,8 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
 
     const HouseAdCreative c = pick();
     const bool rewarded = ad.rewarded();
-    GameObject* s = pic(r, "FullScreen", "#rect", {0, 0}, {1080, 1920}, pal::adBackdrop, true);
+    // The backdrop reaches every edge of any screen's shape: nothing of the game shows around the ad.
+    GameObject* s = ui::fillScreen(pic(r, "FullScreen", "#rect", {0, 0}, {1080, 1920}, pal::adBackdrop, true), false);
     screen_ = s;
     pic(s, "Glow", "#circle", {0, 260}, {1500, 1500}, {1, 1, 1, 0.05f});
     auto* screen = s->addComponent<HouseAdScreen>();
@@ -283,7 +284,7 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
                 ->getComponent<engine::Text>();
 
         // Asked before an early close: the reward is lost.
-        GameObject* ask = pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, pal::adShade, true);
+        GameObject* ask = ui::fillScreen(pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, pal::adShade, true), false);
         GameObject* box = pic(ask, "Card", "#round:10", {0, 0}, {860, 620}, pal::cardEdge, true);
         GameObject* boxFace = pic(box, "Face", "#round:10", {0, 8}, {860, 612}, pal::card);
         text(boxFace, "Question", "Close the ad? You will not get the reward.", {0, 130}, {760, 220}, 54, pal::ink);
@@ -321,6 +322,11 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         const Vec2 at = bannerCentre(b.position, size);
         const HouseAdCreative c = pick();
         GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, pal::cardEdge, true);
+        // On the screen's own edge, whatever its shape, not on the 9:16 area's.
+        auto* edge = strip->addComponent<engine::ScreenFill>();
+        edge->at = at;
+        edge->size = size;
+        edge->keepSize = true;
         GameObject* face = pic(strip, "Face", "#round:12", {0, 3}, {size.x - 6, size.y - 6}, pal::card);
         const float h = size.y;
         const bool tall = size.y > 400; // a medium rectangle has room to stack

@@ -217,3 +217,89 @@ TEST_F(ConsentAdsTest, ALaterStartKeepsItsTimeline) {
 }
 
 } // namespace
+
+namespace {
+
+// Every screen shape: the full-screen ads cover the whole screen, the banner
+// sits on the screen's bottom edge.
+struct Shape {
+    int w, h;
+};
+class HouseAdsOnEveryShape : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(HouseAdsOnEveryShape, FullScreenAdsCoverTheScreenAndTheBannerSitsOnItsBottomEdge) {
+    const Shape shape = GetParam();
+    GameConstants::resetForNewRun();
+    testing_support::Harness h(1, shape.w, shape.h);
+    testing_support::SizedDevice device;
+    auto data = testing_support::shippedData();
+    scenes::GameContent content = scenes::gameContent(*data);
+    h.engine().addScene("Pictolink", [&](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
+    app::HouseAds ads = app::houseAdNetwork(data, 2);
+    engine::Services::ads = ads.network.get();
+    engine::Services::device = &device;
+    h.store().setInt("levelNo", 2);
+    h.store().setInt("firstTimeHint", 1);
+    h.store().setInt("Hints", 0);
+    h.load("Pictolink");
+    h.advance(6);
+
+    const float px = 1.5f;
+    auto covers = [&](GameObject* g) {
+        ASSERT_NE(g, nullptr);
+        const engine::Rect r = g->worldBounds();
+        EXPECT_LE(r.x, px);
+        EXPECT_LE(r.y, px);
+        EXPECT_GE(r.x + r.w, shape.w - px);
+        EXPECT_GE(r.y + r.h, shape.h - px);
+    };
+    GameObject* banners = h.find("HouseAds/Banners");
+    ASSERT_TRUE(banners && banners->childCount() == 1);
+    const engine::Rect strip = banners->child(0)->worldBounds();
+    EXPECT_NEAR(strip.y, 0, px) << "on the screen's bottom edge";
+    EXPECT_NEAR(strip.x + strip.w / 2, shape.w / 2.0f, px);
+
+    for (const char* format : {"interstitial", "rewarded"}) {
+        SCOPED_TRACE(format);
+        if (std::string(format) == "interstitial") {
+            h.tap(h.find("Canvas/TopBar/Pause"));
+        } else {
+            h.tap(h.find("Canvas/BottomBar/Hint"));
+            h.advance(0.6);
+            h.tap(h.find("Canvas/PowerUpPanel/Card/Video"));
+        }
+        h.step();
+        GameObject* screen = h.find("HouseAds/FullScreen");
+        if (!screen) { // no fill this time
+            ADD_FAILURE() << "no ad";
+            continue;
+        }
+        covers(screen);
+        if (std::string(format) == "rewarded") {
+            h.advance(0.4);
+            h.tap(screen->findChild("Close"));
+            covers(screen->findChild("Confirm"));
+            h.advance(0.4);
+            h.tap(screen->findChild("Confirm/Card/Face/CloseAd"));
+        } else {
+            h.advance(2.2);
+            h.tap(screen->findChild("Close"));
+            h.advance(0.4);
+            h.click("Canvas/PausePanel/Card/Resume");
+        }
+        h.advance(1.5);
+    }
+    engine::Services::ads = nullptr;
+    engine::Services::device = nullptr;
+    ads.network.reset();
+    ads.presenter.reset();
+    GameConstants::resetForNewRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HouseAdsOnEveryShape,
+                         ::testing::Values(Shape{540, 960}, Shape{1080, 2340}, Shape{1080, 1920}, Shape{1200, 1600}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+} // namespace
