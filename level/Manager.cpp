@@ -251,13 +251,28 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
 }
 
 // A wrong line is red and dashed, with a cross at its middle: told apart by its shape too.
-void Manager::markWrong(engine::GameObject* line) {
-    if (!line || !wrongMark || !line->parent()) return;
+void Manager::markWrong(engine::GameObject* line) { markLine(line, wrongMark, "WrongMark", false); }
+
+// A won board's lines turn green, each with a tick: the success reads without its colour too.
+void Manager::markRight() {
+    for (lineDetails& d : lines)
+        for (const Ref<engine::GameObject>& l : {d.line, d.line2}) {
+            if (!l) continue;
+            if (auto* img = l->getComponent<engine::Image>(); img && !greenLine.empty()) img->picture = greenLine;
+            markLine(l.get(), rightMark, "RightMark", true);
+        }
+}
+
+// The mark goes beside the line, or, when its template has a layer of its own, into that layer.
+void Manager::markLine(engine::GameObject* line, const GameObjectRef& markTemplate, const char* name, bool ownLayer) {
+    if (!line || !markTemplate || !line->parent()) return;
+    engine::GameObject* layer = ownLayer ? markTemplate->parent() : line->parent();
+    if (!layer) return;
     const engine::Rect r = line->localRect();
     const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
-    engine::GameObject* mark = engine::instantiate(*wrongMark, line->parent());
+    engine::GameObject* mark = engine::instantiate(*markTemplate, layer);
     if (!mark) return;
-    mark->name = "WrongMark";
+    mark->name = name;
     mark->setPosition({mid.x, mid.y, 0});
     mark->setActive(true);
 }
@@ -290,6 +305,8 @@ void Manager::WINORFAIL() {
         SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
+
+    markRight();
 
     // The board counter and, the first time, the whole win go into one step:
     // from here on the level counts as won, even if the app is closed.
@@ -414,6 +431,7 @@ engine::Routine Manager::showWinPanel() {
     progression(" Level " + std::to_string(currentLevel) + " Complete");
     co_await wait(1);
     SoundManager::play(&SoundManager::PlayWinVOSound);
+    if (celebrate) celebrate();
     restoreGiftBar();
     startRoutine(musicGiftBarFiller());
     startRoutine(wallPaperGiftBarFiller());

@@ -47,6 +47,11 @@ public:
     std::string redLine;
     // Put at the middle of each wrong line when the board is judged (optional).
     GameObjectRef wrongMark;
+    // A won board's lines: green, each with a tick at its middle (optional).
+    std::string greenLine;
+    GameObjectRef rightMark;
+    // Started when the win panel opens: the short burst of confetti (optional).
+    std::function<void()> celebrate;
     GameObjectRef pausePanel;
     GameObjectRef powerUpPanel;
     bool hintClicked = false;
@@ -163,6 +168,8 @@ public:
 private:
     void drawLevelBar();
     void markWrong(engine::GameObject* line);
+    void markLine(engine::GameObject* line, const GameObjectRef& mark, const char* name, bool ownLayer);
+    void markRight();
     void chooseMode();
     void playClick();
     engine::Routine scrollLevelBar();
