@@ -269,7 +269,9 @@ void Manager::markLine(engine::GameObject* line, const GameObjectRef& markTempla
     engine::GameObject* layer = ownLayer ? markTemplate->parent() : line->parent();
     if (!layer) return;
     const engine::Rect r = line->localRect();
-    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+    // A cross sits at the middle; a tick nearer the line's start, so two won lines that cross keep a tick each.
+    const float along = ownLayer ? 0.3f : 0.5f;
+    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * along, r.y + r.h * 0.5f});
     engine::GameObject* mark = engine::instantiate(*markTemplate, layer);
     if (!mark) return;
     mark->name = name;

@@ -473,7 +473,7 @@ void winPanel(const Build& b) {
     // Until the buttons come, the panel's foot cheers; the double reward takes its place.
     GameObject* cheer = ui::node(b.s, wc, "Cheer", {0, -555}, {800, 200});
     ui::picture(b.s, cheer, "StarLeft", b.pic("star"), {-300, 0}, {96, 96});
-    ui::label(b.s, cheer, "Text", "WELL DONE!", {0, 0}, {460, 110}, 76, pal::greenDark);
+    ui::label(b.s, cheer, "Text", "WELL DONE!", {0, 0}, {500, 110}, 64, pal::greenDark);
     ui::picture(b.s, cheer, "StarRight", b.pic("star"), {300, 0}, {96, 96});
     addPulse(cheer, true, 0.05f)->clip = ui::pulse(0.05f, 0.6f, false);
 
