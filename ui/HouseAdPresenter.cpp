@@ -182,7 +182,24 @@ private:
 
 } // namespace
 
-HouseAdPresenter::HouseAdPresenter(Creatives creatives) : creatives_(std::move(creatives)) {}
+HouseAdPresenter::HouseAdPresenter(Creatives creatives) : creatives_(std::move(creatives)) {
+    unlocks_ = StateListeners::subscribe([this](StateChange change) {
+        if (change == StateChange::Coins) dropUnlockedOffers();
+    });
+}
+
+void HouseAdPresenter::dropUnlockedOffers() {
+    if (shownBanners_.empty()) return;
+    const std::vector<HouseAdCreative> open = creatives_ ? creatives_() : std::vector<HouseAdCreative>{};
+    for (const std::string& headline : bannerHeadlines_) {
+        const bool stillOpen =
+            std::any_of(open.begin(), open.end(), [&](const HouseAdCreative& c) { return c.headline == headline; });
+        if (!stillOpen) {
+            showBanners(std::vector<engine::AdBannerSlot>(shownBanners_));
+            return;
+        }
+    }
+}
 
 HouseAdPresenter::~HouseAdPresenter() {
     if (GameObject* r = root_.get()) engine::destroy(r);
@@ -316,11 +333,14 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
     std::vector<GameObject*> old;
     for (auto& child : holder->children()) old.push_back(child.get());
     for (GameObject* g : old) engine::destroy(g);
+    shownBanners_ = banners;
+    bannerHeadlines_.clear();
     int n = 0;
     for (const engine::AdBannerSlot& b : banners) {
         const Vec2 size{b.size.width * kUnitsPerPoint, b.size.height * kUnitsPerPoint};
         const Vec2 at = bannerCentre(b.position, size);
         const HouseAdCreative c = pick();
+        bannerHeadlines_.push_back(c.headline);
         GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, pal::cardEdge, true);
         // On the screen's own edge, whatever its shape, not on the 9:16 area's.
         auto* edge = strip->addComponent<engine::ScreenFill>();

@@ -12,6 +12,7 @@
 
 #include "engine/Ads.h"
 #include "engine/Engine.h"
+#include "state/StateListeners.h"
 
 namespace ui {
 
@@ -38,6 +39,13 @@ public:
 private:
     engine::GameObject* overlay(); // the root drawn over everything, made on first use
     HouseAdCreative pick();
+    // A banner whose item the player has just unlocked (bought, or won as a
+    // gift: the coins move either way) is drawn again with an offer still open.
+    void dropUnlockedOffers();
+
+    std::vector<engine::AdBannerSlot> shownBanners_;
+    std::vector<std::string> bannerHeadlines_;
+    StateListeners::Subscription unlocks_;
 
     Creatives creatives_;
     int nextCreative_ = 0;

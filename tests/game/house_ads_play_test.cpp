@@ -303,3 +303,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HouseAdsOnEveryShape,
                          });
 
 } // namespace
+
+namespace {
+
+// The main menu with the real house ads: the banner offers the first locked
+// wallpaper; once the player buys it in the shop the banner offers something else.
+TEST_F(ConsentAdsTest, ABannerStopsOfferingAWallpaperOnceItIsBought) {
+    h.store().setInt("IsFirstTime", 1);
+    h.store().setInt("Score", 2000);
+    h.load("MainMenu");
+    h.advance(5);
+    auto headline = [&] {
+        GameObject* b = h.find("HouseAds/Banners");
+        GameObject* t = b && b->childCount() ? b->child(0)->findChild("Face/Headline") : nullptr;
+        return t ? t->getComponent<engine::Text>()->text : std::string("<none>");
+    };
+    ASSERT_EQ(headline(), "Bubblegum Dream");
+    h.tap(h.find("Canvas/ShopBtn"));
+    h.advance(0.6);
+    h.tap(h.find("Canvas/ShopPanel/Card/Wallpapers/Wallpaper1/Locked/Unlock"));
+    h.step();
+    ASSERT_EQ(h.store().getInt("wallpaper_1", 0), 1);
+    EXPECT_NE(headline(), "Bubblegum Dream");
+    EXPECT_NE(headline(), "<none>");
+}
+
+} // namespace
