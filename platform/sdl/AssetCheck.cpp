@@ -1,5 +1,7 @@
 #include "platform/sdl/AssetCheck.h"
 
+#include "platform/sdl/SdlAudio.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -13,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/AssetFiles.h"
 #include "platform/sdl/SdlDraw.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +39,20 @@ public:
         Uint16 format = 0;
         if (Mix_QuerySpec(&frequency, &format, &channels) != 0) return;
         Mix_Init(MIX_INIT_OGG);
+        quietenSoundLibrary();
         if (open()) return;
         // A machine with a sound driver but no card (a server, a container)
         // still gets its sounds checked, on the silent driver; the hint is put
-        // back so the game's own audio tries the real device again.
+        // back so the game's own audio tries the real device again. Only an
+        // override beats a driver named in SDL_AUDIODRIVER.
         const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
         const std::string previous = hint ? hint : "";
         close();
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         open();
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, hint ? previous.c_str() : nullptr);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER); // back to the environment's
+        const char* now = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        if (hint && previous != (now ? now : "")) SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.c_str());
     }
     bool open() {
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
@@ -81,6 +88,7 @@ bool looksLikeSvg(const std::string& path) {
 
 bool decodePicture(const std::string& path, std::string& error) {
     SDL_Surface* s = nullptr;
+    if (!engine::checkPictureFile(path, error)) return false;
     if (endsWith(path, ".svg") && !looksLikeSvg(path)) {
         error = path + ": picture cannot be decoded: no <svg> element";
         return false;
@@ -103,6 +111,7 @@ bool decodePicture(const std::string& path, std::string& error) {
 }
 
 bool decodeSound(const std::string& path, std::string& error) {
+    if (!engine::checkSoundFile(path, error)) return false;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (!chunk) {
         error = path + ": sound cannot be decoded: " + Mix_GetError();
@@ -183,6 +192,8 @@ bool checkAssetsDecode(const std::string& assetsRoot, std::string& error, const 
     std::error_code ec;
     const fs::path assets = fs::path(assetsRoot) / "assets";
     for (fs::recursive_directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec)) {
+        // A link that leads out of the folder is refused before anything reads through it.
+        if (it->is_symlink(ec) && !engine::insideFolder(assets.string(), it->path().string(), error)) return false;
         if (it->is_regular_file(ec)) files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
