@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "ui/AdLead.h"
 
 class MainMenuManager : public engine::Behaviour {
 public:
@@ -30,6 +31,10 @@ public:
     engine::Ref<engine::Text> challengeCoinsText;
 
     void start() override;
+    void onDestroy() override;
+    // A house ad's call to action, followed here: the shop opens at the item
+    // (a track plays its preview), or the store opens.
+    void followLead(const ui::AdLead& lead);
 
     void UpdateCoins();
     void OnPlayBtnClick();

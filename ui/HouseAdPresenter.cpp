@@ -150,7 +150,10 @@ public:
     void onAction() {
         if (rewarded() && !earned_) return;
         finish();
+        // The ad has closed; the game shows the item it advertised.
+        if (!lead.empty()) AdLead::take(lead);
     }
+    AdLead lead;
 
     void onClose() {
         if (!closeShown_) return;
@@ -237,6 +240,7 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
     pic(s, "Glow", "#circle", {0, 260}, {1500, 1500}, {1, 1, 1, 0.05f});
     auto* screen = s->addComponent<HouseAdScreen>();
     screen->ad = ad;
+    screen->lead = c.lead;
 
     // Top bar: the tag, the test mark, the countdown and the close button.
     adBadge(s, {-440, 860}, 1.2f);
@@ -354,7 +358,10 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
             if (!c.picture.empty()) pic(face, "Picture", c.picture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, pal::white);
             text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, pal::ink);
             button(
-                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark, [] {},
+                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark,
+                [lead = c.lead] {
+                    if (!lead.empty()) AdLead::take(lead);
+                },
                 38);
         } else {
             if (!c.picture.empty())
@@ -365,7 +372,11 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
                  h * 0.17f, pal::greyDark, false);
             button(
                 face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, pal::orange,
-                pal::orangeDark, [] {}, h * 0.18f);
+                pal::orangeDark,
+                [lead = c.lead] {
+                    if (!lead.empty()) AdLead::take(lead);
+                },
+                h * 0.18f);
         }
         if (tall && b.testAd) text(face, "TestAd", "Test ad", {0, h / 2 - 90}, {300, 50}, 34, pal::greyDark, false);
         adBadge(face, {-size.x / 2 + 44, h / 2 - 26}, 0.62f);

@@ -13,6 +13,7 @@
 #include "engine/Ads.h"
 #include "engine/Engine.h"
 #include "state/StateListeners.h"
+#include "ui/AdLead.h"
 
 namespace ui {
 
@@ -23,6 +24,7 @@ struct HouseAdCreative {
     std::string picture;      // a picture name of the game
     bool widePicture = false; // a wallpaper: fills the card's top instead of sitting as an icon
     std::string action;       // the call to action on its button
+    AdLead lead;              // where the call to action leads
 };
 
 class HouseAdPresenter : public engine::AdPresenter {

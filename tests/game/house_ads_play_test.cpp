@@ -10,9 +10,11 @@
 #include "ads/AdsManager.h"
 #include "app/HouseAdNetwork.h"
 #include "engine/Services.h"
+#include "menu/ItemsManager.h"
 #include "scenes/BuildList.h"
 #include "tests/game/PuzzleFixture.h"
 #include "tests/support/AdsTestKit.h"
+#include "ui/AdLead.h"
 
 using engine::GameObject;
 using testing_support::PuzzleFixture;
@@ -174,6 +176,7 @@ protected:
         engine::Services::device = nullptr;
         ads.network.reset();
         ads.presenter.reset();
+        ui::AdLead::claim(); // a lead left over is this run's only
         GameConstants::resetForNewRun();
         engine::Log::setEnabled(true);
     }
@@ -326,6 +329,45 @@ TEST_F(ConsentAdsTest, ABannerStopsOfferingAWallpaperOnceItIsBought) {
     ASSERT_EQ(h.store().getInt("wallpaper_1", 0), 1);
     EXPECT_NE(headline(), "Bubblegum Dream");
     EXPECT_NE(headline(), "<none>");
+}
+
+} // namespace
+
+namespace {
+
+std::string bannerHeadline(const testing_support::Harness& h) {
+    GameObject* b = h.find("HouseAds/Banners");
+    GameObject* t = b && b->childCount() ? b->child(0)->findChild("Face/Headline") : nullptr;
+    return t ? t->getComponent<engine::Text>()->text : "";
+}
+
+// A call to action leads to what it advertised: in the menu at once, from a
+// level on the next visit to the menu (the level is left alone).
+TEST_F(ConsentAdsTest, TheBannersCallToActionOpensTheShopAtItsItemAtTheNextNaturalMoment) {
+    h.store().setInt("IsFirstTime", 1);
+    h.load("Pictolink");
+    h.advance(6);
+    ASSERT_EQ(bannerHeadline(h), "Bubblegum Dream");
+    h.tap(h.find("HouseAds/Banners")->child(0)->findChild("Face/Action"));
+    h.advance(0.5);
+    EXPECT_EQ(h.engine().activeSceneName(), "Pictolink") << "the level goes on";
+    h.load("MainMenu");
+    h.advance(1);
+    ASSERT_TRUE(h.find("Canvas/ShopPanel")->activeSelf()) << "the shop opens on the next visit";
+    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Wallpapers")->activeSelf());
+    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Wallpapers/Wallpaper1")->activeInHierarchy());
+
+    // In the menu itself the shop opens as soon as the ad is left; a track's ad plays the track.
+    h.click("Canvas/ShopPanel/Card/Close");
+    h.advance(1);
+    ui::AdLead::take({ui::AdLead::Kind::Track, 2});
+    h.step();
+    ASSERT_TRUE(h.find("Canvas/ShopPanel")->activeSelf());
+    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Music")->activeSelf());
+    auto* shop = h.find("Canvas/ShopPanel")->getComponent<ItemsManager>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(shop->alreadyPlaying);
+    EXPECT_EQ(shop->currentClipPlaying, 2);
 }
 
 } // namespace
