@@ -13,7 +13,7 @@ namespace {
 
 const std::string kShipped = std::string(PICTOLINK_SOURCE_DIR) + "/content/ads.json";
 
-TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormat) {
+TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormatAndShipsItsOwnUnits) {
     content::AdsContent c;
     std::string error;
     ASSERT_TRUE(content::loadAdsContent(kShipped, c, error)) << error;
@@ -23,7 +23,7 @@ TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormat) {
     EXPECT_FALSE(c.manager.TestMode);
     EXPECT_EQ(c.manager.InterstitialId2, c.manager.InterstitialId) << "unit 2 is unit 1 by default";
     EXPECT_NE(c.manager.InterstitialId3, c.manager.InterstitialId);
-    EXPECT_EQ(c.manager.RewardedInterAdId, c.network.testRewardedInterstitial);
+    EXPECT_NE(c.manager.RewardedInterAdId, c.network.testRewardedInterstitial);
 }
 
 struct Bad {
@@ -77,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"/network/loadLatency/max", "0.1", "network.loadLatency.max: must not be below min"},
         Bad{"/network/testUnits/rewarded", "\"\"", "network.testUnits.rewarded: expected a non-empty string"},
         Bad{"/AdsManager/TestMode", "\"yes\"", "AdsManager.TestMode: expected true or false"},
-        Bad{"/AdsManager_new", "DELETE", "AdsManager_new: missing"}));
+        Bad{"/AdsManager_new", "DELETE", "AdsManager_new: missing"},
+        Bad{"/AdsManager/RewardedInterAdId", "\"house-test/rewarded-interstitial\"",
+            "AdsManager.RewardedInterAdId: is the network's test unit; give the game's own unit "
+            "(TestMode switches to the test units)"},
+        Bad{"/AdsManager_new/bannerID_MedRec_android", "\"house-test/banner\"",
+            "AdsManager_new.bannerID_MedRec_android: is the network's test unit; give the game's own "
+            "unit (TestMode switches to the test units)"}));
 
 TEST(AdsContent, MissingFileIsNamed) {
     content::AdsContent out;

@@ -3,6 +3,10 @@
 // the alternative ad manager.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <ostream>
+
 #include "ads/AdsManager.h"
 #include "ads/AdsManager_new.h"
 #include "ads/RewardedAdDispatcher.h"
@@ -38,7 +42,7 @@ content::AdsManagerSettings settings() {
 }
 
 class AdsManagerTest : public ::testing::Test {
-protected:
+public:
     Harness h;
     AdsTestKit kit;
     content::AdsManagerSettings config = settings();
@@ -185,8 +189,9 @@ TEST_F(AdsManagerTest, VideoFailedButStoredRewardedInterstitialIsShownAndPaysThe
     h.step();
     EXPECT_EQ(dispatcher->rewards, 1);
     EXPECT_TRUE(ads().isRewardedInterAdAvailable()) << "the reference stays after the show";
+    const size_t videoLoads = net().loadTimes(AdFormat::Rewarded).size();
     h.advance(2.5);
-    EXPECT_EQ(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
+    EXPECT_GT(net().loadTimes(AdFormat::Rewarded).size(), videoLoads) << "reloaded after the reward";
     EXPECT_EQ(net().loadTimes(AdFormat::RewardedInterstitial).size(), 2u);
     // The next press shows a rewarded interstitial again, and its reward pays too.
     ads().ShowRewardedVideo(dispatcher);
@@ -222,17 +227,87 @@ TEST_F(AdsManagerTest, AVideoWhoseReloadFailsHandsTheNextPressToTheRewardedInter
     EXPECT_EQ(dispatcher->rewards, 2);
 }
 
-TEST_F(AdsManagerTest, AVideoShownAndClosedWithoutRewardShowsNothingNext) {
+// A rewarded ad that did not pay is loaded again, so its buttons never go dead.
+struct MissCase {
+    const char* name;
+    AdFormat format;
+    std::function<void(AdsManagerTest&, CountingDispatcher*)> miss; // shows it and lets it go unpaid
+};
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardedMisses : public AdsManagerTest, public ::testing::WithParamInterface<MissCase> {};
+
+TEST_P(RewardedMisses, LoadTheFormatAgainAfterASecondAndTheNextShowWorks) {
+    const MissCase& c = GetParam();
+    if (c.format == AdFormat::RewardedInterstitial) net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
     start();
     h.advance(6);
-    ads().ShowRewardedVideo(dispatcher);
+    const size_t loads = net().loadTimes(c.format).size();
+    c.miss(*this, dispatcher);
     h.step();
+    EXPECT_EQ(dispatcher->rewards, 0);
+    h.advance(0.9);
+    EXPECT_EQ(net().loadTimes(c.format).size(), loads) << "not before a second of real time";
+    h.advance(0.2);
+    ASSERT_EQ(net().loadTimes(c.format).size(), loads + 1);
+    h.step();
+    EXPECT_TRUE(ads().rewardedAdReady());
+    const int shows = net().showCount(c.format);
+    EXPECT_TRUE(ads().ShowRewardedVideo(dispatcher));
+    h.step();
+    EXPECT_EQ(net().showCount(c.format), shows + 1);
+    net().reward();
     net().close();
     h.step();
-    ads().ShowRewardedVideo(dispatcher);
-    h.step();
-    EXPECT_EQ(net().shows().size(), 1u);
-    EXPECT_EQ(dispatcher->rewards, 0);
+    EXPECT_EQ(dispatcher->rewards, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Misses, RewardedMisses,
+                         ::testing::Values(MissCase{"VideoClosedEarly", AdFormat::Rewarded,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.ads().ShowRewardedVideo(d);
+                                                        t.h.step();
+                                                        t.net().close();
+                                                    }},
+                                           MissCase{"VideoFailedToShow", AdFormat::Rewarded,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.net().failNextShow(AdFormat::Rewarded);
+                                                        t.ads().ShowRewardedVideo(d);
+                                                    }},
+                                           MissCase{"RewardedInterstitialClosedEarly", AdFormat::RewardedInterstitial,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.ads().ShowRewardedVideo(d);
+                                                        t.h.step();
+                                                        ASSERT_EQ(t.net().lastShow()->format,
+                                                                  AdFormat::RewardedInterstitial);
+                                                        t.net().close();
+                                                    }},
+                                           MissCase{"RewardedInterstitialFailedToShow", AdFormat::RewardedInterstitial,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.net().failNextShow(AdFormat::RewardedInterstitial);
+                                                        t.ads().ShowRewardedVideo(d);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdsManagerTest, FailedLoadsAreRetriedAfterDoublingPausesOfAtMostAMinute) {
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(3.05); // the first request, at 3 s, failed at once
+    std::vector<double> pauses;
+    double last = net().loadTimes(AdFormat::Rewarded).back();
+    for (int i = 0; i < 9; ++i) {
+        const size_t n = net().loadTimes(AdFormat::Rewarded).size();
+        while (net().loadTimes(AdFormat::Rewarded).size() == n) h.advance(0.25);
+        const double at = net().loadTimes(AdFormat::Rewarded).back();
+        pauses.push_back(std::round(at - last));
+        last = at;
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
+    // A fill ends the run of misses: the next miss waits a second again.
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::fills());
+    h.advance(61);
+    ASSERT_TRUE(ads().rewardedAdReady());
+    EXPECT_EQ(ads().videoRetryDelay(), AdsManager::kFirstRetryDelay);
 }
 
 TEST_F(AdsManagerTest, RewardsArePaidOncePerShowAndNeverToAClosedScene) {

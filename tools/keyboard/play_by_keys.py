@@ -138,6 +138,7 @@ def tab_to(pred, what, limit=80):
 
 def press(pred, what):
     p = tab_to(pred, what)
+    pump(0.35)  # a button that has just appeared takes no press for its first moment
     key("Return", 0.25)
     return p
 
