@@ -46,6 +46,7 @@
 #include <emscripten.h>
 
 #include "platform/web/BrowserNotifier.h"
+#include "platform/web/PageLife.h"
 #include "platform/web/ScreenReport.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebDeviceInfo.h"
@@ -233,6 +234,14 @@ struct AppServices {
         // The file is in memory until the page's storage has a copy.
         saveSync = std::make_unique<platform::web::SaveSync>(save->database());
         if (!save->database()) platform::web::noteStorageRefused();
+        // A committed step reaches the browser's storage now, not a frame later; a
+        // level won (the stored level goes up) lets the page ask to keep the save.
+        save->onCommitted([this, level = save->getInt(SaveKeys::LevelNo, 1)]() mutable {
+            saveSync->afterCommit();
+            const int now = save->getInt(SaveKeys::LevelNo, 1);
+            if (now > level) pictolink_web_won();
+            level = now;
+        });
 #endif
         if (save->database()) {
             analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
@@ -402,9 +411,27 @@ struct WebRun {
         return 1;
     }
 
+    // The page hidden: the game hears it go to the background in a frame run now
+    // (the browser may freeze the page right after), then its loop and time stop.
+    void away(bool hidden) {
+        platform::web::pushBackgroundEvent(hidden);
+        if (hidden) {
+            frameNow();
+            emscripten_pause_main_loop();
+        } else {
+            last = sdl.now();
+            setIdle(false);
+            emscripten_resume_main_loop();
+        }
+    }
+
     void step() {
         // A write waits for the page's storage before the game goes on.
         if (platform::web::syncPending()) return;
+        frameNow();
+    }
+
+    void frameNow() {
         if (!started) {
             started = true;
             pictolink_web_started();
@@ -421,6 +448,7 @@ struct WebRun {
         saveSync.afterFrame();
         if (engine.quitRequested()) {
             emscripten_cancel_main_loop();
+            pictolink_web_leave();
             return;
         }
         engine.present();
@@ -453,6 +481,7 @@ int runWeb(engine::Engine& engine, const Options& o, platform::LocalNotification
     engine::Services::urls = &run->sdl.urls();
     if (!startScene(engine, o.scene)) return 1;
     SDL_AddEventWatch(&WebRun::onEvent, run);
+    platform::web::onPageAway([run](bool hidden) { run->away(hidden); });
     webRun = run;
     run->last = run->sdl.now();
     emscripten_set_main_loop_arg([](void* self) { static_cast<WebRun*>(self)->step(); }, run, 0, 0);

@@ -599,6 +599,7 @@ bool SqliteStore::flush() {
         detail_.clear();
         failedWrites_ = 0;
     }
+    if (committed_) committed_();
     return true;
 }
 

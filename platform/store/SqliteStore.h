@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ public:
     const std::string& path() const { return path_; }
     // Values written since the save last took a write.
     size_t unsavedCount() const { return pending_.size(); }
+    // Called right after each write that reached the save file (a browser copies
+    // the file to its own storage then, not a frame later).
+    void onCommitted(std::function<void()> listener) { committed_ = std::move(listener); }
 
 private:
     SqliteStore(std::string path, Options options);
@@ -74,6 +78,7 @@ private:
     std::string reason_; // for the player, empty while saving works
     std::string detail_; // for the log
     int failedWrites_ = 0;
+    std::function<void()> committed_;
 };
 
 } // namespace platform

@@ -9,7 +9,11 @@ import subprocess
 import sys
 
 LIMIT = 8 * 1024 * 1024
-FILES = ["index.html", "index.js", "index.wasm", "index.data"]
+
+def first_download(folder):
+    """The files a first visit downloads before the game starts (site.py lists them)."""
+    with open(os.path.join(folder, ".first-download")) as f:
+        return [line.strip() for line in f if line.strip()]
 
 
 def brotli_size(data):
@@ -31,7 +35,7 @@ def mb(n):
 
 def main(folder):
     rows, total = [], [0, 0, 0]
-    for name in FILES:
+    for name in first_download(folder):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             print(f"sizes: {path} is missing", file=sys.stderr)
@@ -41,9 +45,9 @@ def main(folder):
         rows.append((name, sizes))
         for i, v in enumerate(sizes):
             total[i] = None if v is None or total[i] is None else total[i] + v
-    print(f"{'file':<12} {'raw':>10} {'gzip':>10} {'brotli':>10}")
+    print(f"{'file':<24} {'raw':>10} {'gzip':>10} {'brotli':>10}")
     for name, (raw, gz, br) in rows + [("total", total)]:
-        print(f"{name:<12} {mb(raw)} {mb(gz)} {mb(br)}")
+        print(f"{name:<24} {mb(raw)} {mb(gz)} {mb(br)}")
     if total[1] > LIMIT:
         print(f"sizes: the first download is {total[1]} bytes compressed, over {LIMIT}", file=sys.stderr)
         return 1

@@ -2,8 +2,8 @@
 if (Module['unsupported']) throw new Error('Pictolink: ' + Module['unsupported']);
 
 // The save lives in /save, a folder kept in the browser's IndexedDB. Before the
-// game starts, the folder is filled from it; after every write the game asks for
-// a sync and holds its next frame until the sync is done.
+// game starts, the folder is filled from it; right after every committed write
+// the game asks for a sync, and holds its next frame until the sync is done.
 Module['pictolinkSave'] = (function () {
   var save = { persistent: false, busy: false, again: false };
   var REFUSED = 'This browser does not let the game keep your progress: ' +
@@ -63,7 +63,10 @@ Module['pictolinkSave'] = (function () {
       if (save.again) {
         save.again = false;
         save.sync();
+        return;
       }
+      // Everything the game wrote so far is in the browser's storage now.
+      if (Module['onSaveDurable']) Module['onSaveDurable']();
     });
   };
 
