@@ -38,4 +38,23 @@ std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuConte
     return out;
 }
 
+std::unique_ptr<platform::LocalAdNetwork> houseAdNetwork(std::shared_ptr<const content::GameData> data, uint64_t seed) {
+    const content::AdNetworkSettings& n = data->ads.network;
+    platform::HouseAdSettings h;
+    h.latencyMin = n.latencyMin;
+    h.latencyMax = n.latencyMax;
+    h.fillRate = n.fillRate;
+    h.showFailureRate = n.showFailureRate;
+    h.adLength = n.adLength;
+    h.interstitialCloseDelay = n.interstitialCloseDelay;
+    h.rewardType = n.rewardType;
+    h.rewardAmount = n.rewardAmount;
+    h.testUnits = {{engine::AdFormat::Banner, n.testBanner},
+                   {engine::AdFormat::Interstitial, n.testInterstitial},
+                   {engine::AdFormat::Rewarded, n.testRewarded},
+                   {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
+    return std::make_unique<platform::LocalAdNetwork>(
+        h, [data] { return houseAdCreatives(data->menu); }, seed);
+}
+
 } // namespace app

@@ -72,6 +72,8 @@ FORWARD(fonts, TTF_Font*, TTF_OpenFont, (const char* file, int ptsize), (file, p
 FORWARD(fonts, void, TTF_CloseFont, (TTF_Font * font), (font))
 FORWARD(fonts, int, TTF_SizeUTF8, (TTF_Font * font, const char* text, int* w, int* h), (font, text, w, h))
 FORWARD(fonts, void, TTF_SetFontWrappedAlign, (TTF_Font * font, int align), (font, align))
+FORWARD(fonts, int, TTF_FontHeight, (const TTF_Font* font), (font))
+FORWARD(fonts, int, TTF_FontLineSkip, (const TTF_Font* font), (font))
 FORWARD(fonts, SDL_Surface*, TTF_RenderUTF8_Blended, (TTF_Font * font, const char* text, SDL_Color fg),
         (font, text, fg))
 FORWARD(fonts, SDL_Surface*, TTF_RenderUTF8_Blended_Wrapped,

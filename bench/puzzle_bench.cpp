@@ -8,16 +8,12 @@
 #include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 namespace {
 
 void PuzzleLevelLoad(benchmark::State& state) {
-    scenes::GameContent content;
-    std::string error;
-    if (!scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     auto& boards = content.puzzle.boards.twoColumn;
     const auto authored = boards;
     while (boards.size() < static_cast<size_t>(state.range(0)))

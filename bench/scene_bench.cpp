@@ -25,6 +25,7 @@
 #include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 namespace {
 
@@ -76,9 +77,8 @@ struct Game {
     bool ready = false;
     explicit Game(int level = 1) {
         GameConstants::resetForNewRun();
-        std::string error;
-        ready = scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR, level}, error);
-        if (!ready) std::fprintf(stderr, "bench: %s\n", error.c_str());
+        scenes::registerScenes(h.engine(), testing_support::shippedData(), {level});
+        ready = true; // the shipped data throws on its own when it does not load
     }
     ~Game() { GameConstants::resetForNewRun(); }
     void frame() {
@@ -258,10 +258,8 @@ void ResidentMemoryOverNewLevels(benchmark::State& state) {
     Harness h{1, kWidth, kHeight};
     Screen screen;
     GameConstants::resetForNewRun();
-    scenes::GameContent content;
-    std::string error;
-    if (!screen.ready || !scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error))
-        return state.SkipWithError("set-up failed");
+    if (!screen.ready) return state.SkipWithError("set-up failed");
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     h.engine().addScene("Pictolink", [&content](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
     const bool draw = state.range(0) != 0;
     h.engine().setRenderer(draw ? &screen.renderer : nullptr);

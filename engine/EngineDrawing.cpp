@@ -118,18 +118,15 @@ void drawTree(const GameObject& g, const Affine& parent, DrawListWriter& out) {
             } else {
                 auto* txt = static_cast<const Text*>(c.get());
                 if (txt->text.empty() || txt->color.a <= 0.001f) continue;
-                float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-                float fontPx = txt->fontSize * scale;
-                if (fontPx < 1) continue;
+                const TextPlacement at = placeText(m, r, txt->fontSize);
+                if (at.fontPx < 1) continue;
                 DrawText& dt = out.next(DrawItem::Kind::Text).text;
                 out.setText(dt.text, txt->text);
-                Vec2 a = m.apply({r.xMin(), r.yMin()}), b = m.apply({r.xMax(), r.yMax()});
-                Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-                if (!sameRect(dt.box, box)) {
-                    dt.box = box;
+                if (!sameRect(dt.box, at.box)) {
+                    dt.box = at.box;
                     out.changed = true;
                 }
-                out.set(dt.fontPx, fontPx);
+                out.set(dt.fontPx, at.fontPx);
                 out.set(dt.color, txt->color);
                 out.set(dt.align, txt->align);
                 out.set(dt.bold, txt->bold);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,6 +76,16 @@ void clear() {
 int pending() {
     std::lock_guard<std::mutex> lock(incomingMutex);
     return static_cast<int>(incoming.size() + timed.size());
+}
+
+double secondsUntilDue() {
+    double soonest = std::numeric_limits<double>::infinity();
+    {
+        std::lock_guard<std::mutex> lock(incomingMutex);
+        for (const Job& j : incoming) soonest = std::min(soonest, j.delay);
+    }
+    for (const Job& j : timed) soonest = std::min(soonest, std::max(0.0, j.dueAt - Time::realtime));
+    return soonest;
 }
 
 } // namespace engine::MainThread

@@ -26,6 +26,10 @@ void clear();
 // Jobs waiting, due or not (for tests and the frame loop's idle check).
 int pending();
 
+// Real seconds until the soonest waiting job is due (0: due now; infinity: none).
+// A job posted since the last frame counts from now.
+double secondsUntilDue();
+
 } // namespace MainThread
 
 } // namespace engine

@@ -7,6 +7,12 @@
 
 namespace engine {
 
+TextPlacement placeText(const Affine& world, const Rect& local, float fontSize) {
+    Vec2 a = world.apply({local.xMin(), local.yMin()}), b = world.apply({local.xMax(), local.yMax()});
+    float scale = std::sqrt(std::fabs(world.a * world.d - world.b * world.c));
+    return {{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)}, fontSize * scale};
+}
+
 void ScreenFill::apply(GameObject& owner, Vec2 visible) const {
     constexpr float refW = Engine::kReferenceWidth, refH = Engine::kReferenceHeight;
     if (size.x <= 0 || size.y <= 0) return;

@@ -63,6 +63,14 @@ public:
     bool bold = true;
 };
 
+// Where a text is drawn: its object's rect on screen (y upward) and its font
+// size in pixels, under the object's world matrix.
+struct TextPlacement {
+    Rect box;
+    float fontPx = 0;
+};
+TextPlacement placeText(const Affine& world, const Rect& local, float fontSize);
+
 class Button : public Cloneable<Button, Behaviour>,
                public PointerClickHandler,
                public PointerDownHandler,

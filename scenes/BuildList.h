@@ -1,19 +1,22 @@
 #pragma once
 // The game's build list: every scene, in the order the engine indexes them.
-#include <string>
+#include <memory>
 
 #include "engine/Engine.h"
+#include "loaders/GameData.h"
 
 namespace scenes {
 
 struct GameOptions {
-    std::string assetsRoot; // folder that holds assets/ and content/
-    int testingLevel = 0;   // > 0: the puzzle scene plays this level instead of the stored one
+    int testingLevel = 0; // > 0: the puzzle scene plays this level instead of the stored one
 };
 
-// Registers every scene of the build list on the engine, in order; loads and
-// checks the content files first. On bad data returns false with one clear
-// line naming the file and what is wrong, and registers nothing.
-bool registerScenes(engine::Engine& engine, const GameOptions& options, std::string& error);
+// What the scenes draw and play from the install, for the start-up check.
+content::InstallNeeds installNeeds();
+
+// Registers every scene of the build list on the engine, in order, built from
+// the content loaded and checked at start-up, which they share for the run.
+void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameData> data,
+                    const GameOptions& options = {});
 
 } // namespace scenes

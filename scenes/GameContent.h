@@ -1,7 +1,6 @@
 #pragma once
-// Every content file the game reads, loaded and checked once at start.
-#include <string>
-
+// The loaded content as the scenes take it.
+#include "loaders/GameData.h"
 #include "scenes/PuzzleScene.h"
 
 namespace scenes {
@@ -10,8 +9,7 @@ struct GameContent {
     PuzzleContent puzzle;
 };
 
-// Loads content/*.json under root. On bad data returns false with one line
-// naming the file, the entry and the field.
-bool loadGameContent(const std::string& root, GameContent& out, std::string& error);
+// The scenes' share of the data, mapped to the shapes their builders take.
+GameContent gameContent(const content::GameData& data);
 
 } // namespace scenes

@@ -661,7 +661,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     GameObject* leave = buildLeavePanel(s, canvas);
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);
-    buildSoundManager(s, canvas, true);
+    buildSoundManager(s, canvas, {.mainMenu = true});
     ui::saveNotice(s, canvas);
 }
 

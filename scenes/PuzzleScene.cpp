@@ -123,11 +123,11 @@ std::vector<std::string> SoundClips::all() const {
     return out;
 }
 
-GameObject* buildSoundManager(Scene& s, GameObject* parent, bool mainMenu) {
-    const SoundClips& clips = soundClips();
+GameObject* buildSoundManager(Scene& s, GameObject* parent, const SoundManagerOptions& options) {
+    const SoundClips& clips = options.clips;
     GameObject* g = s.createObject("SoundManager", parent);
     auto* sm = g->addComponent<SoundManager>();
-    sm->isMM = mainMenu;
+    sm->isMM = options.mainMenu;
     sm->GPMusic = clips.music;
     sm->itemClickSound = clips.item;
     sm->BtnClickSound = clips.button;
@@ -142,6 +142,7 @@ GameObject* buildSoundManager(Scene& s, GameObject* parent, bool mainMenu) {
     sm->levelCompleteCoinGiftSound = clips.panel[3];
     sm->levelCompleteDRBtnSound = clips.panel[4];
     sm->levelCompleteNextBtnSound = clips.panel[5];
+    if (!options.channels) return g;
     auto channel = [&](const char* name, float volume) {
         GameObject* c = s.createObject(name, g);
         auto* ch = c->addComponent<engine::AudioChannel>();
@@ -691,7 +692,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
-    buildSoundManager(s, canvas, false);
+    buildSoundManager(s, canvas);
     ui::saveNotice(s, canvas);
     buildAdsManager(s, c.adsManager);
 }

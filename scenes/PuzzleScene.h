@@ -42,7 +42,15 @@ struct SoundClips {
 };
 const SoundClips& soundClips();
 
+// What a scene's sound manager is built with.
+struct SoundManagerOptions {
+    bool mainMenu = false;
+    SoundClips clips = soundClips();
+    bool channels = true; // without them every sound is skipped
+};
+
 // The sound manager every scene carries (channels as children of its object).
-engine::GameObject* buildSoundManager(engine::Scene& s, engine::GameObject* parent, bool mainMenu);
+engine::GameObject* buildSoundManager(engine::Scene& s, engine::GameObject* parent,
+                                      const SoundManagerOptions& options = {});
 
 } // namespace scenes

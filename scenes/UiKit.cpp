@@ -193,16 +193,6 @@ const std::vector<std::string>& pictureRoles() {
     return roles;
 }
 
-bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const std::string& file,
-                       std::string& error) {
-    for (const std::string& role : pictureRoles())
-        if (!pictures.count(role)) {
-            error = file + ": pictures." + role + ": missing (the screens draw it)";
-            return false;
-        }
-    return true;
-}
-
 const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role) {
     const auto& roles = pictureRoles();
     if (std::find(roles.begin(), roles.end(), role) == roles.end())

@@ -92,10 +92,8 @@ struct Tab {
 std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y, Color color, Tab first, Tab second);
 
 // The pictures the screens draw, by role, as content/ui.json names them.
-// Every role here must be in the file; start-up checks it with checkPictureRoles.
+// Every role here must be in the file; start-up checks it with the content.
 const std::vector<std::string>& pictureRoles();
-// False, with one line naming the file and the role, when a role is missing.
-bool checkPictureRoles(const std::map<std::string, std::string>& pictures, const std::string& file, std::string& error);
 // The picture of a role. Asking for a role the list does not name, or one the
 // pictures lack (start-up has not checked them), is a programming error and throws.
 const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Platform.h"
+#include "platform/sdl/SdlDraw.h"
 
 namespace platform {
 
@@ -28,7 +29,15 @@ public:
     bool renderPng(const std::string& path, const engine::DrawList& list);
     bool renderPng(const std::string& path) { return renderPng(path, last_); }
 
+    // How the real drawing code lays a text out on the last frame's screen;
+    // false (with a log line when SDL or the font cannot be used) when it
+    // would not show.
+    bool layOutText(const engine::DrawText& text, TextLayout& out);
+
 private:
+    // The drawing code, set up on first use; null (with a log line) when it cannot be.
+    OffscreenRenderer* offscreen(int width, int height, const std::string& purpose);
+
     std::string root_;
     engine::DrawList last_;
     int presents_ = 0, changed_ = 0;

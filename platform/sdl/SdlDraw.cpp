@@ -316,6 +316,33 @@ TTF_Font* SdlDraw::font(int px, bool bold) {
     return f;
 }
 
+SDL_Surface* SdlDraw::renderText(TTF_Font* f, const std::string& text, int wrapWidth, engine::TextAlign align) {
+    TTF_SetFontWrappedAlign(f, wrappedAlign(align));
+    return TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                          static_cast<Uint32>(std::max(wrapWidth, 0)));
+}
+
+namespace {
+// The bounds of the pixels that are not fully transparent; empty when none is.
+SDL_Rect inkOf(SDL_Surface* s) {
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    if (SDL_LockSurface(s) != 0) return {0, 0, 0, 0};
+    const SDL_PixelFormat* fmt = s->format;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & fmt->Amask) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    SDL_UnlockSurface(s);
+    return x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+} // namespace
+
 TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align) {
     const std::uint64_t key = KeyDigest{}
                                   .add(text)
@@ -340,9 +367,7 @@ TextTexture* SdlDraw::textTexture(const std::string& text, int px, bool bold, in
     }
     if (!f) return nullptr;
 
-    TTF_SetFontWrappedAlign(f, wrappedAlign(align));
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(std::max(wrapWidth, 0)));
+    SDL_Surface* surface = renderText(f, text, wrapWidth, align);
     if (!surface) return nullptr; // e.g. only line breaks: nothing to see
     TextTexture entry;
     entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -378,6 +403,30 @@ bool SdlDraw::placeText(const engine::DrawText& text, int screenHeight, TextText
     float y = top + (text.box.h - h) * 0.5f;
     // Whole-pixel placement keeps unscaled glyphs crisp.
     dst = {std::round(x), std::round(y), w, h};
+    return true;
+}
+
+bool SdlDraw::layOutText(const engine::DrawText& text, int screenHeight, TextLayout& out) {
+    TextTexture* t = nullptr;
+    SDL_FRect dst;
+    if (!placeText(text, screenHeight, t, dst)) return false;
+    TTF_Font* f = font(t->fitPx, text.bold);
+    if (!f) return false;
+    if (t->ink.w < 0) {
+        SDL_Surface* s = renderText(f, t->text, t->wrap, t->align);
+        t->ink = s && s->format->BytesPerPixel == 4 ? inkOf(s) : SDL_Rect{0, 0, 0, 0};
+        if (s) SDL_FreeSurface(s);
+    }
+    if (t->ink.w <= 0) return false;
+    // A wrapped surface is one font height tall plus a line skip for each further line.
+    out.lineHeight = std::max(1, TTF_FontLineSkip(f));
+    const float further = static_cast<float>(t->height - TTF_FontHeight(f)) / static_cast<float>(out.lineHeight);
+    out.lines = 1 + std::max(0, static_cast<int>(std::lround(further)));
+    out.shrunk = t->fitPx < t->px;
+    const float scale = t->width > 0 ? dst.w / static_cast<float>(t->width) : 1.0f;
+    const float w = static_cast<float>(t->ink.w) * scale, h = static_cast<float>(t->ink.h) * scale;
+    const float top = dst.y + static_cast<float>(t->ink.y) * scale;
+    out.box = {dst.x + static_cast<float>(t->ink.x) * scale, static_cast<float>(screenHeight) - (top + h), w, h};
     return true;
 }
 

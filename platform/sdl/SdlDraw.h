@@ -133,8 +133,18 @@ struct TextTexture {
     std::string text;
     int px = 0, wrap = 0;
     int fitPx = 0; // the size drawn: below px when a word had to shrink to fit the width
+    // Where the glyphs are in the texture; found when a layout is first asked for (w < 0: not yet).
+    SDL_Rect ink{0, 0, -1, -1};
     bool bold = false;
     engine::TextAlign align = engine::TextAlign::Center;
+};
+// How the drawing code lays a text out: where its glyphs land (y upward, as
+// the engine counts), how many wrapped lines there are and how tall one is.
+struct TextLayout {
+    engine::Rect box;    // the glyphs' bounds on screen
+    int lines = 0;       // wrapped lines, the written line breaks included
+    int lineHeight = 0;  // the font's line skip at the size drawn
+    bool shrunk = false; // a word wider than the box made the font smaller
 };
 struct TextTextureDeleter {
     void operator()(TextTexture& t) const {
@@ -199,12 +209,15 @@ public:
 
     // Where a text is drawn (SDL's y downward) and its texture; false when nothing shows.
     bool placeText(const engine::DrawText& text, int screenHeight, TextTexture*& texture, SDL_FRect& dst);
+    // The same, as a layout; false when nothing shows.
+    bool layOutText(const engine::DrawText& text, int screenHeight, TextLayout& out);
 
 private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
+    SDL_Surface* renderText(TTF_Font* f, const std::string& text, int wrapWidth, engine::TextAlign align);
     void reportOnce(const std::string& key, const std::string& message);
 
     SDL_Renderer* renderer_;

@@ -1,17 +1,13 @@
-// The sample scene played through the harness the way a player would, and the
-// build list's start-up checks.
+// The sample scene played through the harness the way a player would.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
 #include "scenes/BuildList.h"
-#include "tests/store/TempDir.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::DrawItem;
 using engine::GameObject;
@@ -24,8 +20,7 @@ namespace {
 class SampleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
         h.load("Sample");
     }
 
@@ -114,48 +109,6 @@ TEST_F(SampleSceneTest, SecondsLabelCountsGameTime) {
     EXPECT_EQ(textAt("Canvas/Counters/Seconds"), "Seconds: 0");
     h.advance(2.1);
     EXPECT_EQ(textAt("Canvas/Counters/Seconds"), "Seconds: 3");
-}
-
-TEST(BuildListTest, MissingAssetsEndStartUpWithTheFileNamed) {
-    storetest::TempDir empty;
-    storetest::TempDir noPictures;
-    std::filesystem::create_directories(noPictures.path() / "assets" / "pictures");
-    // Pictures in place but no sounds: a copy of the installed pictures only.
-    storetest::TempDir noSounds;
-    std::filesystem::create_directories(noSounds.path() / "assets");
-    std::filesystem::copy(std::filesystem::path(PICTOLINK_SOURCE_DIR) / "assets" / "pictures",
-                          noSounds.path() / "assets" / "pictures", std::filesystem::copy_options::recursive);
-    // Everything installed, but ui.json names no picture for the hint hand.
-    storetest::TempDir noHand;
-    const std::filesystem::path source(PICTOLINK_SOURCE_DIR);
-    std::filesystem::create_directory_symlink(source / "assets", noHand.path() / "assets");
-    std::filesystem::copy(source / "content", noHand.path() / "content", std::filesystem::copy_options::recursive);
-    {
-        std::ifstream in(source / "content" / "ui.json");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = text.find("\"hand\"");
-        ASSERT_NE(at, std::string::npos);
-        text.erase(at, text.find('\n', at) + 1 - at);
-        std::ofstream(noHand.path() / "content" / "ui.json") << text;
-    }
-
-    struct Case {
-        std::string root;
-        std::string named; // part of the path the message must show
-    } cases[] = {
-        {(empty.path() / "missing").string(), "missing/assets"},
-        {noPictures.path().string(), "assets/pictures/1f41d.svg"},
-        {noSounds.path().string(), "assets/audio/music/track0.ogg"},
-        {noHand.path().string(), "content/ui.json: pictures.hand"},
-    };
-    for (const Case& c : cases) {
-        engine::Engine engine;
-        std::string error;
-        EXPECT_FALSE(scenes::registerScenes(engine, {c.root}, error)) << c.root;
-        EXPECT_NE(error.find(c.named), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
-        EXPECT_EQ(engine.sceneIndex("Sample"), -1) << "nothing registered on failure";
-    }
 }
 
 } // namespace

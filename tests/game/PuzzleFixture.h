@@ -2,6 +2,7 @@
 // Plays the real puzzle scene, built from the shipped content, in the harness.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,10 +11,13 @@
 
 #include "connect/ItemHandler.h"
 #include "connect/clickChecker.h"
+#include "connect/hintAndAutoConnect.h"
 #include "level/Manager.h"
 #include "scenes/GameContent.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 namespace testing_support {
 
@@ -47,12 +51,12 @@ public:
 class PuzzleFixture : public ::testing::Test {
 protected:
     Harness h;
+    Player player{h};
     scenes::GameContent content;
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+        content = scenes::gameContent(*testing_support::shippedData());
         h.engine().addScene("Pictolink", [this](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
         h.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });
     }
@@ -72,38 +76,56 @@ protected:
         h.load("Pictolink");
         h.advance(1.5);
     }
+    // Plays `level` with the once-per-installation free hint already seen.
+    void play(int level) {
+        h.store().setInt("levelNo", level);
+        h.store().setInt("firstTimeHint", 1);
+        startLevel();
+        ASSERT_NE(activeSet(), nullptr) << "level " << level << " shows no connect board";
+    }
+    // Steps until pred holds; fails after `limit` seconds.
+    void advanceUntil(const std::function<bool()>& pred, double limit = 30) {
+        const double t0 = h.now();
+        while (!pred()) {
+            if (h.now() - t0 > limit) {
+                ADD_FAILURE() << "condition not reached within " << limit << " s";
+                return;
+            }
+            h.step();
+        }
+    }
     Manager& manager() { return *Manager::instance; }
 
-    // The active content set of the board in play.
-    engine::GameObject* activeSet() const {
-        for (const char* kind : {"Canvas/Board/TwoColumns", "Canvas/Board/ThreeColumns"}) {
-            engine::GameObject* root = h.find(kind);
-            if (!root || !root->activeInHierarchy()) continue;
-            for (auto& set : root->children())
-                if (set->activeSelf()) return set.get();
-        }
-        return nullptr;
-    }
+    // The board in play, through the player's helpers.
+    engine::GameObject* activeSet() const { return player.activeSet(); }
     engine::GameObject* column(const std::string& name) const {
         engine::GameObject* set = activeSet();
         return set ? set->findChild(name) : nullptr;
     }
     // Active items of a column in screen order (top to bottom).
-    std::vector<engine::GameObject*> items(const std::string& col) const {
+    std::vector<engine::GameObject*> items(const std::string& col) const { return player.items(col); }
+    engine::GameObject* item(const std::string& col, const std::string& name) const { return player.item(col, name); }
+    // The picture inside an item: where a finger lands.
+    static engine::GameObject* face(engine::GameObject* item) { return Player::face(item); }
+    void connect(engine::GameObject* a, engine::GameObject* b) { h.drag(face(a), face(b)); }
+    // Links every row of the board in play correctly.
+    void solve() { ASSERT_TRUE(player.solveBoard()) << "no connect board in play"; }
+    // Whether two items are linked to each other.
+    static bool linked(engine::GameObject* a, engine::GameObject* b) {
+        auto* ha = a ? a->getComponent<ItemHandler>() : nullptr;
+        auto* hb = b ? b->getComponent<ItemHandler>() : nullptr;
+        return ha && hb && (ha->matchedItem == b || ha->matchedItemRight == b) &&
+               (hb->matchedItem == a || hb->matchedItemRight == a);
+    }
+    // The board's hint and auto-fill driver.
+    hintAndAutoConnect& hint() const { return *activeSet()->getComponent<hintAndAutoConnect>(); }
+    // The left items in authored row order, as the hint and the auto-fill take them.
+    std::vector<engine::GameObject*> authoredLeft() const {
         std::vector<engine::GameObject*> out;
-        if (engine::GameObject* c = column(col))
-            for (auto& it : c->children())
-                if (it->activeSelf()) out.push_back(it.get());
+        for (auto& o : hint().objects1)
+            if (o && o->activeSelf()) out.push_back(o.get());
         return out;
     }
-    engine::GameObject* item(const std::string& col, const std::string& name) const {
-        for (auto* it : items(col))
-            if (it->name == name) return it;
-        return nullptr;
-    }
-    // The picture inside an item: where a finger lands.
-    static engine::GameObject* face(engine::GameObject* item) { return item ? item->findChild("Card") : nullptr; }
-    void connect(engine::GameObject* a, engine::GameObject* b) { h.drag(face(a), face(b)); }
     // Whether an item's highlight frame is on.
     static bool lit(engine::GameObject* item) {
         auto* ih = item ? item->getComponent<ItemHandler>() : nullptr;

@@ -4,6 +4,11 @@
 // once whatever the network sends.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "ads/AdsManager.h"
 #include "connect/ItemHandler.h"
 #include "level/PrimaryRewardedVideo.h"
@@ -31,9 +36,6 @@ protected:
         startLevel();
         h.advance(4.6);
         ASSERT_TRUE(AdsManager::Instance && AdsManager::Instance->InterstitialAvailable3);
-    }
-    void solve() {
-        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
     }
     void failLevel() {
         auto left = items("Left");
@@ -136,21 +138,6 @@ TEST_F(AdsPlayTest, TheBannerNeverCoversAButton) {
     }
 }
 
-TEST_F(AdsPlayTest, DoubleRewardWatchedToTheEndDoublesTheCoinsAndIsSpent) {
-    play();
-    solve();
-    h.advance(15);
-    ASSERT_EQ(stored("Score"), 100);
-    GameObject* dbl = find("WinPanel/Card/DoubleReward");
-    ASSERT_TRUE(dbl->activeInHierarchy());
-    h.tap(dbl);
-    watch();
-    EXPECT_EQ(stored("Score"), 200);
-    EXPECT_EQ(text(manager().winPanelScore), "200");
-    EXPECT_FALSE(dbl->getComponent<engine::Image>()->enabled()) << "the button is spent";
-    EXPECT_NE(h.engine().raycast(h.screenPoint(dbl)), dbl);
-}
-
 TEST_F(AdsPlayTest, DoubleRewardClosedEarlyPaysNothingAndIsSpentAnyway) {
     play();
     solve();
@@ -212,45 +199,103 @@ TEST_F(AdsPlayTest, DecliningTheCountdownAsksForAnInterstitialAndOpensTheWinPane
     EXPECT_EQ(net.showCount(AdFormat::RewardedInterstitial), 0);
 }
 
-TEST_F(AdsPlayTest, PowerUpVideoFromTheHintPanelAddsOneHintAndClosesThePanel) {
-    h.store().setInt("Hints", 0);
-    h.store().setInt("firstTimeHint", 1); // no free hint running over the board
-    play();
-    const int autoFill = stored("autoFill", 1);
-    h.tap(find("BottomBar/Hint"));
-    ASSERT_TRUE(find("PowerUpPanel")->activeSelf());
-    h.advance(0.5);
-    h.tap(find("PowerUpPanel/Card/Video"));
-    watch();
-    EXPECT_EQ(stored("Hints"), 1);
-    EXPECT_EQ(stored("autoFill", 1), autoFill);
-    EXPECT_FALSE(find("PowerUpPanel")->activeSelf());
-    EXPECT_FALSE(manager().hintClicked);
+// Every reward button of the level's panels, as a player reaches it: one
+// rewarded video, watched to the end, pays the button's own reward.
+class RewardButtons;
+struct RewardButtonCase {
+    const char* name;
+    std::function<void(RewardButtons&)> reach; // opens the button's panel
+    const char* button;                        // under Canvas/
+    std::function<void(RewardButtons&)> paid;  // what the watched video granted
+};
+
+void PrintTo(const RewardButtonCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardButtons : public AdsPlayTest, public ::testing::WithParamInterface<RewardButtonCase> {
+public:
+    static std::vector<RewardButtonCase> cases();
+
+protected:
+    int before = 0; // what reach saw, for paid to compare with
+};
+
+std::vector<RewardButtonCase> RewardButtons::cases() {
+    return {
+        {"DoubleRewardOnTheWinPanelDoublesTheCoinsAndIsSpent",
+         [](RewardButtons& t) {
+             t.play();
+             t.solve();
+             t.h.advance(15);
+             ASSERT_EQ(t.stored("Score"), 100);
+         },
+         "WinPanel/Card/DoubleReward",
+         [](RewardButtons& t) {
+             EXPECT_EQ(t.stored("Score"), 200);
+             EXPECT_EQ(t.text(t.manager().winPanelScore), "200");
+             GameObject* dbl = t.find("WinPanel/Card/DoubleReward");
+             EXPECT_FALSE(dbl->getComponent<engine::Image>()->enabled()) << "the button is spent";
+             EXPECT_NE(t.h.engine().raycast(t.h.screenPoint(dbl)), dbl);
+         }},
+        {"PowerUpVideoOnTheHintPanelAddsOneHintAndClosesThePanel",
+         [](RewardButtons& t) {
+             t.h.store().setInt("Hints", 0);
+             t.h.store().setInt("firstTimeHint", 1); // no free hint running over the board
+             t.play();
+             t.before = t.stored("autoFill", 1);
+             t.h.tap(t.find("BottomBar/Hint"));
+             ASSERT_TRUE(t.find("PowerUpPanel")->activeSelf());
+             t.h.advance(0.5);
+         },
+         "PowerUpPanel/Card/Video",
+         [](RewardButtons& t) {
+             EXPECT_EQ(t.stored("Hints"), 1);
+             EXPECT_EQ(t.stored("autoFill", 1), t.before);
+             EXPECT_FALSE(t.find("PowerUpPanel")->activeSelf());
+             EXPECT_FALSE(t.manager().hintClicked);
+         }},
+        {"SkipLevelVideoOnTheFailedPanelMovesToTheNextLevel",
+         [](RewardButtons& t) {
+             t.play();
+             t.failLevel();
+             t.h.step();
+             t.net.close();
+             t.h.advance(2);
+         },
+         "FailedPanel/Card/SkipLevel",
+         [](RewardButtons& t) {
+             t.h.advance(1.5);
+             EXPECT_EQ(t.stored("levelNo"), 3);
+             EXPECT_EQ(t.manager().currentLevel, 3) << "the scene reloaded at the next level";
+         }},
+        {"NoCoinsVideoPays500BesideTheUnchangedFreeGift",
+         [](RewardButtons& t) {
+             t.play();
+             t.find("NotEnoughCoinsPanel")->setActive(true);
+             t.h.advance(0.5);
+         },
+         "NotEnoughCoinsPanel/Card/Video",
+         [](RewardButtons& t) {
+             EXPECT_EQ(t.stored("Score"), 500);
+             t.h.click("Canvas/NotEnoughCoinsPanel/Card/Gift");
+             EXPECT_EQ(t.stored("Score"), 700) << "the free gift still pays its 200";
+         }},
+    };
 }
 
-TEST_F(AdsPlayTest, SkipLevelVideoOnTheFailedPanelMovesToTheNextLevel) {
-    play();
-    failLevel();
-    h.step();
-    net.close();
-    h.advance(2);
-    h.tap(find("FailedPanel/Card/SkipLevel"));
+TEST_P(RewardButtons, PayTheirOwnRewardForOneWatchedVideo) {
+    const RewardButtonCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.reach(*this));
+    GameObject* button = find(c.button);
+    ASSERT_TRUE(button && button->activeInHierarchy()) << c.button;
+    const int shown = net.showCount(AdFormat::Rewarded);
+    h.tap(button);
     watch();
-    h.advance(1.5);
-    EXPECT_EQ(stored("levelNo"), 3);
-    EXPECT_EQ(manager().currentLevel, 3) << "the scene reloaded at the next level";
+    EXPECT_EQ(net.showCount(AdFormat::Rewarded), shown + 1) << "one rewarded video";
+    c.paid(*this);
 }
 
-TEST_F(AdsPlayTest, NoCoinsVideoPays500BesideTheUnchangedFreeGift) {
-    play();
-    find("NotEnoughCoinsPanel")->setActive(true);
-    h.advance(0.5);
-    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
-    watch();
-    EXPECT_EQ(stored("Score"), 500);
-    h.click("Canvas/NotEnoughCoinsPanel/Card/Gift");
-    EXPECT_EQ(stored("Score"), 700) << "the free gift still pays its 200";
-}
+INSTANTIATE_TEST_SUITE_P(Panels, RewardButtons, ::testing::ValuesIn(RewardButtons::cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The menus too: with every panel open in turn, no button lies under the banner.
 TEST(AdsMenuLayoutTest, TheBannerNeverCoversAMenuButton) {
@@ -258,7 +303,7 @@ TEST(AdsMenuLayoutTest, TheBannerNeverCoversAMenuButton) {
     AdsTestKit kit;
     GameConstants::resetForNewRun();
     std::string error;
-    ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+    scenes::registerScenes(h.engine(), testing_support::shippedData());
     h.load("MainMenu");
     h.advance(5);
     ASSERT_EQ(kit.net.banners().size(), 1u);

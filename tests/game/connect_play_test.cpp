@@ -29,27 +29,7 @@ constexpr int kThreeColumns = 4;
 
 class ConnectPlayTest : public PuzzleFixture {
 protected:
-    // Plays `level` with the once-per-installation free hint already seen.
-    void play(int level) {
-        h.store().setInt("levelNo", level);
-        h.store().setInt("firstTimeHint", 1);
-        startLevel();
-        ASSERT_NE(activeSet(), nullptr);
-    }
     static ItemHandler& of(GameObject* item) { return *item->getComponent<ItemHandler>(); }
-    static bool linked(GameObject* a, GameObject* b) {
-        auto& ha = of(a);
-        auto& hb = of(b);
-        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
-    }
-    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
-    // The left items in authored row order (the order the hint and the auto-fill take them).
-    std::vector<GameObject*> leftRows() {
-        std::vector<GameObject*> out;
-        for (auto& o : hint().objects1)
-            if (o && o->activeSelf()) out.push_back(o.get());
-        return out;
-    }
     GameObject* partner(const std::string& col, GameObject* it) { return item(col, it->name); }
     // Another item of `col` than the partner of `it`.
     GameObject* other(const std::string& col, GameObject* it) {
@@ -129,9 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DragConnects,
 // The screen size decides the canvas scale factor; this board plays on a screen twice the usual size.
 TEST(ConnectPlayOnALargeScreen, DraggedLineLengthIsPointerDistanceInCanvasUnits) {
     GameConstants::resetForNewRun();
-    scenes::GameContent content;
-    std::string error;
-    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     Harness h(1, 2160, 3840);
     h.engine().addScene("Pictolink", [&](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
     h.store().setInt("levelNo", kFourRows);
@@ -253,7 +231,7 @@ TEST_F(ConnectPlayTest, ThreeColumnMiddleToLeftReplacesOnlyTheLeftLink) {
 
 TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPartner) {
     play(kThreeRows);
-    const std::vector<GameObject*> left = leftRows();
+    const std::vector<GameObject*> left = authoredLeft();
     ASSERT_EQ(left.size(), 3u);
     drag(left[0], partner("Right", left[1]));
     ASSERT_EQ(records().size(), 1u);
@@ -284,7 +262,7 @@ TEST_F(ConnectPlayTest, AutoFillSkipsALinkedRowAndFreesTheRightItemFromAWrongPar
 
 TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
     play(kTwoRows);
-    const std::vector<GameObject*> left = leftRows();
+    const std::vector<GameObject*> left = authoredLeft();
     ASSERT_EQ(left.size(), 2u);
     hint().onHintClicked();
     h.advance(0.1);
@@ -301,7 +279,7 @@ TEST_F(ConnectPlayTest, HintStopsWithTheNextReportAndSkipsALinkedBoard) {
 TEST_F(ConnectPlayTest, HintHandStartingAtItsTargetStillWaitsAFramePerPass) {
     play(kFourRows);
     // The first row's partner entry put right where the hand starts.
-    GameObject* first = leftRows().front();
+    GameObject* first = authoredLeft().front();
     GameObject* near = activeSet()->scene()->createObject("Near", activeSet());
     near->setPosition(first->position() + Vec3{50, 50, 0});
     hint().objects2[0] = near;

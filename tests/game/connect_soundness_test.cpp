@@ -70,13 +70,6 @@ std::string unsoundLink(GameObject* set) {
 
 class ConnectSoundnessTest : public PuzzleFixture {
 protected:
-    void play(int level) {
-        h.store().setInt("levelNo", level);
-        h.store().setInt("firstTimeHint", 1);
-        startLevel();
-        ASSERT_NE(activeSet(), nullptr);
-    }
-    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
     // Rows in authored order (the auto-fill's order): left, second and (three columns) right items.
     struct Row {
         GameObject *left, *second, *right;
@@ -371,9 +364,7 @@ bool dealtSolved(Harness& h) {
 }
 
 TEST(ConnectDeal, NoBoardIsDealtAlreadySolved) {
-    scenes::GameContent content;
-    std::string error;
-    ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     for (int level : {1, 4, 6}) {
         for (uint64_t seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + " seed " + std::to_string(seed));

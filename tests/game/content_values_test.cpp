@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "loaders/MenuContent.h"
-#include "scenes/GameContent.h"
+#include "loaders/GameData.h"
+#include "scenes/BuildList.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +64,7 @@ TEST_P(BadValue, StopsStartUpWithOneLineNamingFileEntryAndField) {
     EditedContent edited(c.file, c.find, c.replace);
     ASSERT_TRUE(edited.found()) << c.find << " is not in " << c.file;
     std::string error;
-    scenes::GameContent game;
-    content::MenuContent menu;
-    const bool ok =
-        scenes::loadGameContent(edited.root(), game, error) && content::loadMenuContent(edited.root(), menu, error);
-    ASSERT_FALSE(ok);
+    ASSERT_FALSE(content::loadGameData(edited.root(), scenes::installNeeds(), error));
     EXPECT_NE(error.find(c.file), std::string::npos) << error;
     EXPECT_NE(error.find(c.entry), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

@@ -116,7 +116,7 @@ protected:
         h.store().setInt("levelNo", GetParam());
         startLevel();
         if (activeSet())
-            for (GameObject* l : items("Left")) connect(l, item("Right", l->name));
+            solve();
         else
             manager().WINORFAIL(); // a side game's board, complete
         for (int i = 0; i < 600 && !active("Canvas/WinPanel"); ++i) h.step();

@@ -1,27 +1,21 @@
 // Every screen and panel of the real game, at a small, a large and a tall phone
 // size: no text is cut, shrunk or wrapped onto its neighbours, none overlaps a
-// sibling control, and no control leaves the screen. Texts are measured with
-// the font the window draws them with. With PICTOLINK_LAYOUT_SHOTS set to a
-// folder, each checked state is also saved there as a PNG to look at.
+// sibling control, and no control leaves the screen. Texts are laid out by the
+// window's own drawing code. With PICTOLINK_LAYOUT_SHOTS set to a folder, each
+// checked state is also saved there as a PNG to look at.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 
 #include "engine/Services.h"
 #include "level/Manager.h"
-#include "platform/sdl/OffscreenRenderer.h"
-#include "scenes/UiKit.h"
-
-#include <SDL_ttf.h>
 #include "scenes/BuildList.h"
+#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using engine::Rect;
@@ -47,23 +41,13 @@ class LayoutCheck : public ::testing::TestWithParam<ScreenSize> {
 protected:
     ScreenSize size = GetParam();
     Harness h{7, size.w, size.h};
-    platform::OffscreenRenderer renderer{size.w, size.h};
     std::vector<std::string> problems;
-    platform::FontFiles files;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
 
     void SetUp() override {
         GameConstants::resetForNewRun();
-        std::string error;
-        ASSERT_TRUE(renderer.init(error)) << error;
-        ASSERT_TRUE(platform::locateFonts(PICTOLINK_SOURCE_DIR, files, error)) << error;
-        scenes::GameOptions options;
-        options.assetsRoot = PICTOLINK_SOURCE_DIR;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), options, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
     }
     void TearDown() override {
-        for (auto& [key, f] : fonts)
-            if (f) TTF_CloseFont(f);
         GameConstants::resetForNewRun();
         engine::Log::setEnabled(true);
         for (const std::string& p : problems) ADD_FAILURE() << size.w << "x" << size.h << " " << p;
@@ -71,70 +55,27 @@ protected:
 
     static bool shown(const GameObject& g) { return g.activeInHierarchy() && !g.destroyed(); }
 
-    // The font the window uses, by size and weight.
-    TTF_Font* font(int px, bool bold) {
-        auto key = std::pair{px, bold};
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont((bold ? files.bold : files.regular).c_str(), px);
-        fonts[key] = f;
-        return f;
-    }
-    int widthOf(TTF_Font* f, const std::string& text) {
-        int w = 0, hh = 0;
-        if (text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &hh) != 0) return 0;
-        return w;
-    }
-
-    // Where a text lands on screen (y upward), laid out as the window lays it
-    // out: greedy word wrap at its box width, each line centred or aligned.
+    // Where a text lands on screen (y upward), as the window lays it out.
     bool drawnText(const GameObject& g, const engine::Text& t, Rect& out, std::string& why) {
         why.clear();
-        engine::Affine m = g.worldMatrix();
-        Rect r = g.localRect();
-        engine::Vec2 a = m.apply({r.xMin(), r.yMin()}), b = m.apply({r.xMax(), r.yMax()});
-        const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-        const float fontPx = t.fontSize * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-        if (fontPx < 1 || t.text.empty()) return false;
-        TTF_Font* f = font(static_cast<int>(std::lround(std::min(fontPx, 1024.0f))), t.bold);
-        if (!f) return false;
-        // Lines as written, then wrapped at the box width.
-        std::vector<std::string> written;
-        std::stringstream in(t.text);
-        for (std::string line; std::getline(in, line);) written.push_back(line);
-        int lines = 0, widest = 0;
-        bool shrunk = false;
-        for (const std::string& line : written) {
-            std::stringstream words(line);
-            std::string current;
-            for (std::string w; words >> w;) {
-                if (widthOf(f, w) > box.w + 1) shrunk = true;
-                std::string tryLine = current.empty() ? w : current + " " + w;
-                if (!current.empty() && widthOf(f, tryLine) > box.w + 1) {
-                    widest = std::max(widest, widthOf(f, current));
-                    ++lines;
-                    current = w;
-                } else {
-                    current = tryLine;
-                }
-            }
-            widest = std::max(widest, widthOf(f, current));
-            ++lines;
+        const engine::TextPlacement at = engine::placeText(g.worldMatrix(), g.localRect(), t.fontSize);
+        if (at.fontPx < 1 || t.text.find_first_not_of(" \t\n") == std::string::npos) return false;
+        engine::DrawText drawn{t.text, at.box, at.fontPx, t.color, t.align, t.bold};
+        platform::TextLayout laid;
+        if (!h.renderer().layOutText(drawn, laid)) {
+            why = "cannot be laid out";
+            return false;
         }
-        const float w = std::min(static_cast<float>(widest), box.w);
-        const float hgt = static_cast<float>(lines * TTF_FontLineSkip(f));
-        float x = box.x;
-        if (t.align == engine::TextAlign::Center)
-            x += (box.w - w) * 0.5f;
-        else if (t.align == engine::TextAlign::Right)
-            x += box.w - w;
-        // Glyphs fill about the middle of a line's height; the rest is the font's air.
-        const float ink = hgt - 0.3f * static_cast<float>(TTF_FontLineSkip(f));
-        out = {x, box.y + (box.h - ink) * 0.5f, w, ink};
-        if (shrunk)
+        int written = 0;
+        std::stringstream in(t.text);
+        for (std::string line; std::getline(in, line);) ++written;
+        const float skip = static_cast<float>(laid.lineHeight);
+        out = laid.box;
+        if (laid.shrunk)
             why = "is shrunk to fit its width";
-        else if (lines > static_cast<int>(written.size()) && box.h < 1.8f * TTF_FontLineSkip(f))
+        else if (laid.lines > written && at.box.h < 1.8f * skip)
             why = "wraps onto another line";
-        else if (hgt > box.h + 0.35f * TTF_FontLineSkip(f))
+        else if (static_cast<float>(laid.lines) * skip > at.box.h + 0.35f * skip)
             why = "is taller than its box";
         return true;
     }
@@ -173,7 +114,9 @@ protected:
         if (auto* t = g.getComponent<engine::Text>(); t && t->enabled() && t->color.a > 0.01f) {
             Rect r;
             std::string why;
-            if (drawnText(g, *t, r, why)) {
+            if (!drawnText(g, *t, r, why)) {
+                if (!why.empty()) problems.push_back(where + ": \"" + t->text + "\" " + why + " (" + pathOf(&g) + ")");
+            } else {
                 // A text on a pill of its own (a caption's backing) takes the pill's room.
                 if (const GameObject* back = g.parent(); back && !isControl(*back)) {
                     auto* img = back->getComponent<engine::Image>();
@@ -216,12 +159,11 @@ protected:
         if (engine::Scene* s = h.engine().activeScene())
             for (auto& root : s->roots()) checkTexts(*root, where);
         if (const char* dir = std::getenv("PICTOLINK_LAYOUT_SHOTS")) {
-            renderer.present(h.engine().drawList());
             std::string name = where;
             for (char& ch : name)
                 if (ch == ' ' || ch == '/') ch = '_';
-            renderer.savePng(std::string(dir) + "/" + std::to_string(size.w) + "x" + std::to_string(size.h) + "_" +
-                             name + ".png");
+            h.renderer().renderPng(std::string(dir) + "/" + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                   "_" + name + ".png");
         }
     }
 

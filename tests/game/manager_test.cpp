@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,9 +15,9 @@
 #include "connect/hintAndAutoConnect.h"
 #include "level/Manager.h"
 #include "level/giftPointVal.h"
-#include "menu/SoundManager.h"
 #include "menu/changeWallPapers.h"
 #include "scenes/ConnectBoard.h"
+#include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/game/PuzzleFixture.h"
 #include "tests/support/Harness.h"
@@ -31,18 +30,6 @@ namespace {
 
 bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-// Steps until pred holds; fails after `limit` seconds.
-void advanceUntil(testing_support::Harness& h, const std::function<bool()>& pred, double limit = 30) {
-    const double t0 = h.now();
-    while (!pred()) {
-        if (h.now() - t0 > limit) {
-            ADD_FAILURE() << "condition not reached within " << limit << " s";
-            return;
-        }
-        h.step();
-    }
 }
 
 // The mode draw is the first random number a level takes: seeding the source
@@ -112,17 +99,6 @@ protected:
     void linkTriple(const std::string& left, const std::string& middle, const std::string& right) {
         connect(item("Left", left), item("Middle", middle));
         connect(item("Right", right), item("Middle", middle));
-    }
-    // Links every row of the board in play correctly.
-    void solve() {
-        const bool three = manager().is3by3by3;
-        for (GameObject* left : items("Left")) {
-            const std::string name = left->name;
-            if (three)
-                linkTriple(name, name, name);
-            else
-                linkRow(left, name);
-        }
     }
     static std::string pictureOf(const engine::Ref<GameObject>& line) {
         auto* img = line ? line->getComponent<engine::Image>() : nullptr;
@@ -277,7 +253,7 @@ TEST_P(WinPanel, CountsExactlyThePointsAndRevealsTheButtonsOnTime) {
     EXPECT_EQ(coinLabel(), "40") << "the top label follows at the end of the count";
     EXPECT_EQ(played("sfx/coin_loop", "play"), 1);
 
-    advanceUntil(h, [&] { return manager().coinsCounted(); });
+    advanceUntil([&] { return manager().coinsCounted(); });
     EXPECT_EQ(stored("Score"), 40 + pay);
     EXPECT_EQ(GameConstants::score, 40 + pay);
     EXPECT_EQ(store->writes["Score"], scoreWrites + 1) << "the balance is stored once, with the win";
@@ -365,7 +341,7 @@ TEST_F(ManagerTest, PayRaisedDuringTheCountUpIsStoredInAStepOfItsOwn) {
     EXPECT_EQ(store->stepOf("Score"), std::set<std::string>{"Score"});
     EXPECT_EQ(stored("Score"), 200);
     EXPECT_EQ(coinLabel(), "0") << "the top label still waits for the end of the count";
-    advanceUntil(h, [&] { return manager().coinsCounted(); });
+    advanceUntil([&] { return manager().coinsCounted(); });
     EXPECT_EQ(earnedLabel(), "200");
     EXPECT_EQ(totalLabel(), "200");
     EXPECT_EQ(coinLabel(), "200");
@@ -443,29 +419,7 @@ void buildLevelScene(engine::Scene& s, const LevelScene& c) {
     GameObject* canvas = make(s, "Canvas", nullptr);
     canvas->addComponent<engine::Canvas>();
 
-    if (c.withSound) {
-        GameObject* so = make(s, "Sound", canvas);
-        auto* sm = so->addComponent<SoundManager>();
-        auto channel = [&](const std::string& name) {
-            return engine::Ref<engine::AudioChannel>(make(s, name, so)->addComponent<engine::AudioChannel>());
-        };
-        sm->GPMusic = {"music/track0"};
-        sm->BtnClickSound = "sfx/button_click";
-        sm->coinAddingSound = "sfx/coin_loop";
-        sm->winSound = "voice/win";
-        sm->loseSound = "voice/lose";
-        sm->levelCompleteEmojiSound = "sfx/level_complete_1";
-        sm->levelCompleteBarSound = "sfx/level_complete_2";
-        sm->levelCompleteBarFillerSound = "sfx/level_complete_3";
-        sm->levelCompleteCoinGiftSound = "sfx/level_complete_4";
-        sm->levelCompleteDRBtnSound = "sfx/level_complete_5";
-        sm->levelCompleteNextBtnSound = "sfx/level_complete_6";
-        sm->GPAudioChannel = channel("Music");
-        sm->clickAudioChannel = channel("Click");
-        sm->VoiceOverAudioChannel = channel("Voice");
-        sm->CoinSoundAudioChannel = channel("Coins");
-        sm->winPaneAudioChannel = channel("WinPanel");
-    }
+    if (c.withSound) scenes::buildSoundManager(s, canvas);
 
     GameObject* lo = make(s, "Level", canvas);
     auto* m = lo->addComponent<Manager>();

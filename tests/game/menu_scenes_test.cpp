@@ -18,6 +18,7 @@
 #include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using testing_support::Harness;
@@ -509,7 +510,7 @@ TEST(MenuBuildList, ANewPlayerGoesFromConsentThroughTheMenuIntoAPuzzleAndHome) {
     GameConstants::resetForNewRun();
     Harness h;
     std::string error;
-    ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR, 0}, error)) << error;
+    scenes::registerScenes(h.engine(), testing_support::shippedData());
     ASSERT_TRUE(h.engine().loadScene(0));
     h.step();
     auto tap = [&](const std::string& path) {

@@ -23,6 +23,7 @@
 #include "scenes/SideGames.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ protected:
         GameConstants::resetForNewRun();
         memoryGameManager::playOnce = false;
         cardScript::DO_NOT = false;
-        std::string error;
-        ASSERT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
-        ASSERT_TRUE(content::loadSideGameContent(PICTOLINK_SOURCE_DIR, side, error)) << error;
+        content = scenes::gameContent(*testing_support::shippedData());
+        side = testing_support::shippedData()->sideGames;
         content.puzzle.sideGames = [this](engine::Scene& s, GameObject* area, Manager& m) {
             scenes::SideGameRoots r = scenes::buildSideGames(s, area, side, connection);
             scenes::assignSideGames(m, r);

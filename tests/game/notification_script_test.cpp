@@ -21,6 +21,7 @@
 #include "scenes/MainMenuScene.h"
 #include "state/SaveKeys.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::kMsPerDay;
 using engine::kMsPerHour;
@@ -83,7 +84,7 @@ protected:
 
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(scenes::registerScenes(h.engine(), {PICTOLINK_SOURCE_DIR}, error)) << error;
+        scenes::registerScenes(h.engine(), testing_support::shippedData());
         install();
         h.load(scenes::kConsentSceneName);
         ASSERT_NE(script(), nullptr);

@@ -13,11 +13,6 @@ namespace {
 
 class PuzzleButtonsTest : public PuzzleFixture {
 protected:
-    void play(int level) {
-        h.store().setInt("levelNo", level);
-        h.store().setInt("firstTimeHint", 1);
-        startLevel();
-    }
     int clicks() { return h.countPlayed(SoundManager::instance->BtnClickSound); }
     int audioCalls(const std::string& op) {
         int n = 0;

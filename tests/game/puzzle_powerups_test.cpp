@@ -25,19 +25,6 @@ protected:
     GameObject* hand() { return h.find("Canvas/Hand"); }
     bool panelOpen(const std::string& name) { return h.find("Canvas/" + name)->activeSelf(); }
     void clickIn(const std::string& path) { h.tap(h.find(path)); }
-    bool linked(GameObject* a, GameObject* b) {
-        ItemHandler& ha = *handler(a);
-        ItemHandler& hb = *handler(b);
-        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
-    }
-    hintAndAutoConnect& hint() { return *activeSet()->getComponent<hintAndAutoConnect>(); }
-    // The left items in authored row order, as the hint and the auto-fill take them.
-    std::vector<GameObject*> authoredLeft() {
-        std::vector<GameObject*> out;
-        for (auto& o : hint().objects1)
-            if (o && o->activeSelf()) out.push_back(o.get());
-        return out;
-    }
     static bool has(const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     }
@@ -51,21 +38,6 @@ protected:
     float coinBarFill() { return manager().giftFillerBar->fillAmount(); }
     int playedOnce(const std::string& clip) { return h.countPlayed(clip); }
     SoundManager& sound() { return *SoundManager::instance; }
-    // Steps until pred holds (fails after `limit` seconds).
-    void advanceUntil(const std::function<bool()>& pred, double limit = 30) {
-        const double t0 = h.now();
-        while (!pred()) {
-            if (h.now() - t0 > limit) {
-                ADD_FAILURE() << "condition not reached within " << limit << " s";
-                return;
-            }
-            h.step();
-        }
-    }
-    // Links every row of a two-column board correctly.
-    void solveTwoColumns() {
-        for (GameObject* left : items("Left")) h.drag(face(left), face(item("Right", left->name)));
-    }
 };
 
 TEST_F(PuzzlePowerUpsTest, TappingLeftThenRightConnectsAndTwoLeftTapsMoveTheSelection) {
@@ -385,7 +357,7 @@ TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
         h.store().setInt("levelNo", c.level);
         h.store().setInt("firstTimeHint", 1);
         startLevel();
-        solveTwoColumns();
+        solve();
         h.advance(14);
         EXPECT_EQ(stored(c.key), 1);
         EXPECT_EQ(stored(c.selection), 1);
@@ -463,8 +435,9 @@ TEST_F(PuzzlePowerUpsTest, ALevelPastTheLastMilestoneLeavesTheMilestoneBarsAlone
     startLevel();
     float before = manager().musicGiftFillerBar->fillAmount();
     std::string label = manager().levelToUnlockTextMusicGift->text;
-    solveTwoColumns();
+    manager().WINORFAIL(); // level 500 is played on a side game's board: complete
     h.advance(14);
+    ASSERT_TRUE(panelOpen("WinPanel")) << "the level is won";
     EXPECT_FLOAT_EQ(manager().musicGiftFillerBar->fillAmount(), before);
     EXPECT_EQ(manager().levelToUnlockTextMusicGift->text, label);
     EXPECT_FALSE(panelOpen("GiftPanelMusic"));

@@ -12,10 +12,6 @@ namespace {
 
 class PuzzleSceneTest : public PuzzleFixture {
 protected:
-    // Links every left item to its partner, in screen order.
-    void solveTwoColumns() {
-        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
-    }
     std::string labelOf(GameObject* marker) {
         GameObject* l = marker ? marker->child(1) : nullptr;
         auto* t = l ? l->getComponent<engine::Text>() : nullptr;
@@ -31,11 +27,6 @@ protected:
         int n = 0;
         for (auto& e : h.analytics().events()) n += e.name == " Level " + std::to_string(level) + " Failed";
         return n;
-    }
-    bool linked(GameObject* a, GameObject* b) {
-        ItemHandler& ha = *handler(a);
-        ItemHandler& hb = *handler(b);
-        return (ha.matchedItem == b || ha.matchedItemRight == b) && (hb.matchedItem == a || hb.matchedItemRight == a);
     }
 };
 
@@ -53,7 +44,7 @@ TEST_P(FirstLevels, AreWonByDraggingAndPayTheLevelsCoins) {
     ASSERT_NE(activeSet(), nullptr);
     EXPECT_EQ(items("Left").size(), static_cast<size_t>(c.rows));
     EXPECT_EQ(items("Right").size(), static_cast<size_t>(c.rows));
-    solveTwoColumns();
+    solve();
     EXPECT_EQ(manager().lines.size(), static_cast<size_t>(c.rows));
     EXPECT_EQ(stored("levelNo"), c.level + 1) << "the level counts as won the moment its board is";
     EXPECT_EQ(stored("Score"), 100) << "with its coins, in the same step";
@@ -82,7 +73,7 @@ TEST_F(PuzzleSceneTest, OnlyTheDrawnBoardIsBuiltAndTheNextWinBuildsTheNext) {
     EXPECT_EQ(kind->children().front()->name, "Set7");
     EXPECT_EQ(activeSet(), kind->children().front().get());
     EXPECT_EQ(items("Left").size(), 3u) << "level 2 plays three rows";
-    solveTwoColumns();
+    solve();
     h.advance(9);
     manager().NextClick();
     h.advance(1.5);
@@ -421,7 +412,7 @@ TEST_F(PuzzleSceneTest, SoundAndMusicSettingsGovernEveryPlay) {
 TEST_F(PuzzleSceneTest, ANewRunKeepsCoinsAndLevel) {
     h.store().setInt("levelNo", 1);
     startLevel();
-    solveTwoColumns();
+    solve();
     h.advance(12);
     GameConstants::resetForNewRun(); // the program starts again on the same save
     startLevel();

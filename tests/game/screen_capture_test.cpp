@@ -20,6 +20,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using testing_support::Harness;
@@ -97,8 +98,7 @@ protected:
     }
     void start(int level = 0) {
         hp = std::make_unique<Harness>(7, 1080, 1920);
-        std::string error;
-        ASSERT_TRUE(scenes::registerScenes(h().engine(), {PICTOLINK_SOURCE_DIR, level}, error)) << error;
+        scenes::registerScenes(h().engine(), testing_support::shippedData(), {level});
         ASSERT_TRUE(h().engine().loadScene(0));
         h().step();
     }

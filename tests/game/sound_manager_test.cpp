@@ -1,5 +1,5 @@
-// The scene's sound manager and the small track player, in a small scene with
-// one channel per role, played through the harness.
+// The scene's sound manager, as the scenes build it, in a small scene of its
+// own; and the small track player; played through the harness.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "menu/SoundManager.h"
 #include "menu/changeBGMusic.h"
+#include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/game/PuzzleFixture.h"
 #include "tests/support/Harness.h"
@@ -27,10 +28,8 @@ const std::vector<std::string> kTracks = {"music/track0", "music/track1", "music
 class SoundManagerTest : public ::testing::Test {
 protected:
     testing_support::Harness h;
-    // What the next loaded scene gets; tests change them before loading.
-    bool isMM = false;
-    std::vector<std::string> tracks = kTracks;
-    bool withChannels = true;
+    // What the next loaded scene gets; tests change it before loading.
+    scenes::SoundManagerOptions sound;
 
     void SetUp() override {
         GameConstants::resetForNewRun();
@@ -41,30 +40,7 @@ protected:
     void build(engine::Scene& s) {
         GameObject* canvas = s.createObject("Canvas");
         canvas->addComponent<engine::Canvas>();
-        GameObject* audio = s.createObject("Audio", canvas);
-        auto* sm = audio->addComponent<SoundManager>();
-        sm->isMM = isMM;
-        sm->GPMusic = tracks;
-        sm->itemClickSound = "sfx/item_click";
-        sm->BtnClickSound = "sfx/button_click";
-        sm->positiveVoiceOvers = {"voice/positive_0", "voice/positive_1", "voice/positive_2"};
-        sm->negativeVoiceOvers = {"voice/negative_0", "voice/negative_1"};
-        sm->coinAddingSound = "sfx/coin_loop";
-        sm->winSound = "voice/win";
-        sm->loseSound = "voice/lose";
-        sm->levelCompleteEmojiSound = "sfx/level_complete_1";
-        sm->levelCompleteBarSound = "sfx/level_complete_2";
-        sm->levelCompleteBarFillerSound = "sfx/level_complete_3";
-        sm->levelCompleteCoinGiftSound = "sfx/level_complete_4";
-        sm->levelCompleteDRBtnSound = "sfx/level_complete_5";
-        sm->levelCompleteNextBtnSound = "sfx/level_complete_6";
-        if (!withChannels) return;
-        auto channel = [&](const char* name) { return s.createObject(name, audio)->addComponent<AudioChannel>(); };
-        sm->GPAudioChannel = channel("Music");
-        sm->clickAudioChannel = channel("Click");
-        sm->VoiceOverAudioChannel = channel("Voice");
-        sm->CoinSoundAudioChannel = channel("Coin");
-        sm->winPaneAudioChannel = channel("WinPanel");
+        scenes::buildSoundManager(s, canvas, sound);
     }
 
     // Loads the scene and lets the manager's opening music sequence finish.
@@ -72,9 +48,9 @@ protected:
         h.load("Sound");
         h.advance(0.6);
     }
-    SoundManager& sm() { return *h.find("Canvas/Audio")->getComponent<SoundManager>(); }
+    SoundManager& sm() { return *h.find("Canvas/SoundManager")->getComponent<SoundManager>(); }
     AudioChannel& channel(const std::string& name) {
-        return *h.find("Canvas/Audio/" + name)->getComponent<AudioChannel>();
+        return *h.find("Canvas/SoundManager/" + name)->getComponent<AudioChannel>();
     }
     int id(const std::string& name) { return channel(name).channelId(); }
     std::vector<AudioCall> callsOn(const std::string& name) {
@@ -110,16 +86,12 @@ const std::vector<Effect>& effects() {
     static const std::vector<Effect> all = {
         {"button click", [](SoundManager& s) { s.playBtnClickedSound(); }, "Click", {"sfx/button_click"}},
         {"item click", [](SoundManager& s) { s.playItemClickedSound(); }, "Click", {"sfx/item_click"}},
-        {"positive voice-over",
-         [](SoundManager& s) { s.playPositiveVoiceOver(); },
-         "Voice",
-         {"voice/positive_0", "voice/positive_1", "voice/positive_2"}},
-        {"negative voice-over",
-         [](SoundManager& s) { s.playNegativeVoiceOver(); },
-         "Voice",
-         {"voice/negative_0", "voice/negative_1"}},
-        {"win voice-over", [](SoundManager& s) { s.PlayWinVOSound(); }, "Voice", {"voice/win"}},
-        {"lose voice-over", [](SoundManager& s) { s.PlayLoseVOSound(); }, "Voice", {"voice/lose"}},
+        {"positive voice-over", [](SoundManager& s) { s.playPositiveVoiceOver(); }, "VoiceOver",
+         scenes::soundClips().positive},
+        {"negative voice-over", [](SoundManager& s) { s.playNegativeVoiceOver(); }, "VoiceOver",
+         scenes::soundClips().negative},
+        {"win voice-over", [](SoundManager& s) { s.PlayWinVOSound(); }, "VoiceOver", {"voice/win"}},
+        {"lose voice-over", [](SoundManager& s) { s.PlayLoseVOSound(); }, "VoiceOver", {"voice/lose"}},
         {"win panel 1", [](SoundManager& s) { s.PlayWinPanelSound(1); }, "WinPanel", {"sfx/level_complete_1"}},
         {"win panel 2", [](SoundManager& s) { s.PlayWinPanelSound(2); }, "WinPanel", {"sfx/level_complete_2"}},
         {"win panel 3", [](SoundManager& s) { s.PlayWinPanelSound(3); }, "WinPanel", {"sfx/level_complete_3"}},
@@ -163,7 +135,7 @@ TEST_P(SoundSettings, DecideWhatTheMusicAndEachEffectDo) {
     }
 
     sm().PlayCoinAddingSound();
-    EXPECT_EQ(h.audio().state(id("Coin")), set.sound == 1 ? State::Playing : State::Stopped);
+    EXPECT_EQ(h.audio().state(id("Coins")), set.sound == 1 ? State::Playing : State::Stopped);
 
     // Calling BGSound again keeps to the same rule and restarts a playing track.
     const int playsBefore = musicPlays();
@@ -208,7 +180,7 @@ class TrackChoice : public SoundManagerTest, public ::testing::WithParamInterfac
 
 TEST_P(TrackChoice, MainMenuAlwaysPlaysTheFirstTrackThePuzzleSceneTheSelectedOne) {
     const TrackCase c = GetParam();
-    isMM = c.isMM;
+    sound.mainMenu = c.isMM;
     h.store().setInt("currentMusic", c.currentMusic);
     start();
     EXPECT_EQ(musicClip(), c.heard);
@@ -276,8 +248,8 @@ TEST_F(SoundManagerTest, StopMusicAndStopCoinSoundWorkWithSoundOff) {
     sm().PlayCoinAddingSound();
     GameConstants::soundOn = 0;
     sm().StopCoinAddingSound();
-    EXPECT_EQ(h.audio().state(id("Coin")), State::Stopped);
-    EXPECT_FALSE(h.audio().loop(id("Coin")));
+    EXPECT_EQ(h.audio().state(id("Coins")), State::Stopped);
+    EXPECT_FALSE(h.audio().loop(id("Coins")));
     sm().stopBGMusic();
     EXPECT_EQ(musicState(), State::Stopped);
 }
@@ -285,7 +257,7 @@ TEST_F(SoundManagerTest, StopMusicAndStopCoinSoundWorkWithSoundOff) {
 TEST_F(SoundManagerTest, CoinLoopPlaysQuietlyOnItsOwnChannel) {
     start();
     sm().PlayCoinAddingSound();
-    const int coin = id("Coin");
+    const int coin = id("Coins");
     EXPECT_EQ(h.audio().clip(coin), "sfx/coin_loop");
     EXPECT_FLOAT_EQ(h.audio().volume(coin), 0.1f);
     EXPECT_TRUE(h.audio().loop(coin));
@@ -301,11 +273,11 @@ TEST_F(SoundManagerTest, WinPanelNumbersOutsideOneToSixPlayNothing) {
 
 TEST_F(SoundManagerTest, VoiceOverVolumeThreeReachesTheChannelUnchanged) {
     start();
-    EXPECT_EQ(h.audio().volume(id("Voice")), 3.0f) << "the music start sets it";
-    channel("Voice").setVolume(1);
+    EXPECT_EQ(h.audio().volume(id("VoiceOver")), 3.0f) << "the music start sets it";
+    channel("VoiceOver").setVolume(1);
     sm().playNegativeVoiceOver();
-    EXPECT_EQ(h.audio().volume(id("Voice")), 3.0f);
-    auto calls = callsOn("Voice");
+    EXPECT_EQ(h.audio().volume(id("VoiceOver")), 3.0f);
+    auto calls = callsOn("VoiceOver");
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2].op, "volume") << "volume is set before the voice-over plays";
     EXPECT_EQ(calls.back().op, "oneShot");
@@ -315,21 +287,21 @@ TEST_F(SoundManagerTest, VoiceOverVolumeThreeReachesTheChannelUnchanged) {
 TEST_F(SoundManagerTest, RandomVoiceOversReachEveryEntry) {
     start();
     for (int i = 0; i < 60; ++i) sm().playPositiveVoiceOver();
-    auto shots = oneShotsOn("Voice");
-    EXPECT_EQ(std::set<std::string>(shots.begin(), shots.end()),
-              (std::set<std::string>{"voice/positive_0", "voice/positive_1", "voice/positive_2"}));
+    auto shots = oneShotsOn("VoiceOver");
+    const std::vector<std::string>& every = scenes::soundClips().positive;
+    EXPECT_EQ(std::set<std::string>(shots.begin(), shots.end()), std::set<std::string>(every.begin(), every.end()));
 }
 
 TEST_F(SoundManagerTest, AMissingOrOutOfRangeTrackLeavesTheMusicAsItIs) {
-    h.store().setInt("currentMusic", 5);
+    h.store().setInt("currentMusic", static_cast<int>(scenes::soundClips().music.size()));
     std::vector<std::string> logged;
     engine::Log::setSink([&](const std::string& l) {
         if (l.find("SoundManager") != std::string::npos) logged.push_back(l);
     });
     start();
     EXPECT_EQ(musicPlays(), 0);
-    tracks.clear();
-    isMM = true;
+    sound.clips.music.clear();
+    sound.mainMenu = true;
     h.load("Sound");
     h.advance(0.6);
     EXPECT_EQ(musicPlays(), 0);
@@ -346,7 +318,7 @@ TEST_F(SoundManagerTest, EmptyVoiceOverListsAndAbsentChannelsAreSkipped) {
     sm().playNegativeVoiceOver();
     EXPECT_TRUE(h.audio().calls().empty());
 
-    withChannels = false;
+    sound.channels = false;
     h.load("Sound");
     h.advance(0.6); // the opening music finds no channel
     SoundManager& bare = sm();
@@ -425,7 +397,7 @@ class PuzzleSceneSound : public testing_support::PuzzleFixture {
 protected:
     AudioChannel* music() { return h.find("Canvas/SoundManager/Music")->getComponent<AudioChannel>(); }
     void winLevel() {
-        for (GameObject* left : items("Left")) connect(left, item("Right", left->name));
+        solve();
         h.advance(12);
     }
 };

@@ -9,6 +9,7 @@
 #include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ShippedData.h"
 
 using engine::GameObject;
 using engine::Rect;
@@ -23,9 +24,7 @@ struct Played {
 
 Played playOn(int w, int h) {
     GameConstants::resetForNewRun();
-    scenes::GameContent content;
-    std::string error;
-    EXPECT_TRUE(scenes::loadGameContent(PICTOLINK_SOURCE_DIR, content, error)) << error;
+    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     Harness harness(1, w, h);
     harness.engine().addScene("Pictolink", [&](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
     harness.engine().addScene("MainMenu", [](engine::Scene& s) { s.createObject("MenuStandIn"); });

@@ -14,6 +14,7 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
+#include "tests/support/ShippedData.h"
 
 using testing_support::Harness;
 using testing_support::Player;
@@ -28,10 +29,8 @@ struct World {
 const World& world() {
     static World* w = [] {
         auto* made = new World;
-        std::string error;
-        if (!scenes::loadGameContent(PICTOLINK_SOURCE_DIR, made->game, error) ||
-            !content::loadMenuContent(PICTOLINK_SOURCE_DIR, made->menu, error))
-            ADD_FAILURE() << error;
+        made->game = scenes::gameContent(*testing_support::shippedData());
+        made->menu = testing_support::shippedData()->menu;
         return made;
     }();
     return *w;

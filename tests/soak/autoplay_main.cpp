@@ -18,8 +18,9 @@
 
 #include "engine/UI.h"
 #include "level/Manager.h"
-#include "loaders/MenuContent.h"
+#include "loaders/GameData.h"
 #include "platform/store/SqliteStore.h"
+#include "scenes/BuildList.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
@@ -186,14 +187,14 @@ int main(int argc, char** argv) {
     if (ownDir) saveDir = (fs::temp_directory_path() / ("pictolink-autoplay-" + std::to_string(getpid()))).string();
     fs::remove_all(saveDir);
 
-    scenes::GameContent game;
-    content::MenuContent menu;
     std::string error;
-    if (!scenes::loadGameContent(PICTOLINK_SOURCE_DIR, game, error) ||
-        !content::loadMenuContent(PICTOLINK_SOURCE_DIR, menu, error)) {
+    const auto data = content::loadGameData(PICTOLINK_SOURCE_DIR, scenes::installNeeds(), error);
+    if (!data) {
         std::fprintf(stderr, "autoplay: %s\n", error.c_str());
         return 2;
     }
+    scenes::GameContent game = scenes::gameContent(*data);
+    const content::MenuContent& menu = data->menu;
     int code = 0;
     long startKb = 0, endKb = 0, actions = 0;
     int level = 0;

@@ -22,6 +22,7 @@
 #include "level/Manager.h"
 #include "loaders/MenuContent.h"
 #include "platform/store/SqliteStore.h"
+#include "scenes/BuildList.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
@@ -53,8 +54,10 @@ struct World {
     std::vector<Item> forSale;
 
     bool load(std::string& error) {
-        if (!scenes::loadGameContent(PICTOLINK_SOURCE_DIR, game, error)) return false;
-        if (!content::loadMenuContent(PICTOLINK_SOURCE_DIR, menu, error)) return false;
+        const auto data = content::loadGameData(PICTOLINK_SOURCE_DIR, scenes::installNeeds(), error);
+        if (!data) return false;
+        game = scenes::gameContent(*data);
+        menu = data->menu;
         auto giftLevel = [](const std::vector<Gifts>& gifts, int id) {
             for (const Gifts& g : gifts)
                 if (g.giftId == id) return g.progressionLvls;

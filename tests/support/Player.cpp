@@ -31,10 +31,14 @@ std::vector<GameObject*> Player::items(const std::string& column) const {
     return out;
 }
 
-GameObject* Player::partner(const std::string& column, const GameObject* item) const {
+GameObject* Player::item(const std::string& column, const std::string& name) const {
     for (GameObject* it : items(column))
-        if (item && it->name == item->name) return it;
+        if (it->name == name) return it;
     return nullptr;
+}
+
+GameObject* Player::partner(const std::string& column, const GameObject* of) const {
+    return of ? item(column, of->name) : nullptr;
 }
 
 GameObject* Player::face(GameObject* item) { return item ? item->findChild("Card") : nullptr; }

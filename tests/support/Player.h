@@ -18,6 +18,8 @@ public:
     engine::GameObject* activeSet() const;
     // Active items of a column of the board in play, top to bottom.
     std::vector<engine::GameObject*> items(const std::string& column) const;
+    // The active item of `column` named `name`, or null.
+    engine::GameObject* item(const std::string& column, const std::string& name) const;
     // The item in `column` that belongs with `item`.
     engine::GameObject* partner(const std::string& column, const engine::GameObject* item) const;
     bool threeColumns() const;

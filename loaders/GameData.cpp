@@ -1,0 +1,67 @@
+#include "loaders/GameData.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace content {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture the scenes draw must be installed; finding out at start-up beats a blank spot on screen.
+bool checkPicture(const fs::path& dir, const std::string& name, std::string& error) {
+    std::error_code ec;
+    for (const char* ext : {".svg", ".png"})
+        if (fs::is_regular_file(dir / (name + ext), ec)) return true;
+    error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
+    return false;
+}
+
+bool checkInstall(const std::string& root, const InstallNeeds& needs, std::string& error) {
+    const fs::path assets = fs::path(root) / "assets";
+    std::error_code ec;
+    if (!fs::is_directory(assets, ec)) {
+        error = assets.string() +
+                ": assets folder not found (pass the folder that holds assets/ and content/ with --assets)";
+        return false;
+    }
+    for (const std::string& picture : needs.pictures)
+        if (!checkPicture(assets / "pictures", picture, error)) return false;
+    // A missing sound would only be silence, but it means a broken install: say so now.
+    for (const std::string& clip : needs.clips) {
+        const fs::path file = assets / "audio" / (clip + ".ogg");
+        if (!fs::is_regular_file(file, ec)) {
+            error = file.string() + ": sound file is missing (run tools/audio/make_audio.sh)";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const GameData> loadGameData(const std::string& root, const InstallNeeds& needs, std::string& error) {
+    const std::string dir = root + "/content/";
+    auto data = std::make_shared<GameData>();
+    GameData& d = *data;
+    // The install first: a wrong --assets folder is named as such, not as the first file missing from it.
+    if (!checkInstall(root, needs, error)) return nullptr;
+    if (!loadAdsContent(dir + "ads.json", d.ads, error)) return nullptr;
+    if (!loadMenuContent(root, d.menu, error)) return nullptr;
+    if (!loadBoardContent(dir + "boards.json", root + "/assets/pictures", d.boards, error)) return nullptr;
+    if (!loadGiftContent(dir + "gifts.json", static_cast<int>(d.menu.tracks.size()),
+                         static_cast<int>(d.menu.wallpapers.size()), d.gifts, error))
+        return nullptr;
+    if (!loadSideGameContent(root, d.sideGames, error)) return nullptr;
+    // The screens take every UI picture from content/ui.json, with no stand-ins of their own.
+    for (const std::string& role : needs.uiRoles)
+        if (!d.menu.ui.count(role)) {
+            error = dir + "ui.json: pictures." + role + ": missing (the screens draw it)";
+            return nullptr;
+        }
+    if (!loadNotificationContent(dir + "notifications.json", d.notifications, error)) return nullptr;
+    return data;
+}
+
+} // namespace content

@@ -1,0 +1,165 @@
+#include "platform/web/WebLoop.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Services.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "platform/web/PageLife.h"
+#include "platform/web/ScreenReport.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebSave.h"
+
+namespace platform::web {
+
+namespace {
+
+struct PageRun {
+    engine::Engine& engine;
+    engine::FramePacing pacing;
+    const engine::RunPlan plan;
+    SaveSync& saveSync;
+    SdlPlatform sdl;
+    std::unique_ptr<engine::PlatformHookup> hookup;
+    std::vector<engine::InputEvent> events;
+    bool sleeping = false;
+    bool started = false;
+
+    PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
+        : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
+
+    // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
+    // the first input.
+    void sleepUntil(double until) {
+        const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
+        sleeping = true;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(ms)));
+    }
+
+    void wake() {
+        if (!sleeping) return;
+        sleeping = false;
+        // Drop the pending timer and ask for an animation frame now.
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        emscripten_pause_main_loop();
+        emscripten_resume_main_loop();
+    }
+
+    // Input and window changes wake a still screen; SDL's own bookkeeping events do not.
+    static int onEvent(void* self, SDL_Event* e) {
+        switch (e->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_WINDOWEVENT:
+        case SDL_QUIT:
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: static_cast<PageRun*>(self)->wake(); break;
+        default: break;
+        }
+        return 1;
+    }
+
+    // The page hidden: the game hears it go to the background (the desktop's pause
+    // path) in a frame run now, as the browser may freeze the page right after;
+    // then the loop stops and game time with it, until the page shows again.
+    void away(bool hidden) {
+        pushBackgroundEvent(hidden);
+        if (hidden) {
+            frame();
+            emscripten_pause_main_loop();
+        } else {
+            pacing.skipAbsence(sdl.now());
+            sleeping = true; // so wake() asks for an animation frame at once
+            wake();
+        }
+    }
+
+    void step() {
+        // A write waits for the page's storage before the game goes on.
+        if (syncPending()) return;
+        frame();
+    }
+
+    void frame() {
+        if (!started) {
+            started = true;
+            pictolink_web_started();
+        }
+        events.clear();
+        sdl.pollEvents(events);
+        const engine::FrameTimes t = pacing.beginFrame(sdl.now());
+        engine.frame(t.dt, t.realDt, events);
+        if (plan.afterFrame) plan.afterFrame();
+        // Whatever the frame wrote reaches the page's storage before the next one runs.
+        saveSync.afterFrame();
+        if (engine.quitRequested()) {
+            emscripten_cancel_main_loop();
+            pictolink_web_leave(); // the game's own leave prompt: the page goes too
+            return;
+        }
+        engine.present();
+        engine::FrameOutcome outcome = engine::FramePacing::outcomeOf(engine, plan);
+        // A sync under way is checked for on every animation frame.
+        outcome.keepAwake = outcome.keepAwake || syncPending();
+        const engine::FrameWait wait = pacing.endFrame(outcome, sdl.now());
+        if (wait.inputWakes) {
+            sleepUntil(wait.until);
+        } else {
+            wake();
+        }
+    }
+};
+
+PageRun* pageRun = nullptr;
+
+} // namespace
+
+int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::RunPlan& plan,
+              const std::string& assetsRoot, SaveSync& saveSync) {
+    SdlOptions so;
+    so.assetsRoot = assetsRoot;
+    auto* run = new PageRun(engine, pacing, plan, saveSync);
+    std::string error;
+    if (!run->sdl.init(so, error)) {
+        std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        pictolink_web_failed(error.c_str());
+        return 1;
+    }
+    run->hookup = std::make_unique<engine::PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
+    engine.setScreenSize(run->sdl.width(), run->sdl.height());
+    engine::Services::urls = &run->sdl.urls();
+    if (!engine::startScene(engine, plan)) return 1;
+    SDL_AddEventWatch(&PageRun::onEvent, run);
+    onPageAway([run](bool hidden) { run->away(hidden); });
+    pageRun = run;
+    run->pacing.start(run->sdl.now());
+    emscripten_set_main_loop_arg([](void* self) { static_cast<PageRun*>(self)->step(); }, run, 0, 0);
+    return 0;
+}
+
+} // namespace platform::web
+
+// What the screen shows, for scripts that drive the page (Module.pictolinkScreen()).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
+    static std::string report;
+    using platform::web::pageRun;
+    report = pageRun ? platform::web::screenReport(pageRun->engine.drawList()) : "{\"items\":[]}";
+    return report.c_str();
+}

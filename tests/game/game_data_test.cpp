@@ -1,0 +1,152 @@
+// The content is read and checked once at start-up; every scene and the ad
+// network play from that one load, and a broken install or file ends start-up
+// with one line naming the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/HouseAdCreatives.h"
+#include "engine/Engine.h"
+#include "engine/Services.h"
+#include "engine/UI.h"
+#include "loaders/GameData.h"
+#include "scenes/BuildList.h"
+#include "scenes/GameContent.h"
+#include "state/GameConstants.h"
+#include "tests/store/TempDir.h"
+#include "tests/support/Harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::Harness;
+
+const fs::path kSource = PICTOLINK_SOURCE_DIR;
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A root with the shipped assets and a copy of content/ to edit.
+void copyInstall(const fs::path& root) {
+    fs::create_directory_symlink(kSource / "assets", root / "assets");
+    fs::copy(kSource / "content", root / "content", fs::copy_options::recursive);
+}
+
+void replaceIn(const fs::path& file, const std::string& find, const std::string& replace) {
+    std::string text = readText(file);
+    const size_t at = text.find(find);
+    ASSERT_NE(at, std::string::npos) << find << " is not in " << file;
+    text.replace(at, find.size(), replace);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+bool showsText(const engine::GameObject& g, const std::string& text) {
+    if (const auto* t = g.getComponent<engine::Text>(); t && t->text == text) return true;
+    for (const auto& child : g.children())
+        if (showsText(*child, text)) return true;
+    return false;
+}
+
+bool sceneShowsText(engine::Engine& engine, const std::string& text) {
+    for (const auto& root : engine.activeScene()->roots())
+        if (showsText(*root, text)) return true;
+    return false;
+}
+
+TEST(GameData, EveryScenePlaysFromTheOneLoadWithContentGoneAfterwards) {
+    storetest::TempDir dir;
+    copyInstall(dir.path());
+    replaceIn(dir.path() / "content" / "wallpapers.json", "\"Bubblegum Dream\"", "\"Loaded Once\"");
+    std::string error;
+    auto data = content::loadGameData(dir.path().string(), scenes::installNeeds(), error);
+    ASSERT_TRUE(data) << error;
+    // Whatever reads a file again from here on finds nothing.
+    fs::remove_all(dir.path() / "content");
+
+    GameConstants::resetForNewRun();
+    Harness h{1, 540, 960};
+    scenes::registerScenes(h.engine(), data);
+    auto net = app::houseAdNetwork(data, 3);
+    engine::Services::ads = net.get();
+
+    for (const char* scene : {"Consent", "MainMenu", "Pictolink", "Sample"}) {
+        h.load(scene);
+        h.advance(1);
+        EXPECT_EQ(h.engine().activeSceneName(), scene);
+        EXPECT_TRUE(h.renderer().hasFrame()) << scene;
+    }
+    h.load("MainMenu");
+    h.step();
+    EXPECT_TRUE(sceneShowsText(h.engine(), "Loaded Once")) << "the shop lists the loaded name";
+
+    // The first locked wallpaper is among the house ads' offers.
+    bool offered = false;
+    for (int i = 0; i < 12 && !offered; ++i) {
+        auto ad = net->createInterstitial("house/interstitial");
+        ad->loadAd({});
+        h.advance(2);
+        ad->show();
+        h.step();
+        engine::GameObject* headline = h.find("HouseAds/FullScreen/Card/Face/Headline");
+        if (!headline) continue; // not every request fills
+        offered = headline->getComponent<engine::Text>()->text == "Loaded Once";
+        h.advance(3); // past the close delay
+        h.tap(h.find("HouseAds/FullScreen/Close"));
+        h.step();
+    }
+    EXPECT_TRUE(offered);
+    engine::Services::ads = nullptr;
+    GameConstants::resetForNewRun();
+}
+
+TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
+    storetest::TempDir empty;
+    storetest::TempDir noPictures;
+    fs::create_directories(noPictures.path() / "assets" / "pictures");
+    // Pictures in place but no sounds: a copy of the installed pictures only.
+    storetest::TempDir noSounds;
+    fs::create_directories(noSounds.path() / "assets");
+    fs::copy(kSource / "assets" / "pictures", noSounds.path() / "assets" / "pictures", fs::copy_options::recursive);
+    // Everything installed, but ui.json names no picture for the hint hand.
+    storetest::TempDir noHand;
+    copyInstall(noHand.path());
+    {
+        std::string text = readText(noHand.path() / "content" / "ui.json");
+        const size_t at = text.find("\"hand\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('\n', at) + 1 - at);
+        std::ofstream(noHand.path() / "content" / "ui.json", std::ios::trunc) << text;
+    }
+    storetest::TempDir badAds;
+    copyInstall(badAds.path());
+    std::ofstream(badAds.path() / "content" / "ads.json", std::ios::trunc) << "{\"network\": ";
+    storetest::TempDir noStore;
+    copyInstall(noStore.path());
+    fs::remove(noStore.path() / "content" / "store.json");
+
+    struct Case {
+        std::string root;
+        std::string named; // the part of the line that names the file and what is wrong
+    } cases[] = {
+        {(empty.path() / "missing").string(), "missing/assets: assets folder not found"},
+        {noPictures.path().string(), "assets/pictures/1f41d.svg: picture file is missing"},
+        {noSounds.path().string(), "assets/audio/music/track0.ogg: sound file is missing"},
+        {noHand.path().string(), "content/ui.json: pictures.hand: missing"},
+        {badAds.path().string(), "content/ads.json: invalid JSON"},
+        {noStore.path().string(), "content/store.json: cannot read the file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(content::loadGameData(c.root, scenes::installNeeds(), error)) << c.root;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+} // namespace
