@@ -163,3 +163,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
     report = pageRun ? platform::web::screenReport(pageRun->engine.drawList()) : "{\"items\":[]}";
     return report.c_str();
 }
+
+// A value of the store, for scripts that drive the page (Module.pictolinkStoreInt(key)); -1 when absent.
+extern "C" EMSCRIPTEN_KEEPALIVE int pictolink_store_int(const char* key) {
+    return engine::Services::store ? engine::Services::store->getInt(key, -1) : -1;
+}

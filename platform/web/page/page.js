@@ -8,6 +8,7 @@
   var version = me.getAttribute('data-version') || '';
   var fill = document.getElementById('fill');
   var status = document.getElementById('status');
+  var detail = document.getElementById('detail');
   var loading = document.getElementById('loading');
   var note = document.getElementById('note');
   var canvas = document.getElementById('canvas');
@@ -34,7 +35,8 @@
   function failed(why) {
     if (started || failedAlready) return;
     failedAlready = true;
-    status.textContent = 'Pictolink could not start: ' + why + '. Check your connection and reload the page.';
+    status.textContent = 'Pictolink could not start. Check your connection and reload the page.';
+    detail.textContent = 'What went wrong: ' + why;
     loading.classList.remove('done', 'gone');
     loading.classList.add('failed');
     window.pictolinkFailed = why;

@@ -82,3 +82,14 @@ Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
 Module['pictolinkScreen'] = function () {
   return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));
 };
+
+// A value of the game's store as the game last wrote it, for scripts that drive
+// the page (the browser test tells a kept win by it).
+Module['pictolinkStoreInt'] = function (key) {
+  var sp = stackSave();
+  var p = stackAlloc(256);
+  stringToUTF8(String(key), p, 256);
+  var v = Module['_pictolink_store_int'](p);
+  stackRestore(sp);
+  return v;
+};
