@@ -84,7 +84,8 @@ smoke: build
 web: setup
 	NPROC=$(NPROC) ./tools/web/build.sh
 
-# Plays level 1 by touch in headless Chromium, reloads and checks the save kept.
+# Serves the build through nginx and plays it by touch in headless Chromium: the save
+# over a reload and over kills, installed and offline, the page's life, its shapes.
 web-test: web
 	./tools/web/test.sh
 

@@ -212,9 +212,12 @@ int main(int argc, char** argv) {
         if (!openWindow(*window, options)) return 1;
     }
 #endif
-    std::string checkError;
+#ifndef __EMSCRIPTEN__
     // A picture, sound or font that cannot be decoded is a broken install: say which, now.
-    // Files that passed before (same sizes and times) are not decoded again.
+    // Files that passed before (same sizes and times) are not decoded again. The page's
+    // data bundle is packed from the source tree, whose files the tests decode; in the
+    // browser its files get new times at every start, so a record could never spare the work.
+    std::string checkError;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
@@ -224,7 +227,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
         return 1;
     }
-#ifndef __EMSCRIPTEN__
     // After the check, which opens a silent mixer of its own when no sound is open yet.
     if (window) window->startAudio();
 #endif

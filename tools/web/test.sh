@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make web-test: the web build in headless Chromium on a phone's screen, played
-# by touch (tools/web/test/play.mjs). Screenshots go to build-web-test/.
+# make web-test: the web build served by Debian's nginx with the README's
+# configuration and played in headless Chromium on a phone's screen, by touch
+# (tools/web/test/play.mjs). Screenshots go to build-web-test/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -402,55 +402,72 @@ async function installAndOffline(context, server) {
 }
 
 // The browser process killed 1 to 100 ms after the page reports the win kept in
-// its storage, each time in a fresh profile: the next start opens level 2.
+// its storage; the next start must open the next level, which is played and won
+// for the next kill. A profile plays levels 1 to 3 (the boards a finger plays the
+// same way), then a fresh one starts over.
 async function killsAfterTheWin(_context, server) {
   const rounds = [];
-  for (let round = 1; round <= KILLS; round++) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-kill-'));
-    try {
-      let browser = await launch(profile);
-      const { page } = await newPhonePage(browser.defaultBrowserContext());
-      const player = new Player(page, `kill-${round}`);
-      await openGame(page, server.url);
-      await toLevel(player, 1);
+  let profile = null;
+  let browser = null;
+  let player = null;
+  let level = 1;
+  const open = async (round, consent) => {
+    browser = await launch(profile);
+    const { page } = await newPhonePage(browser.defaultBrowserContext());
+    player = new Player(page, `kill-level-${level}`);
+    await openGame(page, server.url);
+    await toLevel(player, level, { consent });
+  };
+  try {
+    for (let round = 1; round <= KILLS; round++) {
+      if (!profile) {
+        profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-kill-'));
+        level = 1;
+        await open(round, true);
+      }
+      const page = player.page;
       const delay = 1 + Math.floor(Math.random() * 100);
-      // The moment the page says its storage holds level 2: the kill follows after `delay`.
+      // The moment the page says its storage holds the next level: the kill follows after `delay`.
       let killedAfter;
       const killed = new Promise((resolve) => (killedAfter = resolve));
+      const b = browser;
       await page.exposeFunction('__kept', () => {
         const at = Date.now();
         setTimeout(() => {
-          browser.process().kill('SIGKILL');
+          b.process().kill('SIGKILL');
           killedAfter(Date.now() - at);
         }, delay);
       });
-      await page.evaluate(() => {
+      await page.evaluate((next) => {
         Module.onSaveDurable = () => {
-          if (Module.pictolinkStoreInt('levelNo') >= 2 && !window.__told) {
+          if (Module.pictolinkStoreInt('levelNo') >= next && !window.__told) {
             window.__told = true;
             window.__kept();
           }
         };
-      });
+      }, level + 1);
       const played = winLevel(player).then(
         () => sleep(30000),
         (e) => e,
       );
       const after = await Promise.race([killed, played]);
       if (typeof after !== 'number') fail('the win was never reported kept' + (after ? ': ' + after.message : ''));
-      const proc = browser.process();
+      const proc = b.process();
       if (proc.exitCode === null && proc.signalCode === null) await new Promise((r) => proc.once('exit', r));
-      browser = await launch(profile);
-      const again = await newPhonePage(browser.defaultBrowserContext());
-      const p2 = new Player(again.page, `kill-${round}`);
-      await openGame(again.page, server.url);
-      await toLevel(p2, 2, { consent: false });
-      if (round === 1) await p2.snap('level-2-after-kill');
+      level++;
+      await open(round, false); // fails unless the next start opens the next level
+      if (round === 1) await player.snap(`level-${level}-after-kill`);
       rounds.push(after);
-      await browser.close();
-    } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (level > 3 || round === KILLS) {
+        await browser.close();
+        browser = null;
+        fs.rmSync(profile, { recursive: true, force: true });
+        profile = null;
+      }
     }
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    if (profile) fs.rmSync(profile, { recursive: true, force: true });
   }
   log(`kills: ${rounds.length} of ${KILLS} kept the win, killed ${rounds.join(', ')} ms after it was reported kept`);
 }
