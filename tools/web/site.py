@@ -10,8 +10,10 @@ all of it, is written into index.html and sw.js: the service worker keeps one
 version whole and switches to the next at a start. Text and binary files get
 .gz and .br companions for hosts that serve them precompressed.
 
-Usage: site.py GAME_DIR OUT_DIR
+Usage: site.py GAME_DIR OUT_DIR [--stamp TEXT] [--uncompressed]
+  --stamp: a release name, mixed into the version; --uncompressed: no .br and .gz
 """
+import argparse
 import gzip
 import hashlib
 import html
@@ -19,7 +21,6 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = os.path.join(ROOT, "platform", "web", "page")
@@ -73,7 +74,7 @@ def brotli(data):
     return subprocess.run(["brotli", "-c", "-q", "11"], input=data, capture_output=True, check=True).stdout
 
 
-def build(game, out):
+def build(game, out, stamp="", compress=True):
     files = {}  # served name -> bytes
     renamed = {}  # name the page asks for -> served name
     for name in ["index.js", "index.wasm", "index.data"]:
@@ -87,6 +88,8 @@ def build(game, out):
     renamed["page.css"] = hashed("page.css", css)
     files[renamed["page.css"]] = css
     js = read(os.path.join(PAGE, "page.js"))
+    if stamp:
+        js += f"// release {stamp}\n".encode()
     renamed["page.js"] = hashed("page.js", js)
     files[renamed["page.js"]] = js
     files["manifest.webmanifest"] = read(os.path.join(PAGE, "manifest.webmanifest"))
@@ -121,7 +124,7 @@ def build(game, out):
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
-        if name.endswith(COMPRESSED):
+        if compress and name.endswith(COMPRESSED):
             with open(os.path.join(out, name + ".gz"), "wb") as f:
                 f.write(gzip.compress(data, 9, mtime=0))
             br = brotli(data)
@@ -135,6 +138,10 @@ def build(game, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        raise SystemExit(__doc__)
-    build(sys.argv[1], sys.argv[2])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("game")
+    parser.add_argument("out")
+    parser.add_argument("--stamp", default="")
+    parser.add_argument("--uncompressed", action="store_true")
+    args = parser.parse_args()
+    build(args.game, args.out, args.stamp, not args.uncompressed)

@@ -182,6 +182,10 @@
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').then(function (reg) {
       Module.workerRegistration = reg;
+      // Look for a new version in the background; it waits for the next start.
+      function look() { reg.update().catch(function () {}); }
+      if (navigator.serviceWorker.controller) look();
+      setInterval(look, 3600 * 1000); // an installed game may stay open for days
     }, function (e) { console.warn('service worker: ' + e); });
     navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
   }

@@ -52,13 +52,16 @@ export class Nginx {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-nginx-'));
     this.proc = null;
     this.port = 0;
+    this.started = false;
   }
   get url() {
     return `http://127.0.0.1:${this.port}/`;
   }
   async start() {
     for (let attempt = 0; attempt < 5; attempt++) {
-      if (!this.port || attempt > 0) this.port = await freePort();
+      // A restart keeps its address (the same site for the browser); a first start looks again.
+      if (!this.port || (attempt > 0 && !this.started)) this.port = await freePort();
+      else if (attempt > 0) await new Promise((r) => setTimeout(r, 300));
       const conf = path.join(this.dir, 'nginx.conf');
       fs.writeFileSync(
         conf,
@@ -86,7 +89,10 @@ export class Nginx {
       this.proc.stderr.on('data', (d) => (stderr += d));
       const exited = new Promise((r) => this.proc.once('exit', () => r(true)));
       for (let i = 0; i < 100; i++) {
-        if (await answers(this.port)) return this.url;
+        if (await answers(this.port)) {
+          this.started = true;
+          return this.url;
+        }
         if (await Promise.race([exited, new Promise((r) => setTimeout(() => r(false), 50))])) break;
       }
       const log = fs.existsSync(path.join(this.dir, 'error.log')) ? fs.readFileSync(path.join(this.dir, 'error.log'), 'utf8') : '';

@@ -6,6 +6,7 @@
 // the README's configuration. Screenshots go to the output folder.
 //
 //   node play.mjs SITE_DIR OUT_DIR      (WEB_TEST_KILLS: how many kills, default 5)
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -50,10 +51,12 @@ for (const board of [...(boards.twoColumn || []), ...(boards.threeColumn || [])]
 }
 
 class Player {
-  constructor(page, scenario) {
+  constructor(page, scenario, dpr = 0) {
     this.page = page;
     this.scenario = scenario;
     this.shot = 0;
+    this.dpr = dpr; // when set, every screenshot also notes the texts under 12 CSS px
+    this.small = new Set();
   }
   async screen() {
     return this.page.evaluate(() => Module.pictolinkScreen());
@@ -105,7 +108,13 @@ class Player {
     }
     await t.touchEnd();
   }
+  // Texts on screen smaller than 12 CSS px (the report gives drawable pixels).
+  async smallTexts(dpr) {
+    const s = await this.screen();
+    return s.items.filter((i) => i.text && i.text.trim() && i.alpha > 0.5 && i.px / dpr < 12).map((i) => `"${i.text}" ${(i.px / dpr).toFixed(1)} px`);
+  }
   async snap(name) {
+    if (this.dpr) for (const t of await this.smallTexts(this.dpr)) this.small.add(`${name}: ${t}`);
     const file = path.join(out, `${this.scenario}-${String(++this.shot).padStart(2, '0')}-${name}.png`);
     await this.page.screenshot({ path: file });
     log('screenshot', path.relative(root, file));
@@ -148,6 +157,7 @@ async function newPhonePage(context, beforeLoad, viewport = PHONE) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message + (process.env.WEB_TEST_STACKS ? '\n' + e.stack : '')));
+  if (process.env.WEB_TEST_CONSOLE) page.on('console', (m) => log('page:', m.text()));
   await page.emulate({ viewport, userAgent: MOBILE_UA });
   // Every breach of the page's policy is kept for the test to read.
   await page.evaluateOnNewDocument(() => {
@@ -263,7 +273,7 @@ async function backGesture(page, player) {
 async function playAndReload(context, server) {
   const url = server.url;
   const { page, problems } = await newPhonePage(context);
-  const player = new Player(page, 'play');
+  const player = new Player(page, 'play', PHONE.deviceScaleFactor);
   log('opening', url);
   await openGame(page, url);
   const canvas = await page.evaluate(() => {
@@ -288,6 +298,7 @@ async function playAndReload(context, server) {
   await sleep(1500);
   await player.snap('menu');
   const coinsBefore = await menuCoins(player);
+  if ((await page.evaluate(() => typeof window.pictolinkPersisted)) !== 'undefined') fail('persistent storage asked for before any win');
   await stillScreenIsQuiet(page, player, 'menu');
   await hiddenTab(context, page, player);
   await backGesture(page, player);
@@ -300,8 +311,12 @@ async function playAndReload(context, server) {
   await sleep(1500);
   await player.snap('level-1-won');
   await saveSettled(page);
-  const persisted = await page.evaluate(() => navigator.storage.persisted());
-  log(`after the win: storage ${persisted ? 'kept for good' : 'best effort (the browser declined)'}`);
+  // Asked for after the win, never before (the page notes the browser's answer).
+  const asked = await page.waitForFunction(() => typeof window.pictolinkPersisted === 'boolean', { timeout: 10000 }).then(
+    () => page.evaluate(() => window.pictolinkPersisted),
+    () => fail('no request for persistent storage after the win'),
+  );
+  log(`after the win: persistent storage asked for; the browser ${asked ? 'granted it' : 'declined (as headless Chromium does)'}`);
 
   log('reloading');
   await openGame(page, url);
@@ -315,6 +330,7 @@ async function playAndReload(context, server) {
   await sleep(1000);
   await player.snap('level-2-after-reload');
   log(`kept: level 2 and ${coinsAfter} coins`);
+  if (player.small.size) fail('texts under 12 CSS px: ' + [...player.small].join('; '));
   const violations = await page.evaluate(() => window.__violations);
   if (violations.length) fail('the page broke its own policy: ' + violations.join('; '));
   if (problems.length) fail('the page reported errors: ' + problems.join('; '));
@@ -472,6 +488,73 @@ async function killsAfterTheWin(_context, server) {
   log(`kills: ${rounds.length} of ${KILLS} kept the win, killed ${rounds.join(', ')} ms after it was reported kept`);
 }
 
+// A new version deployed while the game is installed: the next visit still plays
+// the old one whole while the new one downloads; the start after that switches to
+// the new one whole, and the old copy goes.
+async function versionSwitch(context, server) {
+  const v2 = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-v2-'));
+  const next = new Nginx(v2);
+  try {
+    execFileSync('python3', [path.join(root, 'tools/web/site.py'), path.join(site, '.cmake/game'), v2, '--stamp', 'next', '--uncompressed'], {
+      stdio: 'ignore',
+    });
+    const { page, problems } = await newPhonePage(context);
+    const seen = async () =>
+      page.evaluate(() => ({
+        version: document.querySelector('meta[name=pictolink-version]').content,
+        scripts: performance
+          .getEntriesByType('resource')
+          .map((e) => new URL(e.name).pathname.slice(1))
+          .filter((n) => /\.(js|wasm|data|css)$/.test(n)),
+      }));
+    const filesOf = (dir) => new Set(fs.readdirSync(dir).filter((f) => !f.startsWith('.')));
+    const mixed = (what, dir) => what.scripts.filter((n) => !filesOf(dir).has(n));
+    await openGame(page, server.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    const first = await seen();
+
+    await server.stop();
+    next.port = server.port; // the same site to the browser
+    next.started = true;
+    await next.start();
+    // Each start plays one version whole; the new one within a few starts (the
+    // first after the deploy downloads it while the old one plays).
+    let after = null;
+    const versions = [];
+    for (let start = 0; start < 4; start++) {
+      await openGame(page, next.url);
+      const now = await seen();
+      versions.push(now.version);
+      if (process.env.WEB_TEST_CONSOLE) log('start', start, JSON.stringify(now), await page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return JSON.stringify({ active: !!r.active, waiting: !!r.waiting, installing: !!r.installing, caches: await caches.keys() });
+      }));
+      const dir = now.version === first.version ? site : v2;
+      if (mixed(now, dir).length) fail(`a start mixed versions: ${JSON.stringify(now)}`);
+      if (now.version !== first.version) {
+        after = now;
+        break;
+      }
+      await page
+        .waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, { timeout: 60000 })
+        .catch(() => {});
+    }
+    if (!after) fail(`the new version never took over (starts: ${versions.join(' ')})`);
+    log(`version switch: starts played ${versions.join(', ')}, each whole`);
+    const caches = await page.evaluate(() => caches.keys());
+    if (mixed(after, v2).length) fail(`the new version loaded files of the old one: ${mixed(after, v2).join(' ')}`);
+    if (caches.length !== 1 || caches[0] !== 'pictolink-' + after.version) fail(`copies kept after the switch: ${caches.join(' ')}`);
+    await new Player(page, 'version').snap('new-version');
+    log(`version switch: ${after.version} took over at a start; the old copy is gone`);
+    if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+    await page.close();
+  } finally {
+    await next.close();
+    fs.rmSync(v2, { recursive: true, force: true });
+    if (!server.proc) await server.start();
+  }
+}
+
 // A phone held sideways gets the prompt to turn it; a tablet keeps the upright column.
 async function shapes(context, server) {
   for (const [name, viewport, prompt] of [
@@ -567,6 +650,7 @@ async function main() {
     for (const [name, scenario] of [
       ['play level 1 by touch and reload', playAndReload],
       ['installable and offline', installAndOffline],
+      ['new version', versionSwitch],
       ['killed after the win', killsAfterTheWin],
       ['phone sideways and tablet', shapes],
       ['failed start', failedStart],
