@@ -19,4 +19,8 @@ if [ ! -f "$here/node_modules/puppeteer-core/package.json" ]; then
   (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
 cd "$here"
+# --bench: the throttled phone's figures (make bench-web) instead of the test.
+if [ "${1:-}" = "--bench" ]; then
+  exec node bench.mjs "$site"
+fi
 exec node play.mjs "$site" "$shots"
