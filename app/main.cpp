@@ -17,7 +17,7 @@
 #include <tuple>
 
 #include "Flags.h"
-#include "HouseAdCreatives.h"
+#include "HouseAdNetwork.h"
 #include "engine/Engine.h"
 #include "engine/FramePacing.h"
 #include "engine/Services.h"
@@ -28,7 +28,6 @@
 #include "platform/sdl/SdlUrlOpener.h"
 #include "platform/sdl/WindowLoop.h"
 #include "platform/services/DbusNotifier.h"
-#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/MemoryAnalytics.h"
@@ -58,7 +57,7 @@ struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
     std::unique_ptr<engine::Analytics> analytics;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
-    std::unique_ptr<platform::LocalAdNetwork> ads;
+    app::HouseAds ads;
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<platform::web::WebDeviceInfo> device;
     std::unique_ptr<platform::web::SaveSync> saveSync;
@@ -110,14 +109,15 @@ struct AppServices {
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }
-    // The house-ad network, set up and stocked from the content loaded at start-up.
+    // The house ads, set up and stocked from the content loaded at start-up.
     void openAds(std::shared_ptr<const content::GameData> data, uint64_t seed) {
         ads = app::houseAdNetwork(std::move(data), seed);
-        engine::Services::ads = ads.get();
+        engine::Services::ads = ads.network.get();
     }
     ~AppServices() {
         engine::Services::reset();
-        ads.reset();
+        ads.network.reset();
+        ads.presenter.reset();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Services.h"
+#include "menu/BalanceOverPanels.h"
 #include "menu/ConsentScript.h"
 #include "menu/ItemsManager.h"
 #include "menu/MainMenuManager.h"
@@ -15,9 +16,11 @@
 #include "menu/StoreManager.h"
 #include "menu/changeWallPapers.h"
 #include "scenes/PuzzleScene.h"
-#include "scenes/UiKit.h"
+#include "scenes/SaveNoticeLine.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
+#include "ui/BackKey.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -503,35 +506,6 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
 
-// Keeps the coin balance in sight, over the shade, while the store or the shop is open.
-class BalanceOverPanels : public engine::Behaviour {
-public:
-    std::vector<Ref<GameObject>> panels;
-    void update() override {
-        bool open = false;
-        for (const auto& p : panels) open = open || (p && p->activeInHierarchy());
-        GameObject& g = gameObject();
-        if (open == raised_) return;
-        raised_ = open;
-        if (open) {
-            home_ = g.localPosition;
-            index_ = g.siblingIndex();
-            g.setAsLastSibling();
-            g.localPosition = {0, -914, 0};
-            g.localScale = {0.72f, 0.72f, 1};
-        } else {
-            g.setSiblingIndex(index_);
-            g.localPosition = home_;
-            g.localScale = {1, 1, 1};
-        }
-    }
-
-private:
-    bool raised_ = false;
-    engine::Vec3 home_;
-    int index_ = 0;
-};
-
 // Asked before the game is left by the back key.
 GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
     GameObject* panel = ui::modal(s, canvas, "LeavePanel", "Leave?", {820, 700}, pal::blue);
@@ -662,7 +636,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);
     buildSoundManager(s, canvas, {.mainMenu = true});
-    ui::saveNotice(s, canvas);
+    buildSaveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -2,6 +2,7 @@
 
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
+#include "state/SaveRules.h"
 #include "state/StateListeners.h"
 #include "state/Wallet.h"
 
@@ -42,6 +43,18 @@ void GameConstants::ensureLoaded() {
     if (g_loaded) return;
     // Marked first and filled through raw(): nothing below may re-enter the load.
     g_loaded = true;
+    // Values out of range are brought in before anything reads them.
+    Services::store->setRules({SaveKeys::mergeRule, SaveKeys::validValue, &GameConstants::reloadStored});
+    readStored();
+    currentLevel.raw() = 0;
+    wallPaperToUnlock.raw() = 1;
+    MusicToUnlock.raw() = 1;
+    interAdCounter.raw() = 2;
+    rewardedInterAdCounter.raw() = 0;
+    rewardedInterCalled.raw() = false;
+}
+
+void GameConstants::readStored() {
     score.field_.raw() = Services::store->getInt(SaveKeys::Score, 0);
     hints.field_.raw() = Services::store->getInt(SaveKeys::Hints, 1);
     autoFill.field_.raw() = Services::store->getInt(SaveKeys::AutoFill, 1);
@@ -50,16 +63,18 @@ void GameConstants::ensureLoaded() {
     vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
     firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
     firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
-    currentLevel.raw() = 0;
     currentWallPaper.raw() = Services::store->getInt(SaveKeys::CurrentWallpaper, 0);
     currentMusic.raw() = Services::store->getInt(SaveKeys::CurrentMusic, 0);
-    wallPaperToUnlock.raw() = 1;
-    MusicToUnlock.raw() = 1;
-    interAdCounter.raw() = 2;
-    rewardedInterAdCounter.raw() = 0;
-    rewardedInterCalled.raw() = false;
     Game3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3No, 0);
     Game3x3x3No.raw() = Services::store->getInt(SaveKeys::Game3x3x3No, 0);
+}
+
+void GameConstants::reloadStored() {
+    if (!g_loaded) return;
+    readStored();
+    for (StateChange c :
+         {StateChange::Coins, StateChange::Hints, StateChange::AutoFill, StateChange::Music, StateChange::Sound})
+        StateListeners::publish(c);
 }
 
 // Calling an operation touches the state, so each one loads it before its first

@@ -107,6 +107,12 @@ public:
     // touch reloads it from the store. For tests and the harness.
     static void resetForNewRun();
     static bool loaded();
+    // Takes the stored fields again and tells the listeners: the save that
+    // could not be read at start has been read, with this session merged in.
+    static void reloadStored();
+
+private:
+    static void readStored();
 };
 
 template <class T>

@@ -13,6 +13,7 @@ packages=(
   fonts-comfortaa xvfb xauth
   python3 clang-format
   dbus-daemon dbus-bin xdotool twm
+  git imagemagick
 )
 # Node may come from elsewhere than Debian; any npm on PATH will do.
 if ! command -v npm >/dev/null 2>&1; then

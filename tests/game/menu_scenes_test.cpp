@@ -15,10 +15,10 @@
 #include "scenes/BuildList.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ShippedData.h"
+#include "ui/UiKit.h"
 
 using engine::GameObject;
 using testing_support::Harness;
