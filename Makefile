@@ -9,11 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-<<<<<<< HEAD
-.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
-=======
-.PHONY: setup-check notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
->>>>>>> main
+.PHONY: setup-check notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
 
 all: build
 

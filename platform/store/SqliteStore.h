@@ -70,17 +70,14 @@ public:
     const SaveDatabase& database() const { return db_; }
     const std::string& path() const { return path_; }
     // Values written since the save last took a write.
-<<<<<<< HEAD
-    size_t unsavedCount() const { return pending_.size(); }
-    // Called right after each write that reached the save file (a browser copies
-    // the file to its own storage then, not a frame later).
-    void onCommitted(std::function<void()> listener) { committed_ = std::move(listener); }
-=======
     size_t unsavedCount() const;
     // Waits up to timeoutMs for the writer thread to store everything; true
     // when nothing is left unsaved. For tests and tools; the game never waits.
     bool waitUntilSaved(int timeoutMs) const;
->>>>>>> main
+    // Called on the game's thread right after a write made there reached the
+    // save file (a browser copies the file to its own storage then, not a frame
+    // later). What the writer thread stores later is not told (a page has none).
+    void onCommitted(std::function<void()> listener) { committed_ = std::move(listener); }
 
 private:
     struct Writer;
