@@ -5,7 +5,6 @@
   'use strict';
   var me = document.currentScript;
   var files = JSON.parse(me.getAttribute('data-files') || '{}');
-  var version = me.getAttribute('data-version') || '';
   var fill = document.getElementById('fill');
   var status = document.getElementById('status');
   var detail = document.getElementById('detail');
@@ -182,7 +181,7 @@
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').then(function (reg) {
       Module.workerRegistration = reg;
-      // Look for a new version in the background; it waits for the next start.
+      // Look for a new version in the background; the next start gets it.
       function look() { reg.update().catch(function () {}); }
       if (navigator.serviceWorker.controller) look();
       setInterval(look, 3600 * 1000); // an installed game may stay open for days
@@ -197,36 +196,10 @@
     document.body.appendChild(s);
   }
 
-  // A new version downloaded in the background takes over now, at the start,
-  // before anything of the old one runs: never in the middle of a level.
-  function startNewestVersion(go) {
-    if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller) return go();
-    var done = false;
-    function once() {
-      if (done) return;
-      done = true;
-      go();
-    }
-    setTimeout(once, 3000); // a worker that does not answer must not hold the game
-    navigator.serviceWorker.getRegistration().then(function (reg) {
-      if (!reg || !reg.waiting) return once();
-      navigator.serviceWorker.addEventListener('controllerchange', function () {
-        if (done) return;
-        done = true;
-        location.reload();
-      });
-      // Another window still plays the running version: this one starts it too.
-      navigator.serviceWorker.addEventListener('message', function (e) {
-        if (e.data && e.data.type === 'stay') once();
-      });
-      reg.waiting.postMessage({ type: 'start-now', version: version });
-    }, once);
-  }
-
   if (Module.unsupported) {
     document.getElementById('why').textContent = Module.unsupported;
     document.body.classList.add('unsupported');
     return;
   }
-  startNewestVersion(loadGame);
+  loadGame();
 })();

@@ -1,10 +1,24 @@
-// The game's service worker: keeps one version of the game (every file of it)
-// and serves it, online or offline. A new version is downloaded in the
-// background and takes over at the next start, never under a running game.
+// The game's service worker: keeps each version of the game whole (every file
+// of it) and serves it, online or offline. A new version is downloaded in the
+// background; every start from then on gets it (a start is a navigation), while
+// a page already running keeps its own, so no page ever mixes two. The copy of
+// an older version goes when this one takes over, with no page of it left.
 'use strict';
 const VERSION = '@VERSION@';
 const CACHE = 'pictolink-' + VERSION;
 const FILES = @PRECACHE@;
+// Put last into a version's copy: the copy is whole.
+const WHOLE = 'pictolink-whole';
+
+// The newest version kept whole (this worker's own, or one that waits to take over).
+async function newest() {
+  const names = (await caches.keys()).filter((n) => n.startsWith('pictolink-'));
+  for (let i = names.length - 1; i >= 0; i--) {
+    const cache = await caches.open(names[i]);
+    if (await cache.match(WHOLE)) return cache;
+  }
+  return caches.open(CACHE);
+}
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
@@ -16,6 +30,7 @@ self.addEventListener('install', (event) => {
       if (!page.ok || text.indexOf(VERSION) < 0) throw new Error('index.html is not version ' + VERSION);
       await cache.put('index.html', page);
       await cache.addAll(FILES.filter((f) => f !== 'index.html'));
+      await cache.put(WHOLE, new Response(VERSION));
     }),
   );
 });
@@ -30,18 +45,6 @@ self.addEventListener('activate', (event) => {
   );
 });
 
-// A page starting up asks a waiting version to take over; it does when no other
-// window still plays the running one.
-self.addEventListener('message', (event) => {
-  if (!event.data || event.data.type !== 'start-now') return;
-  event.waitUntil(
-    self.clients.matchAll({ type: 'window' }).then((windows) => {
-      if (windows.length <= 1) return self.skipWaiting();
-      if (event.source) event.source.postMessage({ type: 'stay' });
-    }),
-  );
-});
-
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
@@ -49,17 +52,17 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== self.location.origin) return;
   if (request.mode === 'navigate') {
     event.respondWith(
-      caches
-        .open(CACHE)
+      newest()
         .then((cache) => cache.match('index.html'))
         .then((page) => page || fetch(request)),
     );
     return;
   }
+  // The page's files carry their content's hash: any version's copy serves them.
   event.respondWith(
-    caches
-      .open(CACHE)
+    newest()
       .then((cache) => cache.match(request, { ignoreSearch: true }))
+      .then((hit) => hit || caches.match(request, { ignoreSearch: true }))
       .then((hit) => hit || fetch(request)),
   );
 });

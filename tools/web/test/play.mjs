@@ -114,7 +114,7 @@ class Player {
     return s.items.filter((i) => i.text && i.text.trim() && i.alpha > 0.5 && i.px / dpr < 12).map((i) => `"${i.text}" ${(i.px / dpr).toFixed(1)} px`);
   }
   async snap(name) {
-    if (this.dpr) for (const t of await this.smallTexts(this.dpr)) this.small.add(`${name}: ${t}`);
+    if (this.dpr) for (const t of await this.smallTexts(this.dpr)) this.small.add(t);
     const file = path.join(out, `${this.scenario}-${String(++this.shot).padStart(2, '0')}-${name}.png`);
     await this.page.screenshot({ path: file });
     log('screenshot', path.relative(root, file));
@@ -493,6 +493,7 @@ async function killsAfterTheWin(_context, server) {
 // the new one whole, and the old copy goes.
 async function versionSwitch(context, server) {
   const v2 = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-v2-'));
+  fs.chmodSync(v2, 0o755); // nginx's workers read it as another user
   const next = new Nginx(v2);
   try {
     execFileSync('python3', [path.join(root, 'tools/web/site.py'), path.join(site, '.cmake/game'), v2, '--stamp', 'next', '--uncompressed'], {
@@ -541,13 +542,21 @@ async function versionSwitch(context, server) {
     }
     if (!after) fail(`the new version never took over (starts: ${versions.join(' ')})`);
     log(`version switch: starts played ${versions.join(', ')}, each whole`);
-    const caches = await page.evaluate(() => caches.keys());
-    if (mixed(after, v2).length) fail(`the new version loaded files of the old one: ${mixed(after, v2).join(' ')}`);
-    if (caches.length !== 1 || caches[0] !== 'pictolink-' + after.version) fail(`copies kept after the switch: ${caches.join(' ')}`);
     await new Player(page, 'version').snap('new-version');
-    log(`version switch: ${after.version} took over at a start; the old copy is gone`);
     if (problems.length) fail('the page reported errors: ' + problems.join('; '));
     await page.close();
+    // With no page of the old version left, the next start lets the new worker in; the old copy goes.
+    const again = await newPhonePage(context);
+    await openGame(again.page, next.url);
+    const kept = await again.page
+      .waitForFunction(async (v) => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === 'pictolink-' + v && names;
+      }, { timeout: 30000 }, after.version)
+      .then(() => true, () => false);
+    if (!kept) fail(`copies kept after the switch: ${(await again.page.evaluate(() => caches.keys())).join(' ')}`);
+    log(`version switch: ${after.version} took over at a start; the old copy is gone`);
+    await again.page.close();
   } finally {
     await next.close();
     fs.rmSync(v2, { recursive: true, force: true });
