@@ -52,7 +52,7 @@ async function waitText(page, text, seconds = 180) {
   throw new Error(`no "${text}" in ${seconds} s`);
 }
 const firstFrame = (page) =>
-  page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 300000, polling: 20 });
+  page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 300000, polling: 50 });
 
 async function idleFrames(page, seconds = 10) {
   const at = await page.evaluate(() => window.__frames);
@@ -122,6 +122,7 @@ async function main() {
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
+    protocolTimeout: 600000, // a slowed phone takes its time over a first visit
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
   });
   const runs = [];
