@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: setup-check notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
+.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
 
 all: build
 
@@ -95,9 +95,33 @@ bench-web: web
 notifications-check: build
 	./tools/notifications/window_check.sh $(BUILD)
 
-# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool).
+# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool), on a
+# display Xvfb finds free, or on KEYS_DISPLAY=N when given.
 keyboard-check: build
-	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
+	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check $(if $(KEYS_DISPLAY),--display $(KEYS_DISPLAY))
+
+# Play analytics: ClickHouse behind nginx on 127.0.0.1 (tools/analytics, docs/ANALYTICS.md).
+ANALYTICS_DIR ?= $(BUILD)/analytics
+# Starts the stack (data in $(ANALYTICS_DIR)) and prints the dashboard's address and how to point the game at it.
+analytics-up: build
+	./tools/analytics/setup.sh
+	python3 tools/analytics/stack.py up $(ANALYTICS_DIR)
+	@python3 tools/analytics/stack.py hint $(ANALYTICS_DIR)
+
+analytics-down:
+	python3 tools/analytics/stack.py down $(ANALYTICS_DIR)
+
+# The dashboard in headless Chromium against seeded data, and the ingestion and fault tests.
+analytics-test: build
+	./tools/analytics/setup.sh
+	python3 tools/analytics/test_dashboard.py $(BUILD)/analytics-dashboard
+	python3 tools/analytics/test_ingest.py $(BUILD)/pictolink_analytics_player
+	python3 tools/analytics/test_shards.py
+
+# 10,000 installs x 200 events through the real upload code into the local stack (not in CI).
+BENCH_INSTALLS ?= 10000
+bench-analytics: build
+	python3 tools/analytics/bench.py $(BUILD)/pictolink_analytics_load --installs $(BENCH_INSTALLS) --events 200
 
 # Every Debian package that the builds read, the built programs load and the
 # scripts run must be named in a set-up script (or come with one that is). Run

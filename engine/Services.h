@@ -87,6 +87,9 @@ public:
     virtual bool initialized() const = 0;
     // Records the event only while the player has consented; otherwise drops it.
     virtual void progressionEvent(const std::string& status, const std::string& name) = 0;
+    // Something the player did within a level (a power-up used, a reward ad
+    // watched), under the same consent; services that keep only progression drop it.
+    virtual void designEvent(const std::string& /*name*/) {}
     virtual std::vector<ProgressionEvent> events() const = 0;
     // The player's answer to the consent dialog. Withheld consent also drops
     // every event kept so far: nothing about a player who declined is kept.

@@ -400,7 +400,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
     Ref<SettingManager> ref = set;
     set->settingPanel = panel;
     switchRow(
-        s, card, "Music", pic(c, "music"), 260,
+        s, card, "Music", pic(c, "music"), 330,
         [ref] {
             if (ref) ref->OnMusicOffBtnClicked();
         },
@@ -409,7 +409,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
         },
         set->musicOnBtn, set->musicOffBtn);
     switchRow(
-        s, card, "Sound", pic(c, "sound"), 60,
+        s, card, "Sound", pic(c, "sound"), 150,
         [ref] {
             if (ref) ref->OnSoundOffBtnClicked();
         },
@@ -418,7 +418,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
         },
         set->SoundOnBtn, set->SoundOffBtn);
     switchRow(
-        s, card, "Vibration", pic(c, "vibration"), -140,
+        s, card, "Vibration", pic(c, "vibration"), -30,
         [ref] {
             if (ref) ref->OnVibrationOffBtnClicked();
         },
@@ -426,8 +426,17 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
             if (ref) ref->OnVibrationOnBtnClicked();
         },
         set->VibrationOnBtn, set->VibrationOffBtn);
+    switchRow(
+        s, card, "Analytics", pic(c, "analytics"), -210,
+        [ref] {
+            if (ref) ref->OnAnalyticsOffBtnClicked();
+        },
+        [ref] {
+            if (ref) ref->OnAnalyticsOnBtnClicked();
+        },
+        set->AnalyticsOnBtn, set->AnalyticsOffBtn);
     ui::button(
-        s, card, "Save", "Save", {0, -370}, {520, 130}, pal::green, pal::greenDark,
+        s, card, "Save", "Save", {0, -395}, {520, 130}, pal::green, pal::greenDark,
         [ref] {
             if (ref) ref->OnSaveBtnClicked();
         },

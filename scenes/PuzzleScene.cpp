@@ -677,7 +677,9 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     rewardedInterAdPanel(b);
     backKey(b);
     buildSoundManager(s, canvas);
-    buildSaveNotice(s, canvas);
+    // Over the line of instructions, which matters less while progress is at
+    // stake, and clear of the level markers and the top bar.
+    buildSaveNotice(s, canvas, 545, 900);
     buildAdsManager(s, c.adsManager);
 }
 

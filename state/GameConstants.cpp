@@ -16,6 +16,7 @@ WalletField GameConstants::autoFill{1};
 StateField<int32_t> GameConstants::musicOn{1};
 StateField<int32_t> GameConstants::soundOn{1};
 StateField<int32_t> GameConstants::vibrationOn{1};
+StateField<int32_t> GameConstants::analyticsOn{1};
 StateField<int32_t> GameConstants::firstTimeAds{0};
 StateField<int32_t> GameConstants::firstTimeHint{0};
 StateField<int32_t> GameConstants::currentLevel{0};
@@ -61,6 +62,7 @@ void GameConstants::readStored() {
     musicOn.raw() = Services::store->getInt(SaveKeys::Music, 1);
     soundOn.raw() = Services::store->getInt(SaveKeys::Sound, 1);
     vibrationOn.raw() = Services::store->getInt(SaveKeys::Vibration, 1);
+    analyticsOn.raw() = Services::store->getInt(SaveKeys::Analytics, 1);
     firstTimeAds.raw() = Services::store->getInt(SaveKeys::FirstTimeAds, 0);
     firstTimeHint.raw() = Services::store->getInt(SaveKeys::FirstTimeHint, 0);
     currentWallPaper.raw() = Services::store->getInt(SaveKeys::CurrentWallpaper, 0);
@@ -84,9 +86,16 @@ void GameConstants::reloadStored() {
 void GameConstants::UpdateCoins() { Wallet::storeCoins(); }
 
 // A power-up count never goes below zero, whatever a caller spends.
-void GameConstants::UpdateHint(int val) { Wallet::addHints(val); }
+// A power-up used (val < 0) is also a play event for the level designers.
+void GameConstants::UpdateHint(int val) {
+    Wallet::addHints(val);
+    if (val < 0 && Services::analytics) Services::analytics->designEvent("Hint used");
+}
 
-void GameConstants::UpdateAutoFill(int val) { Wallet::addAutoFills(val); }
+void GameConstants::UpdateAutoFill(int val) {
+    Wallet::addAutoFills(val);
+    if (val < 0 && Services::analytics) Services::analytics->designEvent("AutoFill used");
+}
 
 void GameConstants::UpdateMusic(int val) {
     ensureLoaded();
@@ -106,6 +115,17 @@ void GameConstants::UpdateVibration(int val) {
     ensureLoaded();
     Services::store->setInt(SaveKeys::Vibration, val);
     vibrationOn = val;
+}
+
+void GameConstants::UpdateAnalytics(int val) {
+    ensureLoaded();
+    Services::store->setInt(SaveKeys::Analytics, val);
+    analyticsOn = val;
+    if (Services::analytics) Services::analytics->setConsent(analyticsAllowed());
+}
+
+bool GameConstants::analyticsAllowed() {
+    return analyticsOn != 0 && Services::store->getInt(SaveKeys::IsFirstTime, 0) != 0;
 }
 
 void GameConstants::unlockWallpaper(int index) {

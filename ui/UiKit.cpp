@@ -185,9 +185,9 @@ std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y,
 
 const std::vector<std::string>& pictureRoles() {
     static const std::vector<std::string> roles = {
-        "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",     "lock",
-        "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings", "shop",
-        "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
+        "analytics", "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",
+        "lock",      "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings",
+        "shop",      "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
     return roles;
 }
 

@@ -105,26 +105,42 @@ TEST_P(AdsByMemory, OnlyDevicesAbove1024MBGetAds) {
 INSTANTIATE_TEST_SUITE_P(Devices, AdsByMemory, ::testing::Values(MemoryCase{1024, false}, MemoryCase{1025, true}),
                          [](const auto& info) { return std::to_string(info.param.mb) + "MB"; });
 
-TEST_F(AdsManagerTest, WithOnlyUnitThreeLoadedItShowsUnitThreeAndReloadsOnlyIt) {
-    net().script(AdFormat::Interstitial,
-                 {ScriptedAdNetwork::noFill(), ScriptedAdNetwork::noFill(), ScriptedAdNetwork::fills()});
+struct UnitReload {
+    int unit;     // 1 to 3: the first unit that loaded at start-up, the one shown
+    double delay; // real seconds from its show to its reload
+};
+
+class InterstitialUnitReload : public AdsManagerTest, public ::testing::WithParamInterface<UnitReload> {};
+
+TEST_P(InterstitialUnitReload, TheShownUnitAloneReloadsItsDelayOfRealTimeAfterTheShow) {
+    const int shown = GetParam().unit;
+    std::vector<ScriptedAdNetwork::Load> startUp(static_cast<size_t>(shown - 1), ScriptedAdNetwork::noFill());
+    startUp.push_back(ScriptedAdNetwork::fills());
+    net().script(AdFormat::Interstitial, startUp);
     start();
     h.advance(6);
-    ASSERT_TRUE(!ads().InterstitialAvailable1 && !ads().InterstitialAvailable2 && ads().InterstitialAvailable3);
     ads().ShowInterstitial();
     h.step();
     ASSERT_EQ(net().showCount(AdFormat::Interstitial), 1);
-    EXPECT_EQ(net().lastShow()->adUnit, "inter-3");
-    const double shownAt = h.now();
+    const std::string unit = "inter-" + std::to_string(shown);
+    EXPECT_EQ(net().lastShow()->adUnit, unit);
+    const double shownAt = engine::Time::realtime;
+    // The ad stays open for 5 s: game time stands still, real time runs on.
+    h.advance(5);
+    auto reloads = net().loadRealTimes(AdFormat::Interstitial, unit);
+    ASSERT_EQ(reloads.size(), 2u) << "reloaded while its ad is still open";
+    EXPECT_NEAR(reloads[1] - shownAt, GetParam().delay, 0.1);
     net().close();
-    h.advance(3.5);
-    auto unit3 = net().loadTimes(AdFormat::Interstitial, "inter-3");
-    ASSERT_EQ(unit3.size(), 2u);
-    // Real time runs on behind the ad while game time stands still, so measure from the show.
-    EXPECT_NEAR(unit3[1] - shownAt, 3.0, 0.1);
-    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-1").size(), 1u);
-    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-2").size(), 1u);
+    h.advance(4);
+    for (int other = 1; other <= 3; ++other)
+        EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-" + std::to_string(other)).size(),
+                  other == shown ? 2u : 1u)
+            << "unit " << other;
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, InterstitialUnitReload,
+                         ::testing::Values(UnitReload{1, 1.0}, UnitReload{2, 3.0}, UnitReload{3, 3.0}),
+                         [](const auto& info) { return "Unit" + std::to_string(info.param.unit); });
 
 TEST_F(AdsManagerTest, WithNoUnitLoadedEachCallRestartsTheStaggeredReload) {
     net().setDefault(AdFormat::Interstitial, ScriptedAdNetwork::noFill());
@@ -172,6 +188,38 @@ TEST_F(AdsManagerTest, VideoFailedButStoredRewardedInterstitialIsShownAndPaysThe
     h.advance(2.5);
     EXPECT_EQ(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
     EXPECT_EQ(net().loadTimes(AdFormat::RewardedInterstitial).size(), 2u);
+    // The next press shows a rewarded interstitial again, and its reward pays too.
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    ASSERT_EQ(net().showCount(AdFormat::RewardedInterstitial), 2);
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 2) << "each show pays its own reward";
+}
+
+TEST_F(AdsManagerTest, AVideoWhoseReloadFailsHandsTheNextPressToTheRewardedInterstitial) {
+    net().script(AdFormat::Rewarded, {ScriptedAdNetwork::fills()});
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(6);
+    ASSERT_TRUE(ads().rewardBasedVideoAvailable1);
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    ASSERT_EQ(net().lastShow()->format, AdFormat::Rewarded);
+    net().reward();
+    net().close();
+    h.advance(5);
+    ASSERT_GE(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
+    EXPECT_FALSE(ads().rewardBasedVideoAvailable1) << "its reload failed: no video is loaded";
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    ASSERT_EQ(net().shows().size(), 2u);
+    EXPECT_EQ(net().lastShow()->format, AdFormat::RewardedInterstitial);
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 2);
 }
 
 TEST_F(AdsManagerTest, AVideoShownAndClosedWithoutRewardShowsNothingNext) {

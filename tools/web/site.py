@@ -21,6 +21,7 @@ import json
 import os
 import shutil
 import subprocess
+import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = os.path.join(ROOT, "platform", "web", "page")
@@ -28,22 +29,38 @@ FONT_DIRS = [os.path.join(ROOT, "assets", "fonts"), "/usr/share/fonts/truetype/c
 ICONS = ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]
 COMPRESSED = (".html", ".js", ".css", ".wasm", ".data", ".webmanifest", ".ttf", ".json")
 
-# The page's policy: scripts only from this site (WebAssembly compiled, never eval).
-CSP = "; ".join(
-    [
-        "default-src 'self'",
-        "script-src 'self' 'wasm-unsafe-eval'",
-        "style-src 'self'",
-        "img-src 'self' data: blob:",
-        "font-src 'self'",
-        "connect-src 'self'",
-        "worker-src 'self'",
-        "manifest-src 'self'",
-        "object-src 'none'",
-        "base-uri 'none'",
-        "form-action 'none'",
-    ]
-)
+
+
+def collector_origin():
+    """The origin the game posts play events to (content/analytics.json), or ''."""
+    try:
+        with open(os.path.join(ROOT, "content", "analytics.json")) as f:
+            url = json.load(f).get("collectorUrl", "")
+    except (OSError, ValueError):
+        return ""
+    parts = urllib.parse.urlsplit(url)
+    return f"{parts.scheme}://{parts.netloc}" if parts.scheme == "https" and parts.netloc else ""
+
+
+def policy():
+    """The page's policy: scripts only from this site (WebAssembly compiled, never
+    eval); connections to this site and the analytics collector."""
+    connect = " ".join(["connect-src 'self'"] + ([collector_origin()] if collector_origin() else []))
+    return "; ".join(
+        [
+            "default-src 'self'",
+            "script-src 'self' 'wasm-unsafe-eval'",
+            "style-src 'self'",
+            "img-src 'self' data: blob:",
+            "font-src 'self'",
+            connect,
+            "worker-src 'self'",
+            "manifest-src 'self'",
+            "object-src 'none'",
+            "base-uri 'none'",
+            "form-action 'none'",
+        ]
+    )
 
 
 def digest(data):
@@ -103,7 +120,7 @@ def build(game, out, stamp="", compress=True):
     )
     game_files = {k: v for k, v in renamed.items() if k in ("index.js", "index.wasm", "index.data")}
     page = (
-        page.replace("@CSP@", CSP)
+        page.replace("@CSP@", policy())
         .replace("@VERSION@", version)
         .replace("@page.css@", renamed["page.css"])
         .replace("@page.js@", renamed["page.js"])

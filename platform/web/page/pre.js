@@ -93,3 +93,10 @@ Module['pictolinkStoreInt'] = function (key) {
   stackRestore(sp);
   return v;
 };
+
+// A hidden page gets no more frames: what waits to be uploaded goes now.
+if (typeof document !== 'undefined') {
+    document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState === 'hidden' && Module['_pictolink_web_hidden']) Module['_pictolink_web_hidden']();
+    });
+}
