@@ -14,7 +14,8 @@
   var noted = {};
   var started = false;
   var failedAlready = false;
-  // A start that goes wrong says so within this long once everything is downloaded.
+  // A start that goes wrong says so within this long once everything is downloaded
+  // (a failed download or an error says so at once).
   var START_LIMIT_MS = 10000;
 
   // What the game needs from the browser; without it a plain page says so.
@@ -67,13 +68,12 @@
         status.textContent = 'Loading… ' + Math.round(done / 1048576 * 10) / 10 + ' of ' +
                              Math.round(total / 1048576 * 10) / 10 + ' MB';
       } else if (text) {
-        status.textContent = text.indexOf('Running') === 0 ? 'Starting…' : text;
+        var running = text.indexOf('Running') === 0;
+        status.textContent = running ? 'Starting…' : text;
+        // Everything downloaded and ready: the game has this long to show its first frame.
+        if (running && !startTimer && !started)
+          startTimer = setTimeout(function () { failed('it did not start in time'); }, START_LIMIT_MS);
       }
-    },
-    // Everything downloaded: the game has this long to show its first frame.
-    monitorRunDependencies: function (left) {
-      if (left !== 0 || startTimer || started) return;
-      startTimer = setTimeout(function () { failed('it did not start in time'); }, START_LIMIT_MS);
     },
     // A message the player sees once per visit, for a few seconds.
     noteOnce: function (key, text) {

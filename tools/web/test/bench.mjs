@@ -51,8 +51,22 @@ async function waitText(page, text, seconds = 180) {
   }
   throw new Error(`no "${text}" in ${seconds} s`);
 }
-const firstFrame = (page) =>
-  page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 300000, polling: 50 });
+async function firstFrame(page) {
+  const watch = process.env.BENCH_VERBOSE
+    ? setInterval(async () => {
+        const st = await page.evaluate(() => document.getElementById('status').textContent + ' ' + document.getElementById('detail').textContent).catch((e) => e.message);
+        console.log('bench-web: waiting, the page says', st);
+      }, 10000)
+    : null;
+  try {
+    await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), {
+      timeout: 300000,
+      polling: 50,
+    });
+  } finally {
+    clearInterval(watch);
+  }
+}
 
 async function idleFrames(page, seconds = 10) {
   const at = await page.evaluate(() => window.__frames);
@@ -68,13 +82,16 @@ async function tap(page, item) {
 
 async function run(browser, server) {
   const r = {};
+  const step = (what) => process.env.BENCH_VERBOSE && console.log(`bench-web: ${what} (${JSON.stringify(r)})`);
   const { context, page, bytes } = await phonePage(browser);
   let t0 = Date.now();
   await page.goto(server.url, { waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.firstFrame = (Date.now() - t0) / 1000;
   r.bytesBeforeFirstFrame = bytes() / 1048576;
+  step('const accept = await waitText(');
   const accept = await waitText(page, 'Accept');
+  step('r.idleConsent = await idleFram');
   r.idleConsent = await idleFrames(page);
   const tapped = Date.now();
   await tap(page, accept);
@@ -86,6 +103,7 @@ async function run(browser, server) {
   await waitText(page, 'LEVEL 1');
   await sleep(4000); // the board deals its rows
   r.idleBoard = await idleFrames(page);
+  step('await page.waitForFunction(() ');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 300000 });
   // The worker copies the version in the background; the return visit needs it whole.
   await page.waitForFunction(
@@ -95,6 +113,7 @@ async function run(browser, server) {
     },
     { timeout: 300000, polling: 500 },
   );
+  step('t0 = Date.now();');
   t0 = Date.now();
   await page.reload({ waitUntil: 'domcontentloaded' });
   await firstFrame(page);
