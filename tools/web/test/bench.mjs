@@ -29,6 +29,10 @@ async function phonePage(browser) {
       return raf(f);
     };
   });
+  if (process.env.BENCH_VERBOSE) {
+    page.on('console', (m) => console.log('bench-web: page:', m.text()));
+    page.on('pageerror', (e) => console.log('bench-web: page error:', e.message));
+  }
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions', NETWORK);
