@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Pictolink side by side with two peers under the current X display (make
-bench-peers runs it under Xvfb): a bare SDL2 window of our own and Tux Paint.
+bench-peers runs it under Xvfb): a bare SDL2 window of our own and Tux Paint;
+and the game's four ways to start its window on one screen (a level-1 board
+with the first-time hint hand): the default (--renderer auto), --renderer
+software (the window surface), --renderer gpu (OpenGL, under Xvfb Mesa's
+software rasteriser) and the default with SDL_RENDER_DRIVER=software.
 
 Each round starts every program once per screen, interleaved: start to visible
 window and to first frame, then, after the screen settles, CPU time and frames
@@ -53,7 +57,7 @@ def read_probe(path):
         return 0, 0, 0
 
 
-def run_once(cmd, probe, settle, idle, home):
+def run_once(cmd, probe, settle, idle, home, extra_env=None, core=None):
     """One start: seconds to window and first frame, CPU % and frames over the
     idle period, RSS in MB at its end."""
     fd, probe_file = tempfile.mkstemp(prefix="frames-")
@@ -62,8 +66,10 @@ def run_once(cmd, probe, settle, idle, home):
     env = dict(os.environ, LD_PRELOAD=probe, FRAME_PROBE_FILE=probe_file, HOME=home,
                SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+    env.update(extra_env or {})
+    pin = (lambda: os.sched_setaffinity(0, {core})) if core is not None else None
     start = time.monotonic_ns()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=pin)
     try:
         time.sleep(settle)
         if proc.poll() is not None:
@@ -81,8 +87,9 @@ def run_once(cmd, probe, settle, idle, home):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-        if os.path.exists(probe_file):
-            os.unlink(probe_file)
+        for left in (probe_file, probe_file + ".part"):
+            if os.path.exists(left):
+                os.unlink(left)
     return {
         "window_s": (window - start) / 1e9 if window else float("nan"),
         "first_frame_s": (first - start) / 1e9 if first else float("nan"),
@@ -99,41 +106,55 @@ def main():
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of the idle period")
     ap.add_argument("--gap", type=float, default=1.0, help="seconds between one program's end and the next start")
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "pictolink"))
+    ap.add_argument("--only", choices=("all", "peers", "renderers"), default="all",
+                    help="the peers, the game's renderer starts, or both")
+    ap.add_argument("--core", type=int, help="run every program on this one CPU core")
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("bench-peers: no DISPLAY (make bench-peers starts Xvfb)")
     tuxpaint = shutil.which("tuxpaint")
-    if not tuxpaint:
+    if not tuxpaint and args.only != "renderers":
         sys.exit("bench-peers: tuxpaint is not installed (make bench-peers installs it)")
 
     work = tempfile.mkdtemp(prefix="bench-peers-")
     bare, probe = build_helpers(work)
     game = [args.game, "--size", "540x960", "--assets", ROOT]
-    runs = [
-        ("bare window", "still", lambda d: [bare]),
-        ("Tux Paint", "still", lambda d: [tuxpaint, "--windowed", "--800x600", "--nosound", "--nolockfile"]),
-        ("Pictolink", "consent", lambda d: game + ["--data-dir", d, "--scene", "Consent"]),
-        ("Pictolink", "main menu", lambda d: game + ["--data-dir", d, "--scene", "MainMenu"]),
-        ("Pictolink", "level-1 board", lambda d: game + ["--data-dir", d, "--scene", "Pictolink", "--level", "1"]),
-        ("Pictolink", "level-5 side game", lambda d: game + ["--data-dir", d, "--scene", "Pictolink", "--level", "5"]),
+    board = lambda d: game + ["--data-dir", d, "--scene", "Pictolink", "--level", "1"]
+    peers = [
+        ("bare window", "still", lambda d: [bare], {}),
+        ("Tux Paint", "still", lambda d: [tuxpaint, "--windowed", "--800x600", "--nosound", "--nolockfile"], {}),
+        ("Pictolink", "consent", lambda d: game + ["--data-dir", d, "--scene", "Consent"], {}),
+        ("Pictolink", "main menu", lambda d: game + ["--data-dir", d, "--scene", "MainMenu"], {}),
+        ("Pictolink", "level-1 board", board, {}),
+        ("Pictolink", "level-5 side game", lambda d: game + ["--data-dir", d, "--scene", "Pictolink", "--level", "5"], {}),
     ]
-    results = {(name, screen): [] for name, screen, _ in runs}
+    # The first is the default start, also the peers' level-1 board.
+    starts = [
+        ("Pictolink", "level-1 board", board, {}),
+        ("Pictolink --renderer software", "level-1 board", lambda d: board(d) + ["--renderer", "software"], {}),
+        ("Pictolink --renderer gpu", "level-1 board", lambda d: board(d) + ["--renderer", "gpu"], {}),
+        ("Pictolink SDL_RENDER_DRIVER=software", "level-1 board", board, {"SDL_RENDER_DRIVER": "software"}),
+    ]
+    runs = peers if args.only != "renderers" else []
+    if args.only != "peers":
+        runs = runs + [start for start in starts if start not in runs]
+    results = {(name, screen): [] for name, screen, _, _ in runs}
     # One home per program for all rounds (its caches warm up as a player's
     # would), and a fresh save for every start.
-    homes = {name: tempfile.mkdtemp(prefix="home-", dir=work) for name, _, _ in runs}
+    homes = {name: tempfile.mkdtemp(prefix="home-", dir=work) for name, _, _, _ in runs}
     for r in range(args.rounds):
-        for name, screen, cmd in runs:
+        for name, screen, cmd, extra_env in runs:
             home = homes[name]
             save = tempfile.mkdtemp(prefix="save-", dir=work)
             # The X server and the page cache settle after the last program
             # ended, so no start pays for the one before it.
             time.sleep(args.gap)
-            res = run_once(cmd(save), probe, args.settle, args.idle, home)
+            res = run_once(cmd(save), probe, args.settle, args.idle, home, extra_env, args.core)
             if res is None:
                 print(f"round {r + 1}: {name} ({screen}) ended early", file=sys.stderr)
                 continue
             results[(name, screen)].append(res)
-            print(f"round {r + 1}: {name:10} {screen:18} window {res['window_s']:.3f} s  first frame "
+            print(f"round {r + 1}: {name:36} {screen:18} window {res['window_s']:.3f} s  first frame "
                   f"{res['first_frame_s']:.3f} s  cpu {res['cpu_pct']:.2f} %  frames {res['frames']}  "
                   f"rss {res['rss_mb']:.1f} MB", file=sys.stderr)
 
@@ -141,19 +162,46 @@ def main():
         vals = [x[key] for x in results[(name, screen)] if x[key] == x[key]]
         return statistics.median(vals) if vals else float("nan")
 
+    print(f"\nMedians of {args.rounds} interleaved rounds; {args.settle:g} s to settle, then {args.idle:g} s idle"
+          + (f", every program on core {args.core}." if args.core is not None else "."))
+    if args.only != "renderers":
+        peers_table(runs, med)
+    if args.only != "peers":
+        starts_table(starts, results, med)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def starts_table(starts, results, med):
+    """The game's renderer starts side by side: CPU over the idle period with its
+    spread over the rounds, as a ratio to the window surface (--renderer software)."""
+    surface = med("cpu_pct", starts[1][0], starts[1][1])
+    print("\nThe game's window starts; CPU spread is min to max over the rounds, the ratio is to --renderer software.\n")
+    print("| start | screen | idle CPU | spread | ratio | frames in idle | RSS |")
+    print("|---|---|---|---|---|---|---|")
+    for name, screen, _, _ in starts:
+        cpu = [x["cpu_pct"] for x in results[(name, screen)]]
+        spread = f"{min(cpu):.2f} to {max(cpu):.2f} %" if cpu else "-"
+        c = med("cpu_pct", name, screen)
+        ratio = f"{c / surface:.2f}x" if surface and surface == surface else "-"
+        label = name if name != "Pictolink" else "Pictolink (--renderer auto)"
+        print(f"| {label} | {screen} | {c:.2f} % | {spread} | {ratio} | {med('frames', name, screen):g} "
+              f"| {med('rss_mb', name, screen):.0f} MB |")
+
+
+def peers_table(runs, med):
     base = {k: med(k, "bare window", "still") for k in ("window_s", "first_frame_s", "cpu_pct", "frames", "rss_mb")}
-    print(f"\nMedians of {args.rounds} interleaved rounds; {args.settle:g} s to settle, then {args.idle:g} s idle.")
     print("Ratios are to the bare window (RSS also as the difference).\n")
     print("| program | screen | to window | to first frame | idle CPU | frames in idle | RSS |")
     print("|---|---|---|---|---|---|---|")
-    for name, screen, _ in runs:
+    for name, screen, _, _ in runs:
+        if name.startswith("Pictolink "):
+            continue  # the renderer starts have their own table
         w, f = med("window_s", name, screen), med("first_frame_s", name, screen)
         c, n, m = med("cpu_pct", name, screen), med("frames", name, screen), med("rss_mb", name, screen)
         ratio = lambda v, b: f" ({v / b:.2f}x)" if b and b == b and name != "bare window" else ""
         diff = f" ({m - base['rss_mb']:+.0f} MB)" if name != "bare window" else ""
         print(f"| {name} | {screen} | {w:.3f} s{ratio(w, base['window_s'])} | {f:.3f} s{ratio(f, base['first_frame_s'])} "
               f"| {c:.2f} % | {n:g} | {m:.0f} MB{diff} |")
-    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 /* Loaded with LD_PRELOAD into any SDL2 program: notes when its first window
    exists and counts the frames it puts on screen (renderer presents, window
-   surface updates, OpenGL swaps), in the file named by FRAME_PROBE_FILE as
+   surface updates, OpenGL swaps, and a renderer flush that no present
+   follows, which is how rects shown without a swap reach the screen), in
+   the file named by FRAME_PROBE_FILE as
    "frames window_ns first_frame_ns" (CLOCK_MONOTONIC). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -26,15 +28,22 @@ static long long nowNs(void) {
 static void save(void) {
     const char* path = getenv("FRAME_PROBE_FILE");
     if (!path) return;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    /* Written aside and renamed, so a reader never sees a half-written file. */
+    char aside[4096];
+    if (snprintf(aside, sizeof aside, "%s.part", path) >= (int)sizeof aside) return;
+    int fd = open(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
     char line[96];
     int n = snprintf(line, sizeof line, "%lld %lld %lld\n", frames, windowNs, firstFrameNs);
     if (n > 0) (void)!write(fd, line, (size_t)n);
     close(fd);
+    rename(aside, path);
 }
 
+static int flushPending; /* a flush since the last present */
+
 static void frame(void) {
+    flushPending = 0;
     if (frames++ == 0) firstFrameNs = nowNs();
     save();
 }
@@ -75,4 +84,14 @@ typedef void (*SDL_GL_SwapWindow_fn)(SDL_Window*);
 void SDL_GL_SwapWindow(SDL_Window* w) {
     NEXT(SDL_GL_SwapWindow)(w);
     frame();
+}
+
+/* A flush followed by another flush with no present between showed a frame of
+   its own (counted one flush late). */
+typedef int (*SDL_RenderFlush_fn)(SDL_Renderer*);
+int SDL_RenderFlush(SDL_Renderer* r) {
+    int rc = NEXT(SDL_RenderFlush)(r);
+    if (flushPending) frame();
+    flushPending = 1;
+    return rc;
 }

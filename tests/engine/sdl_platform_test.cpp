@@ -592,6 +592,35 @@ TEST_F(SdlPlatformTest, MouseBecomesThePointerWithYUpward) {
     }
 }
 
+// SDL_RENDER_DRIVER=software is a wish for the cheap path: SDL's software
+// renderer straight into the window, even where the flags asked for a GPU.
+TEST(SdlRendererChoice, ASoftwareRenderDriverHintTakesTheWindowSurface) {
+    struct ResetHints {
+        ~ResetHints() {
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        }
+    } reset;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    EXPECT_FALSE(platform::preferSoftwareRenderer());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "Software");
+    EXPECT_TRUE(platform::preferSoftwareRenderer());
+
+    useDummyAudio();
+    platform::SdlOptions options;
+    options.width = 60;
+    options.height = 100;
+    options.hidden = true;
+    options.software = false; // as --renderer gpu
+    platform::SdlPlatform sdl;
+    std::string error;
+    ASSERT_TRUE(sdl.init(options, error)) << error;
+    EXPECT_TRUE(sdl.softwareRenderer());
+    EXPECT_EQ(sdl.canvas(), nullptr); // no kept texture
+    // SDL does not put a texture of its own behind the window's surface.
+    EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE));
+}
+
 TEST(SdlUrlOpenerTest, OnlyWebAddressesReachTheLauncher) {
     LogCapture log;
     std::vector<std::string> launched;
