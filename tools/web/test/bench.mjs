@@ -79,6 +79,7 @@ async function idleFrames(page, seconds = 10) {
 }
 
 async function tap(page, item) {
+  await sleep(350); // a button that has just appeared takes no press for its first moment
   const s = await page.evaluate(() => Module.pictolinkScreen().width);
   const k = PHONE.width / s;
   await page.touchscreen.tap((item.x + item.w / 2) * k, (item.y + item.h / 2) * k);
