@@ -21,6 +21,7 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "ui/BackKey.h"
+#include "ui/Spotlight.h"
 #include "ui/UiKit.h"
 
 namespace scenes {
@@ -279,6 +280,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
         ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 6, 64}, 23, pal::ink);
+        ui::Spotlight::addTo(s, entry, 12);
         shop.wallPapers.push_back(entry);
     }
 }
@@ -322,6 +324,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             });
         if (GameObject* icon = stop->findChild("Icon")) icon->size = {44, 44};
         stop->setActive(false);
+        ui::Spotlight::addTo(s, entry, 8);
         shop.musics.push_back(entry);
         shop.musicClips.push_back(item.clip);
     }
