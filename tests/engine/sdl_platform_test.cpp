@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/FramePacing.h"
 #include "engine/Services.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
@@ -564,4 +565,28 @@ TEST_F(Offscreen, LargeTranslucentPicturesPartlyOffScreenDrawSafely) {
         image("ui/glow", {-600, -600}, {1700, -500}, {1600, 2500}, {-500, 2400}, Color{1, 1, 1, 0.2f}));
     renderer.present(list);
     EXPECT_GT(renderer.pixel(540, 950).r, 0) << "the disc is drawn";
+}
+
+TEST_F(SdlPlatformTest, APressEndsAPacedWaitWhileMovesWaitInOrder) {
+    // Between moving frames a move alone does not end the wait; it is kept.
+    push(SDL_MOUSEMOTION, 0, 10, 10);
+    EXPECT_FALSE(sdl.waitForEvent(0.05, false));
+    // A press ends even a long wait at once (a broken wait would run out and say false).
+    push(SDL_MOUSEBUTTONDOWN, 0, 20, 30);
+    EXPECT_TRUE(sdl.waitForEvent(60.0, false));
+    std::vector<engine::InputEvent> events;
+    sdl.pollEvents(events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, engine::InputEvent::Type::PointerMove);
+    EXPECT_EQ(events[1].type, engine::InputEvent::Type::PointerDown);
+    EXPECT_FLOAT_EQ(events[1].position.x, 20);
+    EXPECT_FLOAT_EQ(events[1].position.y, 70); // y upward in a 100 px window
+
+    // On a still screen any event ends the sleep, a move included.
+    push(SDL_MOUSEMOTION, 0, 5, 5);
+    EXPECT_TRUE(sdl.waitForEvent(engine::kNoDeadline, true));
+    events.clear();
+    sdl.pollEvents(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, engine::InputEvent::Type::PointerMove);
 }
