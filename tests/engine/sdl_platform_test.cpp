@@ -201,6 +201,20 @@ TEST(SdlAudioTest, MissingClipLogsOnceAndPlaysNothing) {
     }
 }
 
+TEST(SdlAudioTest, NoDeviceLeavesNoAudioSubsystemRunning) {
+    // ALSA loads on a machine without a sound card, then finds no device to open.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
+    LogCapture log;
+    {
+        platform::SdlAudio audio;
+        const bool opened = audio.init("/nonexistent-root");
+        if (opened) GTEST_SKIP() << "this machine has a sound device";
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_FALSE(audio.audible());
+    }
+    useDummyAudio();
+}
+
 // Writes <root>/assets/audio/<clip>.wav: two seconds of 16-bit stereo silence,
 // long enough to still be playing while a test looks at it.
 static void writeSilentWav(const std::string& root, const std::string& clip) {
