@@ -265,19 +265,22 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     return texture;
 }
 
-SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w,
-                                  int h) {
+SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
+                                  SDL_Color tint) {
     if (w < 1 || h < 1) return nullptr;
+    const std::uint64_t rgba = (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
+                               (static_cast<std::uint64_t>(tint.b) << 8) | tint.a;
     const std::uint64_t key = KeyDigest{}
                                   .add(name)
                                   .add(static_cast<std::uint64_t>(sourceW))
                                   .add(static_cast<std::uint64_t>(sourceH))
                                   .add(static_cast<std::uint64_t>(w))
                                   .add(static_cast<std::uint64_t>(h))
+                                  .add(rgba)
                                   .value;
     if (PoseTexture* hit = poses_.find(key); hit && hit->width == w && hit->height == h &&
                                              hit->sourceWidth == sourceW && hit->sourceHeight == sourceH &&
-                                             hit->name == name)
+                                             hit->tint == rgba && hit->name == name)
         return hit->texture;
     bool seen = false;
     for (std::uint64_t k : posesSeen_) seen = seen || k == key;
@@ -295,10 +298,15 @@ SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, 
     const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
     bool ok = SDL_SetRenderTarget(renderer_, pose) == 0;
     if (ok) {
+        // The tint is baked in, so the pose is later copied without modulation.
         SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(source, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(source, tint.a);
         ok = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
-        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
         SDL_RenderFlush(renderer_);
+        SDL_SetTextureColorMod(source, 255, 255, 255);
+        SDL_SetTextureAlphaMod(source, 255);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
     }
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
@@ -307,7 +315,7 @@ SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, 
         return nullptr;
     }
     SDL_SetTextureBlendMode(pose, SDL_BLENDMODE_BLEND);
-    poses_.put(key, PoseTexture{pose, name, sourceW, sourceH, w, h},
+    poses_.put(key, PoseTexture{pose, name, sourceW, sourceH, w, h, rgba},
                static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return pose;
 }
@@ -343,12 +351,15 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
                 SDL_RenderFillRectF(renderer_, &dst);
                 return;
             }
-            if (whole && (dw != tw || dh != th))
-                if (SDL_Texture* pose = poseTexture(texture, image.picture, tw, th, dw, dh)) {
+            // A tinted copy takes the blitter's slow per-pixel path: the pose bakes the tint in too.
+            const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+            if (whole && (dw != tw || dh != th || tinted))
+                if (SDL_Texture* pose = poseTexture(texture, image.picture, tw, th, dw, dh, c)) {
                     texture = pose;
                     src = {0, 0, dw, dh};
                     dst.w = static_cast<float>(dw);
                     dst.h = static_cast<float>(dh);
+                    c = SDL_Color{255, 255, 255, 255};
                 }
         }
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);

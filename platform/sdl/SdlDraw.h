@@ -132,6 +132,7 @@ struct PoseTexture {
     SDL_Texture* texture = nullptr;
     std::string name;
     int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+    std::uint64_t tint = 0; // RGBA, baked in
 };
 struct PoseTextureDeleter {
     void operator()(PoseTexture& t) const {
@@ -225,9 +226,11 @@ public:
 
 private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
-    // The picture's texture scaled to w x h, made on the second draw at that size
+    // The picture's texture scaled to w x h and tinted, made on the second draw so
     // (a loop comes back to its poses; a one-off growth does not); else nullptr.
-    SDL_Texture* poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h);
+    // The software renderer then copies it without scaling or modulation.
+    SDL_Texture* poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
+                             SDL_Color tint);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
