@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
 
 all: build
 
@@ -68,16 +68,13 @@ asan: setup
 	cmake --build $(ASAN_BUILD) -j$(NPROC)
 	cd $(ASAN_BUILD) && $(TEST_ENV) $(LSAN_ENV) ctest --output-on-failure -j$(NPROC)
 
-# The real window under a virtual display: the screenshot must exist and show more than one colour.
+# The real window under a virtual display, on a fresh save: the consent screen
+# must show, its Accept button in its green face over its darker lip.
 smoke: build
-	rm -f $(BUILD)/smoke.png
-	xvfb-run -a -s "-screen 0 1080x1920x24" ./$(BUILD)/pictolink --scene Sample --screenshot $(BUILD)/smoke.png --at 2 --data-dir $(BUILD)/smoke-data
-	@# A PNG that starts with the PNG signature; a one-colour frame compresses to a few kB, ours to tens.
-	@test "$$(head -c 8 $(BUILD)/smoke.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" \
-	  || { echo "smoke: $(BUILD)/smoke.png is not a PNG"; exit 1; }
-	@size=$$(wc -c < $(BUILD)/smoke.png); test "$$size" -gt 12000 \
-	  || { echo "smoke: $(BUILD)/smoke.png is only $$size bytes: the screen looks blank"; exit 1; }
-	@echo "smoke: $(BUILD)/smoke.png looks like a drawn frame"
+	rm -rf $(BUILD)/smoke.png $(BUILD)/smoke-data
+	xvfb-run -a -s "-screen 0 1080x1920x24" ./$(BUILD)/pictolink --screenshot $(BUILD)/smoke.png --at 2 --data-dir $(BUILD)/smoke-data
+	python3 tools/check_screenshot.py $(BUILD)/smoke.png "the consent screen's Accept button" 0 -290 600 140 88,196,112:0.3 52,150,78:0.02
+	@echo "smoke: $(BUILD)/smoke.png shows the consent screen"
 
 # The game for the web in build-web/: emscripten and its libraries are installed
 # and built on first use (the libraries are cached outside the clone).
@@ -97,6 +94,35 @@ notifications-check: build
 keyboard-check: build
 	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
 
+# Play analytics: ClickHouse behind nginx on 127.0.0.1 (tools/analytics, docs/ANALYTICS.md).
+ANALYTICS_DIR ?= $(BUILD)/analytics
+# Starts the stack (data in $(ANALYTICS_DIR)) and prints the dashboard's address and how to point the game at it.
+analytics-up: build
+	./tools/analytics/setup.sh
+	python3 tools/analytics/stack.py up $(ANALYTICS_DIR)
+	@python3 tools/analytics/stack.py hint $(ANALYTICS_DIR)
+
+analytics-down:
+	python3 tools/analytics/stack.py down $(ANALYTICS_DIR)
+
+# The dashboard in headless Chromium against seeded data, and the ingestion and fault tests.
+analytics-test: build
+	./tools/analytics/setup.sh
+	python3 tools/analytics/test_dashboard.py $(BUILD)/analytics-dashboard
+	python3 tools/analytics/test_ingest.py $(BUILD)/pictolink_analytics_player
+	python3 tools/analytics/test_shards.py
+
+# 10,000 installs x 200 events through the real upload code into the local stack (not in CI).
+BENCH_INSTALLS ?= 10000
+bench-analytics: build
+	python3 tools/analytics/bench.py $(BUILD)/pictolink_analytics_load --installs $(BENCH_INSTALLS) --events 200
+
+# Every Debian package that the builds read, the built programs load and the
+# scripts run must be named in a set-up script (or come with one that is). Run
+# it after the targets whose folders it should see.
+setup-check:
+	python3 tools/check_setup.py
+
 format:
 	@command -v clang-format >/dev/null || { echo "format: install clang-format (apt-get install clang-format)"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -105,5 +131,7 @@ format:
 format-check: setup
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
+# Every build folder the targets make; installed packages, node modules and the
+# web libraries' cache stay.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-web
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-web build-web-test

@@ -17,31 +17,34 @@
 #include <tuple>
 
 #include "Flags.h"
-#include "HouseAdCreatives.h"
+#include "HouseAdNetwork.h"
 #include "engine/Engine.h"
 #include "engine/FramePacing.h"
 #include "engine/Services.h"
+#include "loaders/AnalyticsContent.h"
 #include "loaders/GameData.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/sdl/AssetCheck.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
 #include "platform/sdl/WindowLoop.h"
+#include "platform/services/AnalyticsRun.h"
 #include "platform/services/DbusNotifier.h"
-#include "platform/services/LocalAdNetwork.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
-#include "platform/services/MemoryAnalytics.h"
 #include "platform/store/DataDir.h"
-#include "platform/store/SqliteAnalytics.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
 #include "state/SaveKeys.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/services/CurlPost.h"
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "platform/web/BrowserNotifier.h"
+#include "platform/web/FetchPost.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebDeviceInfo.h"
 #include "platform/web/WebLoop.h"
@@ -56,9 +59,9 @@ using app::Options;
 // The services the game talks to, alive for the whole run.
 struct AppServices {
     std::unique_ptr<platform::SqliteStore> save;
-    std::unique_ptr<engine::Analytics> analytics;
+    std::unique_ptr<platform::AnalyticsRun> analytics;
     std::unique_ptr<platform::SdlUrlOpener> headlessUrls;
-    std::unique_ptr<platform::LocalAdNetwork> ads;
+    app::HouseAds ads;
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<platform::web::WebDeviceInfo> device;
     std::unique_ptr<platform::web::SaveSync> saveSync;
@@ -81,14 +84,6 @@ struct AppServices {
         saveSync = std::make_unique<platform::web::SaveSync>(save->database());
         if (!save->database()) platform::web::noteStorageRefused();
 #endif
-        if (save->database()) {
-            analytics = std::make_unique<platform::SqliteAnalytics>(save->database());
-        } else {
-            analytics = std::make_unique<platform::MemoryAnalytics>(platform::wallClockMs);
-        }
-        // Nothing is recorded for a player who has not said yes; the consent scene asks.
-        analytics->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0);
-        engine::Services::analytics = analytics.get();
 #ifdef __EMSCRIPTEN__
         device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
         desktop = std::make_unique<platform::web::BrowserNotifier>();
@@ -102,14 +97,65 @@ struct AppServices {
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
         engine::Services::notifications = notifications.get();
     }
-    // The house-ad network, set up and stocked from the content loaded at start-up.
+    // The outbox in the save; uploads only when content/analytics.json (or the
+    // environment) names a collector. A bad file is said once and sends nothing.
+    void openAnalytics(const std::string& assets) {
+        content::AnalyticsContent c;
+        std::string error;
+        if (!content::loadAnalyticsContent(assets + "/content/analytics.json", c, error)) {
+            engine::Log::failure(error + " (no play events are sent)");
+            c.enabled = false;
+        }
+        content::applyAnalyticsEnvironment(c);
+        platform::AnalyticsRunSettings a;
+        a.outboxCap = c.outboxCap;
+        a.timing.batchMax = c.batchMax;
+        a.timing.intervalMs = int64_t{c.intervalSeconds} * 1000;
+        std::unique_ptr<platform::EventPost> post;
+        if (c.uploads()) {
+            a.collectorUrl = c.collectorUrl;
+            platform::CollectorSettings collector{c.collectorUrl, c.caFile, readToken(c.tokenFile)};
+#ifdef __EMSCRIPTEN__
+            post = std::make_unique<platform::web::FetchPost>(collector);
+#else
+            post = std::make_unique<platform::CurlPost>(collector);
+#endif
+        }
+        analytics = std::make_unique<platform::AnalyticsRun>(save->database(), a, std::move(post));
+        // Nothing is recorded for a player who has not said yes (to the dialog,
+        // and not withdrawn in the settings); the consent scene asks.
+        analytics->outbox().setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0 &&
+                                       save->getInt(SaveKeys::Analytics, 1) != 0);
+        engine::Services::analytics = &analytics->outbox();
+#ifdef __EMSCRIPTEN__
+        platform::web::flushAnalyticsOnHide(analytics->uploader());
+#endif
+    }
+    static std::string readToken(const std::string& file) {
+        if (file.empty()) return {};
+        std::string token;
+        if (FILE* f = std::fopen(file.c_str(), "rb")) {
+            char buf[512];
+            const size_t n = std::fread(buf, 1, sizeof buf, f);
+            std::fclose(f);
+            token.assign(buf, n);
+        }
+        while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+            token.pop_back();
+        if (token.empty()) engine::Log::failure("analytics: the token file " + file + " cannot be read or is empty");
+        return token;
+    }
+    // The house ads, set up and stocked from the content loaded at start-up.
     void openAds(std::shared_ptr<const content::GameData> data, uint64_t seed) {
         ads = app::houseAdNetwork(std::move(data), seed);
-        engine::Services::ads = ads.get();
+        engine::Services::ads = ads.network.get();
     }
     ~AppServices() {
+        // What the run recorded gets one last, short chance to go out.
+        if (analytics) analytics->finish(2000);
         engine::Services::reset();
-        ads.reset();
+        ads.network.reset();
+        ads.presenter.reset();
     }
 };
 
@@ -252,6 +298,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
+    services.openAnalytics(options.assets);
     services.openAds(data, options.seed.value_or(0x5eed));
     scenes::registerScenes(engine, data, {options.level});
     if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
@@ -274,15 +321,22 @@ int main(int argc, char** argv) {
         return platform::runHeadless(engine, engine::FramePacing{}, plan, screen);
     }
     platform::LocalNotifications& notifications = *services.notifications;
-    plan.secondsUntilDue = [&notifications] { return static_cast<double>(notifications.msUntilNextCheck()) / 1000.0; };
+    platform::AnalyticsRun& analytics = *services.analytics;
+    plan.secondsUntilDue = [&notifications, &analytics] {
+        return static_cast<double>(std::min(notifications.msUntilNextCheck(), analytics.msUntilNextCheck())) / 1000.0;
+    };
 #ifdef __EMSCRIPTEN__
-    plan.afterFrame = [&notifications] { notifications.poll(); };
+    plan.afterFrame = [&] {
+        notifications.poll();
+        analytics.afterFrame(engine.focused());
+    };
     return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, *services.saveSync);
 #else
     std::string focusLine;
     plan.afterFrame = [&, logging = options.logFocus] {
         if (logging) logFocus(engine, focusLine);
         notifications.poll();
+        analytics.afterFrame(engine.focused());
     };
     return platform::runWindow(*window, engine, engine::FramePacing{}, plan);
 #endif

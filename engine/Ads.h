@@ -4,9 +4,12 @@
 // raises. Every event and completion callback is delivered on the main thread
 // between frames (through MainThread), whichever thread the network works on.
 // The desktop build plays house ads drawn in the window; tests script one.
+// A network of our own draws nothing itself: it hands its ads to an
+// AdPresenter, which the game implements.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -99,6 +102,50 @@ public:
     virtual std::string testUnit(AdFormat format) const = 0;
     // Anchored adaptive banner for a full-width strip (width in points).
     virtual AdSize anchoredAdaptiveBannerSize(Orientation orientation, int width) const;
+};
+
+// ---- what the player sees of our own networks' ads
+
+// How the player ended a full-screen ad.
+enum class AdOutcome {
+    Closed,      // an interstitial, closed (its close button, its call to action, the back key)
+    Earned,      // a rewarded ad closed after it ran its full length and reported `earned`
+    ClosedEarly, // a rewarded ad closed before its end: it pays nothing
+};
+
+// One full-screen ad handed to the presenter. The network decides what it pays
+// and when it may end; the presenter shows it and reports what the player did,
+// each callback on the main thread.
+struct AdShowing {
+    AdFormat format = AdFormat::Interstitial; // Interstitial, Rewarded or RewardedInterstitial
+    bool testAd = false;                      // a test unit's ad, which says so
+    double length = 5;                        // rewarded: real seconds it runs before it pays
+    double closeDelay = 2;                    // interstitial: real seconds before it can be closed
+    bool rewarded() const { return format != AdFormat::Interstitial; }
+
+    // A rewarded ad ran its full length; the network then pays it, once.
+    std::function<void()> earned;
+    // The player closed the ad; the network then closes the show, once.
+    std::function<void(AdOutcome)> closed;
+};
+
+// A banner that shows now, as the network places it.
+struct AdBannerSlot {
+    AdSize size;
+    AdPosition position = AdPosition::Bottom;
+    bool testAd = false;
+};
+
+class AdPresenter {
+public:
+    virtual ~AdPresenter() = default;
+    // Puts a full-screen ad on screen over everything; false when it cannot be
+    // shown (the network then reports that it failed to show).
+    virtual bool showFullScreen(const AdShowing& ad) = 0;
+    // Takes the full-screen ad away once its show has closed.
+    virtual void hideFullScreen() = 0;
+    // Draws the banners that show now, oldest first; each call replaces the last.
+    virtual void showBanners(const std::vector<AdBannerSlot>& banners) = 0;
 };
 
 } // namespace engine

@@ -17,9 +17,26 @@ struct KeyValue {
 };
 using KeyValues = std::vector<KeyValue>;
 
+// How a change made while the save could not be read joins the save's own
+// value once it can be read.
+enum class MergeRule {
+    Latest, // the session's value wins (settings, selections)
+    Higher, // the higher of the two (the level reached, unlock flags)
+    Change, // the save's value plus what the session changed (coins, counts)
+};
+
+// What the game knows about its keys and tells the store once it has loaded.
+struct SaveRules {
+    std::function<MergeRule(const std::string& key)> merge;
+    // The value brought into the key's valid range (a save may hold anything).
+    std::function<int32_t(const std::string& key, int32_t value)> valid;
+    // Called on the game's thread when a merge has changed values under it.
+    std::function<void()> reloaded;
+};
+
 // Integers under string keys. A write is durable when it returns, or, when the
-// save cannot be written right now, kept in memory, retried with every later
-// write and reported through saveProblem() until a write succeeds again.
+// save cannot be written right now, kept in memory, retried until it gets
+// through and reported through saveProblem() while it does not.
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
@@ -33,6 +50,10 @@ public:
     // Empty while writes reach the save; otherwise one line for the player,
     // such as "Your progress can't be saved right now: the disk is full".
     virtual std::string saveProblem() const { return {}; }
+    // True while every write handed to the store is stored.
+    virtual bool saved() const { return saveProblem().empty(); }
+    // Stores without a save file of their own may ignore the rules.
+    virtual void setRules(SaveRules rules) { (void)rules; }
 };
 
 // Several writes that belong to one player action, stored together by
@@ -66,6 +87,9 @@ public:
     virtual bool initialized() const = 0;
     // Records the event only while the player has consented; otherwise drops it.
     virtual void progressionEvent(const std::string& status, const std::string& name) = 0;
+    // Something the player did within a level (a power-up used, a reward ad
+    // watched), under the same consent; services that keep only progression drop it.
+    virtual void designEvent(const std::string& /*name*/) {}
     virtual std::vector<ProgressionEvent> events() const = 0;
     // The player's answer to the consent dialog. Withheld consent also drops
     // every event kept so far: nothing about a player who declined is kept.

@@ -43,6 +43,7 @@ void PrimaryRewardedVideo::ShowRewardedVideo() {
 }
 
 void PrimaryRewardedVideo::RewardAfterAd() {
+    if (engine::Services::analytics) engine::Services::analytics->designEvent("Reward ad " + std::to_string(Index));
     if (Index == 0) {
         engine::KeyValueStore& s = *engine::Services::store;
         s.setInt(SaveKeys::LevelPoints, saturatingAdd(s.getInt(SaveKeys::LevelPoints, 0), 1000));

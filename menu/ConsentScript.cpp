@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Services.h"
+#include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 
 using engine::Services;
@@ -11,8 +12,8 @@ void ConsentScript::start() {
     if (Services::analytics) Services::analytics->initialize();
     dialog = gameObject().child(0);
     const int accepted = Services::store->getInt(SaveKeys::IsFirstTime, 0);
-    // Until the player says yes, nothing is recorded.
-    if (Services::analytics) Services::analytics->setConsent(accepted != 0);
+    // Until the player says yes, nothing is recorded; the settings' switch can say no later.
+    if (Services::analytics) Services::analytics->setConsent(accepted != 0 && GameConstants::analyticsOn != 0);
     if (accepted != 0) {
         No();
     } else if (dialog) {
@@ -24,7 +25,7 @@ void ConsentScript::start() {
 
 void ConsentScript::Yes() {
     Services::store->setInt(SaveKeys::IsFirstTime, 1);
-    if (Services::analytics) Services::analytics->setConsent(true);
+    if (Services::analytics) Services::analytics->setConsent(GameConstants::analyticsAllowed());
     beginLoading();
 }
 

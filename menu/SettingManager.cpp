@@ -29,6 +29,8 @@ engine::Routine SettingManager::setBtns() {
     if (GameConstants::musicOn == 0) showPair(musicOffBtn, musicOnBtn);
     if (GameConstants::soundOn == 0) showPair(SoundOffBtn, SoundOnBtn);
     if (GameConstants::vibrationOn == 0) showPair(VibrationOffBtn, VibrationOnBtn);
+    // Shown as it acts: off too for a player who has not accepted the consent dialog.
+    if (!GameConstants::analyticsAllowed()) showPair(AnalyticsOffBtn, AnalyticsOnBtn);
     buttonsSet_ = true;
 }
 
@@ -67,6 +69,18 @@ void SettingManager::OnVibrationOffBtnClicked() {
     SoundManager::playClick();
     showPair(VibrationOffBtn, VibrationOnBtn);
     GameConstants::UpdateVibration(0);
+}
+
+void SettingManager::OnAnalyticsOnBtnClicked() {
+    SoundManager::playClick();
+    showPair(AnalyticsOnBtn, AnalyticsOffBtn);
+    GameConstants::UpdateAnalytics(1);
+}
+
+void SettingManager::OnAnalyticsOffBtnClicked() {
+    SoundManager::playClick();
+    showPair(AnalyticsOffBtn, AnalyticsOnBtn);
+    GameConstants::UpdateAnalytics(0);
 }
 
 void SettingManager::OnSaveBtnClicked() {

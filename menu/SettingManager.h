@@ -1,5 +1,5 @@
 #pragma once
-// The settings panel: music, sound and vibration switches, each shown by a
+// The settings panel: music, sound, vibration and analytics switches, each shown by a
 // pair of on/off objects, stored the moment they are switched.
 #include "engine/Engine.h"
 #include "engine/UI.h"
@@ -10,6 +10,8 @@ public:
     engine::Ref<engine::GameObject> musicOnBtn, musicOffBtn;
     engine::Ref<engine::GameObject> SoundOnBtn, SoundOffBtn;
     engine::Ref<engine::GameObject> VibrationOnBtn, VibrationOffBtn;
+    // Play analytics: off deletes what waits to be sent and stops uploads.
+    engine::Ref<engine::GameObject> AnalyticsOnBtn, AnalyticsOffBtn;
 
     void onEnable() override;
 
@@ -19,6 +21,8 @@ public:
     void OnSoundOffBtnClicked();
     void OnVibrationOnBtnClicked();
     void OnVibrationOffBtnClicked();
+    void OnAnalyticsOnBtnClicked();
+    void OnAnalyticsOffBtnClicked();
     void OnSaveBtnClicked();
 
 private:

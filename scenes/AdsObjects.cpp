@@ -2,7 +2,7 @@
 
 #include "ads/AdsManager.h"
 #include "ads/AdsManager_new.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 

@@ -8,12 +8,12 @@
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/ReminderScheduler.h"
-#include "scenes/SampleScene.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
-content::InstallNeeds installNeeds() { return {samplePictures(), soundClips().all(), ui::pictureRoles()}; }
+// What the scenes play and draw from the install: their sounds and the UI pictures content/ui.json names.
+content::InstallNeeds installNeeds() { return {{}, soundClips().all(), ui::pictureRoles()}; }
 
 void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameData> data, const GameOptions& options) {
     auto puzzle = std::make_shared<PuzzleContent>(gameContent(*data).puzzle);
@@ -32,10 +32,6 @@ void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameD
         buildAdsManager(s, data->ads.manager);
     });
     engine.addScene("Pictolink", [puzzle](engine::Scene& s) { buildPuzzleScene(s, *puzzle); });
-    engine.addScene(kSampleSceneName, [data](engine::Scene& s) {
-        buildSampleScene(s);
-        buildAlternativeAds(s, s.find("Canvas"), data->ads.alternative);
-    });
 }
 
 } // namespace scenes

@@ -2,11 +2,12 @@
 
 #include "connect/ClickMatcher.h"
 #include "connect/ItemHandler.h"
+#include "connect/ItemLook.h"
 #include "connect/RandomGenerator.h"
 #include "connect/clickChecker.h"
 #include "connect/hintAndAutoConnect.h"
 #include "connect/shuffle.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -28,28 +29,6 @@ engine::TweenClip selectionClip() {
     c.tracks.push_back(t);
     return c;
 }
-
-// Shows which state an item is in, by shape as well as colour: chosen and
-// waiting for its partner (a gold frame and a pulsing ring), or linked (a blue
-// frame and a chain badge in its corner).
-class ItemLook : public engine::Behaviour {
-public:
-    void update() override {
-        auto* h = gameObject().getComponent<ItemHandler>();
-        engine::Image* frame = h ? h->highlight() : nullptr;
-        if (!frame) return;
-        const bool linked = h->matchedItem || h->matchedItemRight;
-        const bool waiting = frame->enabled() && !linked;
-        frame->color = linked ? kLinkedFrame : ui::palette::gold;
-        if (GameObject* ring = gameObject().findChild("Waiting"); ring && ring->activeSelf() != waiting)
-            ring->setActive(waiting);
-        if (GameObject* badge = gameObject().findChild("Linked"); badge && badge->activeSelf() != linked)
-            badge->setActive(linked);
-    }
-
-private:
-    static constexpr engine::Color kLinkedFrame = engine::Color::rgb255(110, 150, 250);
-};
 
 GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, const std::string& picture, float size) {
     float frame = size + 36;

@@ -1,7 +1,7 @@
 #include "scenes/ConsentScene.h"
 
 #include "menu/ConsentScript.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 

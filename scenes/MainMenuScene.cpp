@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Services.h"
+#include "menu/BalanceOverPanels.h"
 #include "menu/ConsentScript.h"
 #include "menu/ItemsManager.h"
 #include "menu/MainMenuManager.h"
@@ -15,9 +16,11 @@
 #include "menu/StoreManager.h"
 #include "menu/changeWallPapers.h"
 #include "scenes/PuzzleScene.h"
-#include "scenes/UiKit.h"
+#include "scenes/SaveNoticeLine.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
+#include "ui/BackKey.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -397,7 +400,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
     Ref<SettingManager> ref = set;
     set->settingPanel = panel;
     switchRow(
-        s, card, "Music", pic(c, "music"), 260,
+        s, card, "Music", pic(c, "music"), 330,
         [ref] {
             if (ref) ref->OnMusicOffBtnClicked();
         },
@@ -406,7 +409,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
         },
         set->musicOnBtn, set->musicOffBtn);
     switchRow(
-        s, card, "Sound", pic(c, "sound"), 60,
+        s, card, "Sound", pic(c, "sound"), 150,
         [ref] {
             if (ref) ref->OnSoundOffBtnClicked();
         },
@@ -415,7 +418,7 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
         },
         set->SoundOnBtn, set->SoundOffBtn);
     switchRow(
-        s, card, "Vibration", pic(c, "vibration"), -140,
+        s, card, "Vibration", pic(c, "vibration"), -30,
         [ref] {
             if (ref) ref->OnVibrationOffBtnClicked();
         },
@@ -423,8 +426,17 @@ GameObject* buildSettings(Scene& s, GameObject* canvas, const MenuContent& c) {
             if (ref) ref->OnVibrationOnBtnClicked();
         },
         set->VibrationOnBtn, set->VibrationOffBtn);
+    switchRow(
+        s, card, "Analytics", pic(c, "analytics"), -210,
+        [ref] {
+            if (ref) ref->OnAnalyticsOffBtnClicked();
+        },
+        [ref] {
+            if (ref) ref->OnAnalyticsOnBtnClicked();
+        },
+        set->AnalyticsOnBtn, set->AnalyticsOffBtn);
     ui::button(
-        s, card, "Save", "Save", {0, -370}, {520, 130}, pal::green, pal::greenDark,
+        s, card, "Save", "Save", {0, -395}, {520, 130}, pal::green, pal::greenDark,
         [ref] {
             if (ref) ref->OnSaveBtnClicked();
         },
@@ -502,35 +514,6 @@ void menuButton(Scene& s, GameObject* parent, const std::string& name, const std
     GameObject* tag = ui::picture(s, b, "CaptionBack", "#round:50", {0, -142}, {250, 64}, {0.12f, 0.08f, 0.25f, 0.6f});
     ui::label(s, tag, "Caption", caption, {0, 1}, {236, 56}, 36, pal::white);
 }
-
-// Keeps the coin balance in sight, over the shade, while the store or the shop is open.
-class BalanceOverPanels : public engine::Behaviour {
-public:
-    std::vector<Ref<GameObject>> panels;
-    void update() override {
-        bool open = false;
-        for (const auto& p : panels) open = open || (p && p->activeInHierarchy());
-        GameObject& g = gameObject();
-        if (open == raised_) return;
-        raised_ = open;
-        if (open) {
-            home_ = g.localPosition;
-            index_ = g.siblingIndex();
-            g.setAsLastSibling();
-            g.localPosition = {0, -914, 0};
-            g.localScale = {0.72f, 0.72f, 1};
-        } else {
-            g.setSiblingIndex(index_);
-            g.localPosition = home_;
-            g.localScale = {1, 1, 1};
-        }
-    }
-
-private:
-    bool raised_ = false;
-    engine::Vec3 home_;
-    int index_ = 0;
-};
 
 // Asked before the game is left by the back key.
 GameObject* buildLeavePanel(Scene& s, GameObject* canvas) {
@@ -662,7 +645,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);
     buildSoundManager(s, canvas, {.mainMenu = true});
-    ui::saveNotice(s, canvas);
+    buildSaveNotice(s, canvas);
 }
 
 } // namespace scenes

@@ -4,6 +4,7 @@
 
 #include "connect/HintsAndAutoFillManager.h"
 #include "level/Manager.h"
+#include "level/PowerUpChoice.h"
 #include "level/PrimaryRewardedVideo.h"
 #include "level/giftPointVal.h"
 #include "level/rewardedInterHandler.h"
@@ -12,9 +13,12 @@
 #include "modes/OnEnableDisable.h"
 #include "scenes/AdsObjects.h"
 #include "scenes/ConnectBoard.h"
+#include "scenes/SaveNoticeLine.h"
 #include "scenes/SideGames.h"
-#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
+#include "ui/BackKey.h"
+#include "ui/TapCatcher.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -602,26 +606,6 @@ std::vector<PanelSpec> modalPanels(const Build& b, HintsAndAutoFillManager& coun
     // clang-format on
 }
 
-// The power-up panel shows the one power-up being bought, and names it.
-class PowerUpChoice : public engine::Behaviour {
-public:
-    void onEnable() override {
-        Manager* m = Manager::instance.get();
-        GameObject* card = ui::modalCard(&gameObject());
-        if (!m || !card || m->hintClicked == m->autoFillClicked) return; // not one of them: both stay
-        const bool hint = m->hintClicked;
-        for (const char* name : {"HintIcon", "AutoIcon"})
-            if (GameObject* icon = card->findChild(name)) {
-                const bool mine = (std::string(name) == "HintIcon") == hint;
-                icon->setActive(mine);
-                icon->localPosition.x = 0;
-            }
-        if (engine::Text* t = ui::textOf(card->findChild("Message")))
-            t->text =
-                hint ? "Out of hints!\nGet one more for 200 coins." : "Out of auto-fills!\nGet one more for 200 coins.";
-    }
-};
-
 void wallpaperPreview(const Build& b) {
     GameObject* card = ui::modalCard(b.m.giftPanelWallpaper.get());
     const auto& walls = b.c.wallpapers;
@@ -696,7 +680,7 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     rewardedInterAdPanel(b);
     backKey(b);
     buildSoundManager(s, canvas);
-    ui::saveNotice(s, canvas);
+    buildSaveNotice(s, canvas);
     buildAdsManager(s, c.adsManager);
 }
 

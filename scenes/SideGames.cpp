@@ -10,13 +10,14 @@
 #include "modes/CardFacePicker.h"
 #include "modes/ColorFiller.h"
 #include "modes/ItemDragger.h"
+#include "modes/MarkUntilFilled.h"
 #include "modes/MatchItemHandler.h"
 #include "modes/cardScript.h"
 #include "modes/colorChangerHandler.h"
 #include "modes/disabler.h"
 #include "modes/memoryGameManager.h"
 #include "modes/timeScript.h"
-#include "scenes/UiKit.h"
+#include "ui/UiKit.h"
 
 namespace scenes {
 
@@ -122,18 +123,6 @@ DropBoardParts dropBoard(Scene& s, GameObject* root, const std::string& name) {
     p.board->setActive(false);
     return p;
 }
-
-// Shows a place's mark only while nothing has been put there.
-class MarkUntilFilled : public engine::Behaviour {
-public:
-    Ref<Image> filled;
-    Ref<GameObject> mark;
-    void update() override {
-        if (!filled || !mark) return;
-        const bool show = !filled->enabled();
-        if (mark->activeSelf() != show) mark->setActive(show);
-    }
-};
 
 // Entries share the drag area's origin and scale, as the drag clamp expects.
 GameObject* entry(Scene& s, GameObject* area, const std::string& name, bool first) {

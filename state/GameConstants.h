@@ -70,6 +70,7 @@ public:
     static StateField<int32_t> musicOn;
     static StateField<int32_t> soundOn;
     static StateField<int32_t> vibrationOn;
+    static StateField<int32_t> analyticsOn;
     static StateField<int32_t> firstTimeAds;
     static StateField<int32_t> firstTimeHint;
     static StateField<int32_t> currentLevel;
@@ -91,6 +92,12 @@ public:
     static void UpdateMusic(int val);
     static void UpdateSound(int val);
     static void UpdateVibration(int val);
+    // The settings' analytics switch: stores it and tells the analytics
+    // service, which records (and uploads) only while this is 1 and the player
+    // has accepted the consent dialog; 0 deletes what waits to be sent.
+    static void UpdateAnalytics(int val);
+    // Whether play events may be recorded now: the dialog accepted and the switch on.
+    static bool analyticsAllowed();
     static void unlockWallpaper(int index);
     static void unlockMusic(int index);
     static void selectWallpaper(int val);
@@ -107,6 +114,12 @@ public:
     // touch reloads it from the store. For tests and the harness.
     static void resetForNewRun();
     static bool loaded();
+    // Takes the stored fields again and tells the listeners: the save that
+    // could not be read at start has been read, with this session merged in.
+    static void reloadStored();
+
+private:
+    static void readStored();
 };
 
 template <class T>

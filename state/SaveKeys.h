@@ -20,6 +20,9 @@ inline constexpr const char* Game3x3x3No = "Game3x3x3No";
 inline constexpr const char* LevelNo = "levelNo";
 inline constexpr const char* LevelIntervals = "levelIntervels";
 inline constexpr const char* IsFirstTime = "IsFirstTime";
+// 0 once the player has switched analytics off in the settings (default 1):
+// play events are recorded only with this and "IsFirstTime" both 1.
+inline constexpr const char* Analytics = "analytics";
 // 1 once the reminder notifications have been scheduled (on the first pause).
 inline constexpr const char* IsFirstTime1 = "isFirstTime1";
 // Points paid by the reward of kind 0.

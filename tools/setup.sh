@@ -13,6 +13,9 @@ packages=(
   fonts-comfortaa xvfb xauth
   python3 clang-format
   dbus-daemon dbus-bin xdotool twm
+  libcurl4-openssl-dev zlib1g-dev
+  clickhouse-server clickhouse-client nginx openssl
+  git imagemagick
 )
 # Node may come from elsewhere than Debian; any npm on PATH will do.
 if ! command -v npm >/dev/null 2>&1; then

@@ -1,5 +1,7 @@
 #include "platform/sdl/AssetCheck.h"
 
+#include "platform/sdl/SdlAudio.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -36,16 +38,20 @@ public:
         Uint16 format = 0;
         if (Mix_QuerySpec(&frequency, &format, &channels) != 0) return;
         Mix_Init(MIX_INIT_OGG);
+        quietenSoundLibrary();
         if (open()) return;
         // A machine with a sound driver but no card (a server, a container)
         // still gets its sounds checked, on the silent driver; the hint is put
-        // back so the game's own audio tries the real device again.
+        // back so the game's own audio tries the real device again. Only an
+        // override beats a driver named in SDL_AUDIODRIVER.
         const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
         const std::string previous = hint ? hint : "";
         close();
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         open();
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, hint ? previous.c_str() : nullptr);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER); // back to the environment's
+        const char* now = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        if (hint && previous != (now ? now : "")) SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.c_str());
     }
     bool open() {
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {

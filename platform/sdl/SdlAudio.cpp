@@ -3,8 +3,17 @@
 #include "platform/sdl/SdlDraw.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <vector>
+
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#define PICTOLINK_QUIET_ALSA 1
+#endif
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -17,7 +26,70 @@ namespace {
 
 constexpr int kOneShotGroup = 1;
 
+#ifdef PICTOLINK_QUIET_ALSA
+// ALSA prints each step of a failed open on stderr ("ALSA lib confmisc.c:855:
+// (parse_card) cannot find card '0'" and a dozen more) when the machine has no
+// sound card. Its messages go to a handler of ours instead: those said while the
+// device opens are kept (SDL's device watcher may speak from its own thread) to
+// say why in our own line, the rest are dropped.
+std::mutex alsaMutex;
+std::vector<std::string> alsaMessages;
+bool alsaListening = false;
+
+void keepAlsaMessage(const char*, int, const char*, int, const char* fmt, ...) {
+    if (!fmt) return;
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    std::lock_guard lock(alsaMutex);
+    if (alsaListening && alsaMessages.size() < 64) alsaMessages.emplace_back(text);
+}
+
+// While the device opens, ALSA's messages are kept for why().
+struct AlsaListen {
+    AlsaListen() {
+        quietenSoundLibrary();
+        std::lock_guard lock(alsaMutex);
+        alsaMessages.clear();
+        alsaListening = true;
+    }
+    ~AlsaListen() {
+        std::lock_guard lock(alsaMutex);
+        alsaListening = false;
+    }
+    // " (no sound card)" when ALSA found none, else its last word, else nothing.
+    std::string why() const {
+        std::lock_guard lock(alsaMutex);
+        for (const std::string& m : alsaMessages)
+            if (m.find("find card") != std::string::npos || m.find("card index") != std::string::npos)
+                return " (no sound card)";
+        return alsaMessages.empty() ? std::string() : " (ALSA: " + alsaMessages.back() + ")";
+    }
+};
+#else
+struct AlsaListen {
+    std::string why() const { return {}; }
+};
+#endif
+
 } // namespace
+
+// SDL loads libasound itself when it tries ALSA; loaded first here, the same
+// library gets our handler. A machine without it has nothing to quieten.
+void quietenSoundLibrary() {
+#ifdef PICTOLINK_QUIET_ALSA
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(keepAlsaMessage);
+#endif
+}
 
 int mixerVolume(float volume) {
     if (!(volume > 0.0f)) return 0;
@@ -38,8 +110,9 @@ SdlAudio::~SdlAudio() {
 bool SdlAudio::init(const std::string& assetsRoot) {
     root_ = assetsRoot;
     if (open_) return true;
+    AlsaListen alsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        engine::Log::line(std::string("audio: no audio device, staying silent: ") + SDL_GetError());
+        engine::Log::line(std::string("audio: no audio device, staying silent: ") + SDL_GetError() + alsa.why());
         return false;
     }
     subsystem_ = true;
@@ -52,7 +125,7 @@ bool SdlAudio::init(const std::string& assetsRoot) {
     const int opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
 #endif
     if (opened != 0) {
-        engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError());
+        engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError() + alsa.why());
         Mix_Quit();
         // Without a device nothing may keep running for sound: SDL's audio
         // subsystem keeps a device-watching thread awake while it is up.

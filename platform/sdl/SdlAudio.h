@@ -15,6 +15,11 @@ namespace platform {
 // requests are clamped to it, negative or NaN ones are silent.
 int mixerVolume(float volume);
 
+// Keeps the ALSA library's own messages off stderr: a machine without a sound
+// card gets a dozen from every try to open a device. Call it before any try;
+// SdlAudio::init does, and says in its one line why sound stays off.
+void quietenSoundLibrary();
+
 class SdlAudio : public engine::AudioBackend {
 public:
     static constexpr int kMixerChannels = 48;

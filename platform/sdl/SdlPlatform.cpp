@@ -23,6 +23,18 @@ bool preferSoftwareRenderer() {
     return true;
 }
 
+std::string missingDisplay() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    if (const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER); driver && *driver) return {};
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = SDL_getenv(name); value && *value) return {};
+    return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset): run the game on a desktop, "
+           "without a window with --headless, or under a virtual display with xvfb-run make run";
+#else
+    return {};
+#endif
+}
+
 SdlPlatform::SdlPlatform() : start_(std::chrono::steady_clock::now()) {}
 
 SdlPlatform::~SdlPlatform() {
@@ -35,6 +47,9 @@ SdlPlatform::~SdlPlatform() {
 }
 
 bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
+    // Before SDL tries every video driver in turn, printing what each one lacks.
+    error = missingDisplay();
+    if (!error.empty()) return false;
     std::string root = options.assetsRoot.empty() ? std::string(PICTOLINK_SOURCE_DIR) : options.assetsRoot;
     FontFiles fonts;
     if (!locateFonts(root, fonts, error)) return false;

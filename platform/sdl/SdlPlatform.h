@@ -36,6 +36,12 @@ struct SdlOptions {
 // A renderer chosen through SDL_RENDER_DRIVER is left alone (false).
 bool preferSoftwareRenderer();
 
+// Empty where a window can open: a desktop session names its display in DISPLAY or
+// WAYLAND_DISPLAY, and a video driver chosen through SDL_VIDEODRIVER (or its hint)
+// is trusted.
+// Otherwise the one line that says there is no display and how to run the game.
+std::string missingDisplay();
+
 class SdlPlatform {
 public:
     SdlPlatform();
@@ -44,7 +50,8 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // Opens the window and renderer and finds the font. A missing audio device
-    // is not an error (sound stays silent); everything else fills error.
+    // is not an error (sound stays silent); everything else fills error, a
+    // missing display first of all (missingDisplay()).
     bool init(const SdlOptions& options, std::string& error);
 
     // Appends the events that arrived since the last call. Positions are in

@@ -1,225 +1,25 @@
 #include "platform/services/LocalAdNetwork.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "engine/Engine.h"
 #include "engine/MainThread.h"
-#include "engine/UI.h"
 
 namespace platform {
 
 using engine::AdFormat;
-using engine::Color;
-using engine::GameObject;
-using engine::Vec2;
 
-namespace {
-
-// The game's own colours, so an ad looks like part of it.
-constexpr Color kInk = Color::rgb255(61, 52, 89);
-constexpr Color kCard = Color::rgb255(255, 252, 245);
-constexpr Color kCardEdge = Color::rgb255(234, 224, 210);
-constexpr Color kBackdrop = Color::rgb255(34, 24, 62);
-constexpr Color kGold = Color::rgb255(255, 201, 40);
-constexpr Color kOrange = Color::rgb255(255, 146, 56);
-constexpr Color kOrangeDark = Color::rgb255(214, 102, 28);
-constexpr Color kGreen = Color::rgb255(88, 196, 112);
-constexpr Color kGreenDark = Color::rgb255(52, 150, 78);
-constexpr Color kGrey = Color::rgb255(150, 142, 170);
-constexpr Color kGreyDark = Color::rgb255(110, 102, 132);
-constexpr Color kTrack = Color::rgb255(222, 214, 236);
-constexpr Color kShade = {0.06f, 0.04f, 0.12f, 0.7f};
-constexpr Color kWhite = Color::white();
-
-engine::Scene& sceneOf(GameObject* g) { return *g->scene(); }
-
-GameObject* node(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
-    GameObject* g = sceneOf(parent).createObject(name, parent);
-    g->localPosition = {pos.x, pos.y, 0};
-    g->size = size;
-    return g;
-}
-
-GameObject* pic(GameObject* parent, const std::string& name, const std::string& picture, Vec2 pos, Vec2 size,
-                Color color, bool takesHits = false) {
-    GameObject* g = node(parent, name, pos, size);
-    auto* img = g->addComponent<engine::Image>();
-    img->picture = picture;
-    img->color = color;
-    img->raycastTarget = takesHits;
-    return g;
-}
-
-GameObject* text(GameObject* parent, const std::string& name, const std::string& value, Vec2 pos, Vec2 size,
-                 float fontSize, Color color, bool bold = true) {
-    GameObject* g = node(parent, name, pos, size);
-    auto* t = g->addComponent<engine::Text>();
-    t->text = value;
-    t->fontSize = fontSize;
-    t->color = color;
-    t->bold = bold;
-    return g;
-}
-
-GameObject* button(GameObject* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
-                   Color face, Color lip, std::function<void()> onClick, float fontSize = 48) {
-    GameObject* g = pic(parent, name, "#round:40", pos, size, lip, true);
-    pic(g, "Face", "#round:40", {0, 6}, {size.x, size.y - 6}, face);
-    pic(g, "Gloss", "#round:50", {0, size.y * 0.2f}, {size.x - size.y * 0.5f, size.y * 0.24f}, {1, 1, 1, 0.22f});
-    text(g, "Label", label, {0, 4}, {size.x - 30, size.y - 14}, fontSize, kWhite);
-    g->addComponent<engine::Button>()->addListener(std::move(onClick));
-    return g;
-}
-
-// The small yellow "Ad" tag every house ad carries.
-GameObject* adBadge(GameObject* parent, Vec2 pos, float scale) {
-    GameObject* b = pic(parent, "AdBadge", "#round:30", pos, {110 * scale, 62 * scale}, kGold);
-    text(b, "Label", "Ad", {0, 0}, {100 * scale, 56 * scale}, 38 * scale, kInk);
-    return b;
-}
-
-// Banner strips on the 1080-wide canvas: a standard banner is 320 x 50 points
-// on a 360-point-wide phone, three canvas units to the point.
-constexpr float kUnitsPerPoint = 3.0f;
-
-Vec2 bannerCentre(const HouseAdNetwork::Banner& b, Vec2 size) {
-    const float halfW = 540, halfH = 960;
-    float x = 0, y = 0;
-    switch (b.position) {
-    case engine::AdPosition::Top: y = halfH - size.y / 2; break;
-    case engine::AdPosition::Bottom: y = -halfH + size.y / 2; break;
-    case engine::AdPosition::TopLeft: x = -halfW + size.x / 2, y = halfH - size.y / 2; break;
-    case engine::AdPosition::TopRight: x = halfW - size.x / 2, y = halfH - size.y / 2; break;
-    case engine::AdPosition::BottomLeft: x = -halfW + size.x / 2, y = -halfH + size.y / 2; break;
-    case engine::AdPosition::BottomRight: x = halfW - size.x / 2, y = -halfH + size.y / 2; break;
-    case engine::AdPosition::Center: break;
-    }
-    return {x, y};
-}
-
-// One full-screen house ad: counts its time in real time (game time stands
-// still behind it), shows the close button when allowed, asks before an early
-// close of a rewarded ad and pays when the countdown has run out.
-class HouseAdScreen : public engine::Behaviour, public engine::BackHandler {
-public:
-    // The back key does what the close button does once it shows; before that
-    // the ad keeps it, so nothing behind the ad reacts.
-    bool onBack() override {
-        if (GameObject* c = closeButton.get(); c && c->activeInHierarchy())
-            if (auto* b = c->getComponent<engine::Button>()) b->click();
-        return true;
-    }
-
-    std::shared_ptr<HouseAdNetwork::Show> show;
-    HouseAdNetwork* network = nullptr;
-    double length = 5, closeDelay = 2;
-    engine::Reward reward;
-    engine::Ref<engine::Text> countdown, hint;
-    engine::Ref<engine::Image> progress;
-    engine::Ref<GameObject> closeButton, confirm, pill, action;
-
-    bool rewarded() const { return show->format != AdFormat::Interstitial; }
-
-    void update() override {
-        const double now = engine::Time::realtime;
-        if (last_ < 0) last_ = now;
-        const double dt = now - last_;
-        last_ = now;
-        if (confirm && confirm->activeSelf()) return; // the ad waits while the player decides
-        shown_ += dt;
-        if (!rewarded()) {
-            if (!closeShown_ && shown_ >= closeDelay) showClose(true);
-            return;
-        }
-        if (earned_) return;
-        const double left = std::max(0.0, length - shown_);
-        if (progress) progress->setFillAmount(static_cast<float>(std::min(1.0, shown_ / std::max(0.01, length))));
-        if (left <= 0) {
-            earned_ = true;
-            if (countdown) countdown->text = "Reward earned";
-            if (hint) hint->text = "Close the ad to go back to the game";
-            enableAction(true);
-            network->earnReward(show, reward);
-            return;
-        }
-        if (countdown) countdown->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
-    }
-
-    // The close button comes after its delay even on a still screen; a
-    // rewarded ad's bar and count move every frame until it pays.
-    double nextUpdateIn() const override {
-        if (confirm && confirm->activeSelf()) return kNoUpdateNeeded;
-        if (!rewarded()) return !closeShown_ ? std::max(0.0, closeDelay - shown_) : kNoUpdateNeeded;
-        return earned_ ? kNoUpdateNeeded : 0;
-    }
-
-    // The button is drawn from the start, all but clear, and only fades in:
-    // the screen then changes in place instead of gaining a piece, which the
-    // window's partial redraw handles best.
-    void showClose(bool on) {
-        closeShown_ = on;
-        GameObject* c = closeButton.get();
-        if (!c) return;
-        if (auto* img = c->getComponent<engine::Image>()) {
-            img->color.a = on ? 1.0f : 0.01f;
-            img->raycastTarget = on;
-        }
-        for (auto& child : c->children())
-            if (auto* t = child->getComponent<engine::Text>()) t->color.a = on ? 1.0f : 0.01f;
-    }
-    bool closeShown() const { return closeShown_; }
-
-    // The call to action ends the ad as the player expects of a house ad: an
-    // interstitial closes at once; a rewarded ad's button waits, dimmed, until
-    // the reward is earned, so it never costs the player the reward.
-    void enableAction(bool on) {
-        GameObject* a = action.get();
-        if (!a) return;
-        std::vector<engine::Image*> images{a->getComponent<engine::Image>()};
-        for (auto& child : a->children()) images.push_back(child->getComponent<engine::Image>());
-        if (actionAlpha_.empty())
-            for (auto* img : images) actionAlpha_.push_back(img ? img->color.a : 1.0f);
-        for (size_t i = 0; i < images.size(); ++i)
-            if (images[i]) images[i]->color.a = actionAlpha_[i] * (on ? 1.0f : 0.45f);
-        if (images[0]) images[0]->raycastTarget = on;
-    }
-    void onAction() {
-        if (rewarded() && !earned_) return;
-        finish();
-    }
-
-    void onClose() {
-        if (!closeShown_) return;
-        if (rewarded() && !earned_) {
-            if (confirm) confirm->setActive(true);
-            return;
-        }
-        finish();
-    }
-    void keepWatching() {
-        if (confirm) confirm->setActive(false);
-    }
-    void finish() {
-        if (finished_) return;
-        finished_ = true;
-        gameObject().setActive(false);
-        network->closeShow(show);
-    }
-
-private:
-    double last_ = -1, shown_ = 0;
-    bool earned_ = false, finished_ = false, closeShown_ = true;
-    std::vector<float> actionAlpha_; // the call to action's own alphas, before any dimming
-};
-
-} // namespace
-
-LocalAdNetwork::LocalAdNetwork(HouseAdSettings settings, Creatives creatives, uint64_t seed)
-    : settings_(std::move(settings)), creatives_(std::move(creatives)), random_(seed) {}
+LocalAdNetwork::LocalAdNetwork(HouseAdSettings settings, engine::AdPresenter* presenter, uint64_t seed)
+    : settings_(std::move(settings)),
+      presenter_(presenter),
+      random_(seed),
+      self_(std::make_shared<LocalAdNetwork*>(this)) {}
 
 LocalAdNetwork::~LocalAdNetwork() {
-    if (GameObject* r = root_.get()) engine::destroy(r);
+    self_.reset();
+    if (presenter_) {
+        presenter_->hideFullScreen();
+        presenter_->showBanners({});
+    }
 }
 
 std::string LocalAdNetwork::testUnit(AdFormat format) const {
@@ -246,168 +46,37 @@ void LocalAdNetwork::planLoad(AdFormat, const std::string& adUnit, std::function
         delay);
 }
 
-GameObject* LocalAdNetwork::overlay() {
-    if (GameObject* r = root_.get()) return r;
-    engine::Engine* e = engine::Engine::instance();
-    if (!e) return nullptr;
-    GameObject* r = e->persistentScene().createObject("HouseAds");
-    r->addComponent<engine::Canvas>();
-    r->size = {engine::Engine::kReferenceWidth, engine::Engine::kReferenceHeight};
-    root_ = r;
-    banners_ = node(r, "Banners", {0, 0}, {1080, 1920});
-    return r;
-}
-
-HouseAdCreative LocalAdNetwork::pick() {
-    std::vector<HouseAdCreative> all = creatives_ ? creatives_() : std::vector<HouseAdCreative>{};
-    if (all.empty()) return {"Pictolink", "Link the pictures that belong together", "", false, "Play now"};
-    return all[static_cast<size_t>(nextCreative_++) % all.size()];
-}
-
 bool LocalAdNetwork::present(const std::shared_ptr<Show>& show) {
     std::uniform_real_distribution<double> chance(0, 1);
     if (settings_.showFailureRate > 0 && chance(random_) < settings_.showFailureRate) return false;
-    GameObject* r = overlay();
-    if (!r) return false;
-    if (GameObject* old = screen_.get()) engine::destroy(old);
-    r->setAsLastSibling();
-
-    const HouseAdCreative c = pick();
-    const bool rewarded = show->format != AdFormat::Interstitial;
-    GameObject* s = pic(r, "FullScreen", "#rect", {0, 0}, {1080, 1920}, kBackdrop, true);
-    screen_ = s;
-    pic(s, "Glow", "#circle", {0, 260}, {1500, 1500}, {1, 1, 1, 0.05f});
-    auto* screen = s->addComponent<HouseAdScreen>();
-    screen->show = show;
-    screen->network = this;
-    screen->length = settings_.adLength;
-    screen->closeDelay = settings_.interstitialCloseDelay;
-    screen->reward = {settings_.rewardType, settings_.rewardAmount};
-
-    // Top bar: the tag, the test mark, the countdown and the close button.
-    adBadge(s, {-440, 860}, 1.2f);
-    if (show->testAd) {
-        GameObject* t = pic(s, "TestAd", "#round:40", {-200, 860}, {260, 74}, {1, 1, 1, 0.16f});
-        text(t, "Label", "Test ad", {0, 0}, {240, 64}, 36, kWhite);
-    }
-    if (rewarded) {
-        GameObject* p = pic(s, "Countdown", "#round:50", {230, 860}, {340, 84}, {0, 0, 0, 0.35f});
-        screen->pill = p;
-        screen->countdown =
-            text(p, "Label", "Reward in " + std::to_string(static_cast<int>(std::ceil(settings_.adLength))) + " s",
-                 {0, 0}, {320, 70}, 38, kWhite)
-                ->getComponent<engine::Text>();
-    }
-    engine::Ref<HouseAdScreen> self(screen);
-    GameObject* close = pic(s, "Close", "#circle", {458, 860}, {104, 104}, kWhite, true);
-    text(close, "Label", "\xC3\x97", {0, 4}, {90, 90}, 76, kInk); // a multiplication sign
-    close->addComponent<engine::Button>()->addListener([self] {
-        if (self) self->onClose();
-    });
-    screen->closeButton = close;
-    if (!rewarded && settings_.interstitialCloseDelay > 0) screen->showClose(false);
-
-    // The creative on a card of the game's own style.
-    // A wallpaper needs the taller card; an icon ad is a little shorter.
-    const float cardH = c.widePicture ? 1340 : 1200;
-    GameObject* card = pic(s, "Card", "#round:6", {0, c.widePicture ? 10.0f : 40.0f}, {940, cardH}, kCardEdge, true);
-    GameObject* face = pic(card, "Face", "#round:6", {0, 8}, {940, cardH - 8}, kCard);
-    if (!c.picture.empty()) {
-        if (c.widePicture) {
-            GameObject* frame = pic(face, "PictureFrame", "#round:8", {0, 250}, {470, 800}, kCardEdge);
-            pic(frame, "Picture", c.picture, {0, 0}, {446, 776}, kWhite);
-        } else {
-            pic(face, "Halo", "#circle", {0, 250}, {620, 620}, Color::rgb255(255, 238, 208));
-            pic(face, "Picture", c.picture, {0, 250}, {430, 430}, kWhite);
-        }
-    }
-    // A wallpaper fills the card's top; an icon leaves room to bring the words up.
-    const float wordsY = c.widePicture ? -250 : -150;
-    text(face, "Headline", c.headline, {0, wordsY}, {840, 100}, 66, kInk);
-    text(face, "Body", c.body, {0, wordsY - 100}, {820, 100}, 40, kGreyDark, false);
-    screen->action = button(
-        face, "Action", c.action, {0, wordsY - 270}, {620, 140}, kOrange, kOrangeDark,
-        [self] {
-            if (self) self->onAction();
-        },
-        52);
-    if (rewarded) screen->enableAction(false);
-    adBadge(face, {-400, cardH / 2 - 60}, 0.9f);
-
-    if (rewarded) {
-        GameObject* bar = pic(s, "Progress", "#round:50", {0, -800}, {900, 40}, {1, 1, 1, 0.18f});
-        GameObject* fill = pic(bar, "Fill", "#round:50", {0, 0}, {890, 30}, kGold);
-        auto* img = fill->getComponent<engine::Image>();
-        img->fillMethod = engine::Image::Fill::Horizontal;
-        img->setFillAmount(0);
-        screen->progress = img;
-        screen->hint =
-            text(s, "Hint", "Watch to the end to get your reward", {0, -870}, {900, 60}, 34, {1, 1, 1, 0.8f}, false)
-                ->getComponent<engine::Text>();
-
-        // Asked before an early close: the reward is lost.
-        GameObject* ask = pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, kShade, true);
-        GameObject* box = pic(ask, "Card", "#round:10", {0, 0}, {860, 620}, kCardEdge, true);
-        GameObject* boxFace = pic(box, "Face", "#round:10", {0, 8}, {860, 612}, kCard);
-        text(boxFace, "Question", "Close the ad? You will not get the reward.", {0, 130}, {760, 220}, 54, kInk);
-        button(boxFace, "KeepWatching", "Keep watching", {0, -80}, {560, 120}, kGreen, kGreenDark, [self] {
-            if (self) self->keepWatching();
-        });
-        button(
-            boxFace, "CloseAd", "Close ad", {0, -220}, {560, 110}, kGrey, kGreyDark,
-            [self] {
-                if (self) self->finish();
-            },
-            44);
-        ask->setActive(false);
-        screen->confirm = ask;
-    }
-    (void)kTrack;
-    return true;
+    if (!presenter_) return false;
+    engine::AdShowing ad;
+    ad.format = show->format;
+    ad.testAd = show->testAd;
+    ad.length = settings_.adLength;
+    ad.closeDelay = settings_.interstitialCloseDelay;
+    std::weak_ptr<LocalAdNetwork*> self = self_;
+    const engine::Reward reward{settings_.rewardType, settings_.rewardAmount};
+    ad.earned = [self, show, reward] {
+        if (auto net = self.lock()) (*net)->earnReward(show, reward);
+    };
+    // However it ended, the show closes; what it paid was settled by `earned`.
+    ad.closed = [self, show](engine::AdOutcome) {
+        if (auto net = self.lock()) (*net)->closeShow(show);
+    };
+    return presenter_->showFullScreen(ad);
 }
 
 void LocalAdNetwork::dismissed(const std::shared_ptr<Show>&) {
-    if (GameObject* s = screen_.get()) engine::destroy(s);
-    screen_.reset();
+    if (presenter_) presenter_->hideFullScreen();
 }
 
 void LocalAdNetwork::bannersChanged() {
-    GameObject* r = overlay();
-    if (!r) return;
-    GameObject* holder = banners_.get();
-    if (!holder) return;
-    std::vector<GameObject*> old;
-    for (auto& child : holder->children()) old.push_back(child.get());
-    for (GameObject* g : old) engine::destroy(g);
-    int n = 0;
-    for (const Banner& b : banners()) {
-        if (!b.visible()) continue;
-        const Vec2 size{b.size.width * kUnitsPerPoint, b.size.height * kUnitsPerPoint};
-        const Vec2 at = bannerCentre(b, size);
-        const HouseAdCreative c = pick();
-        GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, kCardEdge, true);
-        GameObject* face = pic(strip, "Face", "#round:12", {0, 3}, {size.x - 6, size.y - 6}, kCard);
-        const float h = size.y;
-        const bool tall = size.y > 400; // a medium rectangle has room to stack
-        if (tall) {
-            if (!c.picture.empty()) pic(face, "Picture", c.picture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, kWhite);
-            text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, kInk);
-            button(
-                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, kOrange, kOrangeDark, [] {}, 38);
-        } else {
-            if (!c.picture.empty())
-                pic(face, "Picture", c.picture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, kWhite);
-            text(face, "Headline", c.headline, {-size.x * 0.06f, h * 0.16f}, {size.x * 0.52f, h * 0.4f}, h * 0.26f,
-                 kInk);
-            text(face, "Body", b.testAd ? "Test ad" : c.body, {-size.x * 0.06f, -h * 0.2f}, {size.x * 0.52f, h * 0.34f},
-                 h * 0.17f, kGreyDark, false);
-            button(
-                face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, kOrange,
-                kOrangeDark, [] {}, h * 0.18f);
-        }
-        if (tall && b.testAd) text(face, "TestAd", "Test ad", {0, h / 2 - 90}, {300, 50}, 34, kGreyDark, false);
-        adBadge(face, {-size.x / 2 + 44, h / 2 - 26}, 0.62f);
-    }
+    if (!presenter_) return;
+    std::vector<engine::AdBannerSlot> shown;
+    for (const Banner& b : banners())
+        if (b.visible()) shown.push_back({b.size, b.position, b.testAd});
+    presenter_->showBanners(shown);
 }
 
 } // namespace platform

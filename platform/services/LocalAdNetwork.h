@@ -1,16 +1,16 @@
 #pragma once
 // The desktop build's ad network: house ads for the game's own shop items and
-// side games, drawn in the window over everything else and marked "Ad". Loads
-// take a random time within the settings' range and fill at the settings' rate;
-// a shown ad may fail to show at the settings' rate. Rewarded ads count down
-// their length and pay only when the countdown has run out.
-#include <functional>
+// side games. Loads take a random time within the settings' range and fill at
+// the settings' rate; a shown ad may fail to show at the settings' rate.
+// Rewarded ads run the settings' length and pay only when it has run out.
+// What the player sees is the presenter's (engine::AdPresenter); without one,
+// every show fails to show and banners stay off screen.
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "engine/Core.h"
+#include "engine/Ads.h"
 #include "platform/services/HouseAdNetwork.h"
 
 namespace platform {
@@ -26,19 +26,10 @@ struct HouseAdSettings {
     std::map<engine::AdFormat, std::string> testUnits;
 };
 
-// What a house ad shows: built from the game's own material by the app.
-struct HouseAdCreative {
-    std::string headline;
-    std::string body;
-    std::string picture;      // a picture name of the game
-    bool widePicture = false; // a wallpaper: fills the card's top instead of sitting as an icon
-    std::string action;       // the call to action on its button
-};
-
 class LocalAdNetwork : public HouseAdNetwork {
 public:
-    using Creatives = std::function<std::vector<HouseAdCreative>()>;
-    LocalAdNetwork(HouseAdSettings settings, Creatives creatives, uint64_t seed);
+    // The presenter must outlive the network.
+    LocalAdNetwork(HouseAdSettings settings, engine::AdPresenter* presenter, uint64_t seed);
     ~LocalAdNetwork() override;
 
     std::string testUnit(engine::AdFormat format) const override;
@@ -52,14 +43,12 @@ protected:
     void bannersChanged() override;
 
 private:
-    engine::GameObject* overlay(); // the root drawn over everything, made on first use
-    HouseAdCreative pick();
-
     HouseAdSettings settings_;
-    Creatives creatives_;
+    engine::AdPresenter* presenter_;
     std::mt19937_64 random_;
-    int nextCreative_ = 0;
-    engine::Ref<engine::GameObject> root_, banners_, screen_;
+    // Held by the network, seen weakly by the presenter's callbacks: an ad on
+    // screen after the network has gone reports to no one.
+    std::shared_ptr<LocalAdNetwork*> self_;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "MemoryStore.h"
 
+#include "ValueRanges.h"
+
 namespace platform {
 
 int32_t MemoryStore::getInt(const std::string& key, int32_t defaultValue) {
@@ -27,6 +29,8 @@ std::set<std::string> MemoryStore::stepOf(const std::string& key) const {
         if (it->count(key)) return *it;
     return {};
 }
+
+void MemoryStore::setRules(engine::SaveRules rules) { bringIntoRange(values_, rules); }
 
 bool MemoryStore::hasKey(const std::string& key) { return values_.count(key) != 0; }
 

@@ -18,6 +18,8 @@ public:
     void setInts(const engine::KeyValues& values) override;
     bool hasKey(const std::string& key) override;
     std::string saveProblem() const override { return problem_; }
+    // Brings the values held into range, as a save's are at load; no merging.
+    void setRules(engine::SaveRules rules) override;
 
     const std::map<std::string, int32_t>& values() const { return values_; }
     // Number of write steps (setInt or setInts calls) so far.

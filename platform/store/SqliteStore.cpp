@@ -3,19 +3,23 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "SqliteUtil.h"
+#include "ValueRanges.h"
 
 namespace fs = std::filesystem;
 
@@ -206,8 +210,11 @@ void precheck(const std::string& path, Opened& o) {
     if (got < 16 || std::memcmp(header, magic, sizeof magic) != 0) unusable(o, "file is not a database");
 }
 
-// Lists our tables that exist and checks their columns; false with the
-// verdict set when something is wrong.
+// Lists the tables that exist and checks that kv, where present, can be read
+// and written: a key column that is the primary key and an integer value
+// column. A newer version's extra columns and tables are kept and left alone;
+// a table of ours in another shape is only said, since the kv table holds
+// the progress.
 bool checkSchema(sqlite3* db, Opened& o, std::vector<std::string>& present) {
     {
         Statement list(
@@ -235,32 +242,39 @@ bool checkSchema(sqlite3* db, Opened& o, std::vector<std::string>& present) {
             return false;
         }
         sqlite3_bind_text(info.get(), 1, table.name, -1, SQLITE_STATIC);
-        size_t index = 0;
+        std::vector<bool> found(table.columns.size(), false);
+        int keyParts = 0;
+        std::string wrong;
         int rc;
         while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-            if (index >= table.columns.size()) {
-                unusable(o, std::string("table ") + table.name + " has extra columns");
-                return false;
+            const std::string name = columnText(info.get(), 0);
+            const bool primaryKey = sqlite3_column_int(info.get(), 3) != 0;
+            keyParts += primaryKey ? 1 : 0;
+            for (size_t i = 0; i < table.columns.size(); ++i) {
+                const Column& want = table.columns[i];
+                if (name != want.name) continue;
+                found[i] = true;
+                const bool notNull = sqlite3_column_int(info.get(), 2) != 0;
+                if (!sameNoCase(columnText(info.get(), 1), want.type) || (want.notNull && !notNull) ||
+                    primaryKey != want.primaryKey) {
+                    wrong = std::string("column ") + want.name + " is not " + want.type;
+                }
             }
-            const Column& want = table.columns[index];
-            bool notNull = sqlite3_column_int(info.get(), 2) != 0;
-            bool primaryKey = sqlite3_column_int(info.get(), 3) != 0;
-            if (columnText(info.get(), 0) != want.name || !sameNoCase(columnText(info.get(), 1), want.type) ||
-                (want.notNull && !notNull) || primaryKey != want.primaryKey) {
-                unusable(o, std::string("table ") + table.name + " column " + std::to_string(index + 1) + " is not " +
-                                want.name + " " + want.type);
-                return false;
-            }
-            ++index;
         }
         if (rc != SQLITE_DONE) {
             failWith(o, db, rc);
             return false;
         }
-        if (index != table.columns.size()) {
-            unusable(o, std::string("table ") + table.name + " lacks columns");
+        for (size_t i = 0; i < found.size() && wrong.empty(); ++i)
+            if (!found[i]) wrong = std::string("it lacks column ") + table.columns[i].name;
+        if (wrong.empty() && keyParts != 1) wrong = "its primary key is not one column";
+        if (wrong.empty()) continue;
+        if (std::string(table.name) == "kv") {
+            unusable(o, "table kv: " + wrong);
             return false;
         }
+        engine::Log::line(std::string("save store: table ") + table.name + " is in another shape (" + wrong +
+                          "); it is kept as it is and not used");
     }
     if (!anyOurs && !present.empty()) {
         unusable(o, "database holds other tables and no save data");
@@ -431,6 +445,78 @@ bool keepsConnection(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL;
 }
 
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+using Rows = std::map<std::string, int32_t>;
+
+// What a failed try on the save says, for the player and for the log.
+struct Failure {
+    int code = SQLITE_OK;
+    std::string detail;
+};
+
+Failure failureOf(sqlite3* db, int rc) {
+    Failure f;
+    f.code = sqlite3_extended_errcode(db);
+    if (f.code == SQLITE_OK) f.code = rc;
+    f.detail = oneLine(sqlite3_errmsg(db));
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return f;
+}
+
+bool upsert(sqlite3* db, const Rows& rows, Failure& failure) {
+    Statement statement(db,
+                        "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (!statement) {
+        failure = failureOf(db, SQLITE_ERROR);
+        return false;
+    }
+    for (const auto& [key, value] : rows) {
+        sqlite3_bind_text(statement.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement.get(), 2, value);
+        const int rc = sqlite3_step(statement.get());
+        sqlite3_reset(statement.get());
+        if (rc != SQLITE_DONE) {
+            failure = failureOf(db, rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores rows in one transaction, waiting up to waitMs for a lock held elsewhere.
+bool writeRows(sqlite3* db, const Rows& rows, int waitMs, Failure& failure) {
+    sqlite3_busy_timeout(db, waitMs);
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bool ok = rc == SQLITE_OK;
+    if (!ok) failure = failureOf(db, rc);
+    if (ok) ok = upsert(db, rows, failure);
+    if (ok) {
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        ok = rc == SQLITE_OK;
+        if (!ok) failure = failureOf(db, rc);
+    }
+    return ok;
+}
+
+int32_t mergedValue(engine::MergeRule rule, const int32_t* stored, int32_t base, int32_t latest) {
+    if (stored == nullptr) return latest;
+    switch (rule) {
+    case engine::MergeRule::Higher: return std::max(*stored, latest);
+    case engine::MergeRule::Change: {
+        const int64_t sum = int64_t{*stored} + (int64_t{latest} - base);
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
+    case engine::MergeRule::Latest: break;
+    }
+    return latest;
+}
+
 } // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* note) {
@@ -492,6 +578,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     switch (opened.verdict) {
     case Verdict::Ok:
         store->db_ = std::move(opened.db);
+        sqlite3_busy_timeout(store->db_.get(), options.sharedBusyMs);
         store->values_ = std::move(opened.rows);
         store->loaded_ = true;
         break;
@@ -507,20 +594,60 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
         if (out.empty()) {
             out = "save store: " + path + " cannot be used right now (" + oneLine(opened.problem) +
                   "); it is kept as it is, " +
-                  (opened.read ? "playing on with the progress read from it" : "playing on in memory");
+                  (opened.read ? "playing on with the progress read from it"
+                               : "playing on in memory; what this session changes joins the save once it can be "
+                                 "read");
         }
         break;
     }
     return store;
 }
 
-SqliteStore::SqliteStore(std::string path, Options options) : path_(std::move(path)), options_(std::move(options)) {}
+struct SqliteStore::Writer {
+    mutable std::mutex mutex;
+    std::condition_variable wake;         // the writer thread waits here
+    mutable std::condition_variable done; // waitUntilSaved waits here
+    std::chrono::steady_clock::time_point retryAt{};
+    bool stop = false;
+    std::thread thread;
+};
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::SqliteStore(std::string path, Options options)
+    : path_(std::move(path)), options_(std::move(options)), writer_(std::make_unique<Writer>()) {}
+
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        writer_->stop = true;
+    }
+    writer_->wake.notify_all();
+    if (writer_->thread.joinable()) writer_->thread.join();
+    // The last try may wait: the game is ending, no frame is left to keep.
+    if (!loaded_) {
+        if (!journalBase_.empty()) mergeJournal(options_.busyTimeoutMs, false);
+        return;
+    }
+    if (pending_.empty()) return;
+    if (!db_) {
+        Opened opened = openSave(path_, options_);
+        if (opened.verdict == Verdict::Ok) db_ = std::move(opened.db);
+    }
+    Failure failure;
+    if (db_ && writeRows(db_.get(), pending_, options_.busyTimeoutMs, failure)) {
+        if (!reason_.empty())
+            engine::Log::failure("save store: saving to " + path_ + " works again at exit; nothing was lost");
+        return;
+    }
+    engine::Log::failure("save store: " + std::to_string(pending_.size()) + " values could not be saved to " + path_ +
+                         " before the game ended" + (failure.detail.empty() ? "" : ": " + failure.detail));
+}
 
 int32_t SqliteStore::getInt(const std::string& key, int32_t defaultValue) {
     auto it = values_.find(key);
-    return it == values_.end() ? defaultValue : it->second;
+    if (it != values_.end()) return it->second;
+    // What the game takes for an absent key is what its next write builds on.
+    if (!loaded_) lastDefault_[key] = defaultValue;
+    return defaultValue;
 }
 
 bool SqliteStore::hasKey(const std::string& key) { return values_.count(key) != 0; }
@@ -528,80 +655,263 @@ bool SqliteStore::hasKey(const std::string& key) { return values_.count(key) != 
 void SqliteStore::setInt(const std::string& key, int32_t value) { setInts({{key, value}}); }
 
 void SqliteStore::setInts(const engine::KeyValues& values) {
-    for (const engine::KeyValue& kv : values) {
-        values_[kv.key] = kv.value;
-        pending_[kv.key] = kv.value;
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        for (const engine::KeyValue& kv : values) {
+            if (!loaded_ && !journalBase_.count(kv.key)) {
+                auto seen = values_.find(kv.key);
+                auto assumed = lastDefault_.find(kv.key);
+                journalBase_[kv.key] = seen != values_.end()           ? seen->second
+                                       : assumed != lastDefault_.end() ? assumed->second
+                                                                       : 0;
+            }
+            values_[kv.key] = kv.value;
+            pending_[kv.key] = kv.value;
+        }
     }
-    flush();
+    tryNow();
 }
 
 std::string SqliteStore::saveProblem() const {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
     return reason_.empty() ? std::string() : "Your progress can't be saved right now: " + reason_;
 }
 
+bool SqliteStore::saved() const {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    return pending_.empty() && inflight_.empty();
+}
+
+size_t SqliteStore::unsavedCount() const {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    size_t count = inflight_.size();
+    for (const auto& entry : pending_) count += inflight_.count(entry.first) ? 0 : 1;
+    return count;
+}
+
+bool SqliteStore::waitUntilSaved(int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(writer_->mutex);
+    return writer_->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return pending_.empty() && inflight_.empty(); });
+}
+
+void SqliteStore::setRules(engine::SaveRules rules) {
+    rules_ = std::move(rules);
+    bringIntoRange(values_, rules_);
+}
+
+// Called with the mutex held.
 void SqliteStore::setProblem(const std::string& reason, const std::string& detail) {
     ++failedWrites_;
     if (reason == reason_ && detail == detail_) return;
     reason_ = reason;
     detail_ = detail;
     engine::Log::failure("save store: cannot save to " + path_ + ": " + detail + "; " +
-                         std::to_string(pending_.size()) + " values kept in memory and retried with the next change");
+                         std::to_string(pending_.size() + inflight_.size()) +
+                         " values kept in memory and retried until they get through");
 }
 
-bool SqliteStore::reconnect() {
-    Opened opened = openSave(path_, options_);
-    if (opened.verdict != Verdict::Ok) {
-        setProblem(opened.verdict == Verdict::Unavailable ? reasonFor(opened.code) : reason_, oneLine(opened.problem));
-        return false;
-    }
-    if (!loaded_ && !opened.rows.empty()) {
-        // The save holds progress this run never saw; it wins over ours.
-        setProblem(reason_, "the save became readable but holds progress this run did not load; left untouched");
-        return false;
-    }
-    loaded_ = true;
-    db_ = std::move(opened.db);
-    return true;
+// Called with the mutex held, after a commit that left nothing unsaved.
+void SqliteStore::clearProblem() {
+    if (reason_.empty()) return;
+    engine::Log::failure("save store: saving to " + path_ + " works again after " + std::to_string(failedWrites_) +
+                         " failed attempts; nothing was lost");
+    reason_.clear();
+    detail_.clear();
+    failedWrites_ = 0;
 }
 
-bool SqliteStore::flush() {
-    if (pending_.empty()) return true;
-    if (!db_ && !reconnect()) return false;
-    sqlite3* db = db_.get();
-    auto fail = [&](int rc) {
-        int code = sqlite3_extended_errcode(db);
-        if (code == SQLITE_OK) code = rc;
-        std::string detail = oneLine(sqlite3_errmsg(db));
-        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (!keepsConnection(code)) db_.reset();
-        setProblem(reasonFor(code), detail);
-        return false;
-    };
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
+void SqliteStore::startWriter() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // One thread on the page: the next change and the page's own sync retry.
+    return;
+#else
+    if (!writer_->thread.joinable()) writer_->thread = std::thread([this] { writerLoop(); });
+#endif
+}
+
+void SqliteStore::tryNow() {
+    if (!loaded_) {
+        mergeJournal(0, true);
+        return;
+    }
+    Rows batch;
     {
-        Statement upsert(db,
-                         "INSERT INTO kv(key, value) VALUES(?1, ?2) "
-                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        if (!upsert) return fail(SQLITE_ERROR);
-        for (const auto& [key, value] : pending_) {
-            sqlite3_bind_text(upsert.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(upsert.get(), 2, value);
-            rc = sqlite3_step(upsert.get());
-            sqlite3_reset(upsert.get());
-            if (rc != SQLITE_DONE) return fail(rc);
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        // The writer thread has it in hand; it takes what came since as soon as it is done.
+        if (committing_ || pending_.empty()) return;
+        batch.swap(pending_);
+        inflight_ = batch;
+        committing_ = true;
+    }
+    Options noWait = options_;
+    noWait.busyTimeoutMs = 0;
+    Failure failure;
+    bool connected = db_ != nullptr;
+    if (!connected) {
+        Opened opened = openSave(path_, noWait);
+        connected = opened.verdict == Verdict::Ok;
+        if (connected) {
+            db_ = std::move(opened.db);
+        } else {
+            failure.code = opened.verdict == Verdict::Unavailable ? opened.code : SQLITE_CANTOPEN;
+            failure.detail = oneLine(opened.problem);
         }
     }
-    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    pending_.clear();
-    if (!reason_.empty()) {
-        engine::Log::failure("save store: saving to " + path_ + " works again after " + std::to_string(failedWrites_) +
-                             " failed attempts; nothing was lost");
+    // Never a wait on the game's thread: a lock held elsewhere fails at once.
+    const bool ok = connected && writeRows(db_.get(), batch, 0, failure);
+    if (db_) sqlite3_busy_timeout(db_.get(), options_.sharedBusyMs);
+    if (!ok && connected && !keepsConnection(failure.code)) db_.reset();
+
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    committing_ = false;
+    inflight_.clear();
+    if (ok) {
+        if (pending_.empty()) clearProblem();
+        writer_->done.notify_all();
+        return;
+    }
+    for (auto& [key, value] : batch) pending_.emplace(key, value); // a newer value stays
+    // A lock is normal for a moment: the writer thread waits it out, and only a
+    // wait that fails there tells the player.
+    if (isBusy(failure.code)) {
+        writer_->retryAt = std::chrono::steady_clock::now();
+    } else {
+        setProblem(reasonFor(failure.code), failure.detail);
+        writer_->retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.retryDelayMs);
+    }
+    startWriter();
+    writer_->wake.notify_all();
+}
+
+void SqliteStore::writerLoop() {
+    SaveDatabase connection; // the writer thread's own
+    std::unique_lock<std::mutex> lock(writer_->mutex);
+    for (;;) {
+        if (writer_->stop) return;
+        if (!loaded_ || committing_ || pending_.empty()) {
+            writer_->wake.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < writer_->retryAt) {
+            writer_->wake.wait_until(lock, writer_->retryAt);
+            continue;
+        }
+        Rows batch;
+        batch.swap(pending_);
+        inflight_ = batch;
+        committing_ = true;
+        lock.unlock();
+
+        Failure failure;
+        if (!connection) {
+            Opened opened = openSave(path_, options_);
+            if (opened.verdict == Verdict::Ok) {
+                connection = std::move(opened.db);
+            } else {
+                failure.code = opened.verdict == Verdict::Unavailable ? opened.code : SQLITE_CANTOPEN;
+                failure.detail = oneLine(opened.problem);
+            }
+        }
+        const bool ok = connection && writeRows(connection.get(), batch, options_.busyTimeoutMs, failure);
+        if (!ok && connection && !keepsConnection(failure.code)) connection.reset();
+
+        lock.lock();
+        committing_ = false;
+        inflight_.clear();
+        if (ok) {
+            if (pending_.empty()) clearProblem();
+            writer_->done.notify_all();
+            continue;
+        }
+        for (auto& [key, value] : batch) pending_.emplace(key, value);
+        setProblem(reasonFor(failure.code), failure.detail);
+        writer_->retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.retryDelayMs);
+    }
+}
+
+// The session could not read the save at open. Once it can be read and
+// written, what the session changed joins what the save holds, in the same
+// transaction that reads it: by each key's rule, so that coins earned or spent
+// are added to the stored balance, the higher level and every unlock are kept,
+// and nothing stored is written over unseen.
+bool SqliteStore::mergeJournal(int waitMs, bool tellGame) {
+    Options options = options_;
+    options.busyTimeoutMs = waitMs;
+    if (!db_) {
+        Opened opened = openSave(path_, options);
+        if (opened.verdict != Verdict::Ok) {
+            std::lock_guard<std::mutex> lock(writer_->mutex);
+            setProblem(opened.verdict == Verdict::Unavailable ? reasonFor(opened.code) : reason_,
+                       oneLine(opened.problem));
+            return false;
+        }
+        db_ = std::move(opened.db);
+    }
+    sqlite3* db = db_.get();
+    Failure failure;
+    Opened read;
+    Rows merged;
+    bool ok = true;
+    sqlite3_busy_timeout(db, waitMs);
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        failure = failureOf(db, rc);
+        ok = false;
+    }
+    if (ok && !readRows(db, read)) {
+        failure = failureOf(db, SQLITE_ERROR);
+        if (failure.detail.empty()) failure.detail = oneLine(read.problem);
+        ok = false;
+    }
+    if (ok && !rules_.merge && !read.rows.empty()) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        setProblem(reason_, "the save became readable but holds progress this run did not load; left untouched");
+        sqlite3_busy_timeout(db, options_.sharedBusyMs);
+        return false;
+    }
+    if (ok) {
+        for (auto& [key, value] : read.rows)
+            if (rules_.valid) value = rules_.valid(key, value);
+        for (const auto& [key, base] : journalBase_) {
+            auto stored = read.rows.find(key);
+            const engine::MergeRule rule = rules_.merge ? rules_.merge(key) : engine::MergeRule::Latest;
+            int32_t value =
+                mergedValue(rule, stored == read.rows.end() ? nullptr : &stored->second, base, values_.at(key));
+            merged[key] = rules_.valid ? rules_.valid(key, value) : value;
+        }
+        ok = upsert(db, merged, failure);
+    }
+    if (ok) {
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        ok = rc == SQLITE_OK;
+        if (!ok) failure = failureOf(db, rc);
+    }
+    sqlite3_busy_timeout(db, options_.sharedBusyMs);
+    if (!ok) {
+        if (!keepsConnection(failure.code)) db_.reset();
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        setProblem(reasonFor(failure.code), failure.detail);
+        return false;
+    }
+    const size_t count = merged.size();
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        values_ = std::move(read.rows);
+        for (auto& [key, value] : merged) values_[key] = value;
+        journalBase_.clear();
+        lastDefault_.clear();
+        pending_.clear();
+        loaded_ = true;
+        engine::Log::failure("save store: " + path_ + " can be read again; merged the " + std::to_string(count) +
+                             " values this session changed into it");
         reason_.clear();
         detail_.clear();
         failedWrites_ = 0;
+        writer_->done.notify_all();
     }
+    if (tellGame && rules_.reloaded) rules_.reloaded();
     return true;
 }
 

@@ -11,4 +11,7 @@ int pictolink_web_memory_mb();
 int pictolink_web_online();
 // 0 shown; 1 no Notification interface; 2 not allowed; 3 refused.
 int pictolink_web_notify(const char* title, const char* text, const char* iconPath);
+// Posts a batch of play events (JSON lines) to url; the page answers through
+// pictolink_web_post_done(id, status), status 0 when no answer came.
+void pictolink_web_post(int id, const char* url, const char* token, const char* body, int size);
 }

@@ -1,6 +1,6 @@
 // The ad network layer: events on the main thread between frames, the scripted
 // network's loads and shows, the cover a full-screen ad puts over the game, and
-// the house ads drawn in the window.
+// what the house-ad network hands its presenter.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,20 +20,6 @@ using testing_support::Harness;
 using testing_support::ScriptedAdNetwork;
 
 namespace {
-
-// Every text drawn under an object, for looking at what the player sees.
-void texts(const engine::GameObject& g, std::vector<std::string>& out) {
-    if (!g.activeInHierarchy()) return;
-    if (auto* t = g.getComponent<engine::Text>()) out.push_back(t->text);
-    for (auto& c : g.children()) texts(*c, out);
-}
-
-bool shows(const engine::GameObject* g, const std::string& text) {
-    if (!g) return false;
-    std::vector<std::string> all;
-    texts(*g, all);
-    return std::find(all.begin(), all.end(), text) != all.end();
-}
 
 // Records what the app hears while an ad covers it.
 struct AppEvents : engine::Behaviour {
@@ -172,31 +158,39 @@ TEST_F(ScriptedNetworkTest, EventsOfADestroyedAdAreDropped) {
     EXPECT_FALSE(loaded);
 }
 
-// ---------------------------------------------------------------- house ads in the window
+// ---------------------------------------------------------------- the house-ad network and its presenter
 
-class HouseAdsTest : public ::testing::Test {
+// Takes what the network hands its presenter; the test plays the player's part.
+struct RecordingPresenter : engine::AdPresenter {
+    bool refuse = false;
+    std::vector<engine::AdShowing> shown;
+    int hidden = 0;
+    std::vector<engine::AdBannerSlot> banners;
+    bool showFullScreen(const engine::AdShowing& ad) override {
+        if (refuse) return false;
+        shown.push_back(ad);
+        return true;
+    }
+    void hideFullScreen() override { ++hidden; }
+    void showBanners(const std::vector<engine::AdBannerSlot>& now) override { banners = now; }
+};
+
+class HouseNetworkTest : public ::testing::Test {
 protected:
-    Harness h{1, 540, 960};
-    std::unique_ptr<platform::LocalAdNetwork> net;
-
-    void SetUp() override {
+    Harness h;
+    RecordingPresenter presenter;
+    platform::HouseAdSettings settings = [] {
         platform::HouseAdSettings s;
         s.latencyMin = s.latencyMax = 0.2;
-        s.testUnits = {{AdFormat::Banner, "test/banner"},
-                       {AdFormat::Interstitial, "test/interstitial"},
-                       {AdFormat::Rewarded, "test/rewarded"},
-                       {AdFormat::RewardedInterstitial, "test/rewarded-interstitial"}};
-        net = std::make_unique<platform::LocalAdNetwork>(
-            s,
-            [] {
-                return std::vector<platform::HouseAdCreative>{
-                    {"Sunset Hills", "A new wallpaper", "wallpapers/wp7", true, "See the shop"}};
-            },
-            7);
-        h.engine().addScene("S", [](engine::Scene& s) { s.createObject("Game"); });
-        h.load("S");
-    }
-    engine::GameObject* screen() { return h.find("HouseAds/FullScreen"); }
+        s.adLength = 3;
+        s.interstitialCloseDelay = 1.5;
+        s.rewardType = "coins";
+        s.rewardAmount = 25;
+        s.testUnits = {{AdFormat::Banner, "test/banner"}, {AdFormat::Rewarded, "test/rewarded"}};
+        return s;
+    }();
+    std::unique_ptr<platform::LocalAdNetwork> net;
+    void SetUp() override { net = std::make_unique<platform::LocalAdNetwork>(settings, &presenter, 7); }
 
     template <class Ad>
     std::shared_ptr<Ad> loaded(std::shared_ptr<Ad> ad) {
@@ -207,129 +201,80 @@ protected:
     }
 };
 
-TEST_F(HouseAdsTest, RewardedVideoPaysOnlyWhenItsCountdownRunsOut) {
-    auto ad = loaded(net->createRewarded("house/rewarded"));
-    int rewards = 0;
-    ad->onUserEarnedReward = [&](const engine::Reward&) { ++rewards; };
-    ad->show();
-    h.step();
-    ASSERT_NE(screen(), nullptr);
-    EXPECT_TRUE(shows(screen(), "Ad"));
-    EXPECT_TRUE(shows(screen(), "Reward in 5 s"));
-    EXPECT_FALSE(shows(screen(), "Test ad"));
-    EXPECT_EQ(h.engine().raycast({270, 480}), screen()->findChild("Card")) << "the ad takes the touches";
-    h.advance(4.5);
-    EXPECT_EQ(rewards, 0);
-    EXPECT_TRUE(shows(screen(), "Reward in 1 s"));
-    h.advance(0.7);
-    EXPECT_EQ(rewards, 1);
-    EXPECT_TRUE(shows(screen(), "Reward earned"));
-    h.tap(screen()->findChild("Close"));
-    h.step();
-    EXPECT_EQ(screen(), nullptr);
-    EXPECT_FALSE(h.engine().covered());
-    EXPECT_EQ(rewards, 1);
-}
-
-TEST_F(HouseAdsTest, ClosingARewardedAdEarlyAsksFirstAndPaysNothing) {
-    auto ad = loaded(net->createRewarded("house/rewarded"));
-    int rewards = 0;
-    bool closed = false;
-    ad->onUserEarnedReward = [&](const engine::Reward&) { ++rewards; };
-    ad->onAdClosed = [&] { closed = true; };
-    ad->show();
-    h.step();
-    h.advance(1);
-    h.tap(screen()->findChild("Close"));
-    engine::GameObject* ask = screen()->findChild("Confirm");
-    ASSERT_TRUE(ask && ask->activeSelf());
-    EXPECT_TRUE(shows(ask, "Close the ad? You will not get the reward."));
-    h.advance(6);
-    EXPECT_EQ(rewards, 0) << "the countdown waits while the player decides";
-    h.tap(ask->findChild("Card/Face/KeepWatching"));
-    EXPECT_FALSE(ask->activeSelf());
-    h.tap(screen()->findChild("Close"));
-    h.tap(ask->findChild("Card/Face/CloseAd"));
-    h.advance(0.2);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(rewards, 0);
-    EXPECT_EQ(screen(), nullptr);
-}
-
-TEST_F(HouseAdsTest, InterstitialCanBeClosedAfterTwoSecondsAndATestUnitSaysSo) {
-    auto ad = loaded(net->createInterstitial("test/interstitial"));
-    ad->show();
-    h.step();
-    ASSERT_NE(screen(), nullptr);
-    EXPECT_TRUE(shows(screen(), "Test ad"));
-    GameObject* close = screen()->findChild("Close");
-    EXPECT_NE(h.engine().raycast(h.screenPoint(close)), close) << "no close button for 2 s";
-    h.tap(close);
-    h.advance(2.0);
-    ASSERT_NE(screen(), nullptr) << "a tap where it will be does nothing";
-    EXPECT_EQ(h.engine().raycast(h.screenPoint(close)), close);
-    h.tap(screen()->findChild("Close"));
-    h.step();
-    EXPECT_EQ(screen(), nullptr);
-}
-
-// The call to action on the card: it closes an interstitial at once, and on a
-// rewarded ad it waits, dimmed, for the reward, which is paid once.
-TEST_F(HouseAdsTest, TheCallToActionEndsTheAdWithoutCostingTheReward) {
-    {
-        auto ad = loaded(net->createInterstitial("house/interstitial"));
+// The presenter says how the player ended a rewarded ad; only a reported
+// `earned` pays, and the network pays it with its own reward.
+TEST_F(HouseNetworkTest, ARewardedShowPaysOnlyWhatThePresenterReportsEarned) {
+    for (engine::AdOutcome outcome : {engine::AdOutcome::Earned, engine::AdOutcome::ClosedEarly}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        auto ad = loaded(net->createRewarded("test/rewarded"));
+        std::vector<engine::Reward> rewards;
         int closed = 0;
+        ad->onUserEarnedReward = [&](const engine::Reward& r) { rewards.push_back(r); };
         ad->onAdClosed = [&] { ++closed; };
+        const int hiddenBefore = presenter.hidden;
         ad->show();
         h.step();
-        ASSERT_NE(screen(), nullptr);
-        h.tap(h.find("HouseAds/FullScreen/Card/Face/Action"));
+        ASSERT_FALSE(presenter.shown.empty());
+        const engine::AdShowing showing = presenter.shown.back();
+        EXPECT_EQ(showing.format, AdFormat::Rewarded);
+        EXPECT_TRUE(showing.testAd);
+        EXPECT_DOUBLE_EQ(showing.length, 3);
+        EXPECT_TRUE(h.engine().covered());
+        if (outcome == engine::AdOutcome::Earned) showing.earned();
+        showing.closed(outcome);
         h.step();
-        EXPECT_EQ(screen(), nullptr);
         EXPECT_EQ(closed, 1);
+        EXPECT_EQ(presenter.hidden, hiddenBefore + 1) << "the network takes the ad off the screen once it closed";
+        EXPECT_FALSE(h.engine().covered());
+        if (outcome == engine::AdOutcome::Earned) {
+            ASSERT_EQ(rewards.size(), 1u);
+            EXPECT_EQ(rewards[0].type, "coins");
+            EXPECT_DOUBLE_EQ(rewards[0].amount, 25);
+        } else {
+            EXPECT_TRUE(rewards.empty());
+        }
     }
-    auto ad = loaded(net->createRewarded("house/rewarded"));
-    int rewards = 0, closed = 0;
-    ad->onUserEarnedReward = [&](const engine::Reward&) { ++rewards; };
-    ad->onAdClosed = [&] { ++closed; };
-    ad->show();
-    h.step();
-    ASSERT_NE(screen(), nullptr);
-    EXPECT_TRUE(shows(screen(), "Watch to the end to get your reward"));
-    GameObject* action = h.find("HouseAds/FullScreen/Card/Face/Action");
-    h.tap(action);
-    h.advance(1);
-    ASSERT_NE(screen(), nullptr) << "a tap during the countdown neither closes nor asks";
-    EXPECT_FALSE(screen()->findChild("Confirm")->activeSelf());
-    h.advance(4.5);
-    EXPECT_EQ(rewards, 1);
-    EXPECT_TRUE(shows(screen(), "Reward earned"));
-    EXPECT_FALSE(shows(screen(), "Watch to the end to get your reward")) << "the hint follows the reward";
-    h.tap(h.find("HouseAds/FullScreen/Card/Face/Action"));
-    h.step();
-    EXPECT_EQ(screen(), nullptr);
-    EXPECT_EQ(rewards, 1);
-    EXPECT_EQ(closed, 1);
 }
 
-TEST_F(HouseAdsTest, BannerIsAStripAtTheBottomOnceLoaded) {
-    auto view = net->createBanner("house/banner", engine::AdSize::Banner(), engine::AdPosition::Bottom);
+TEST_F(HouseNetworkTest, AnInterstitialCarriesTheCloseDelayAndAShowThePresenterRefusesFails) {
+    auto ad = loaded(net->createInterstitial("house/interstitial"));
+    ad->show();
+    h.step();
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].format, AdFormat::Interstitial);
+    EXPECT_FALSE(presenter.shown[0].testAd);
+    EXPECT_DOUBLE_EQ(presenter.shown[0].closeDelay, 1.5);
+    presenter.shown[0].closed(engine::AdOutcome::Closed);
+    h.step();
+
+    presenter.refuse = true;
+    auto next = loaded(net->createInterstitial("house/interstitial"));
+    std::string error;
+    next->onAdFailedToShow = [&](const engine::AdError& e) { error = e.message; };
+    next->show();
+    h.step();
+    EXPECT_EQ(error, "The ad could not be shown");
+    EXPECT_FALSE(h.engine().covered());
+}
+
+TEST_F(HouseNetworkTest, ThePresenterDrawsTheBannersThatShowWhereTheyAre) {
+    auto view = net->createBanner("test/banner", engine::AdSize::MediumRectangle(), engine::AdPosition::Center);
     view->loadAd({});
     h.step();
-    EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr) << "a banner shows once it has loaded";
+    EXPECT_TRUE(presenter.banners.empty()) << "a banner shows once it has loaded";
     h.advance(0.3);
-    engine::GameObject* strip = h.find("HouseAds/Banners/Banner0");
-    ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(shows(strip, "Ad"));
-    engine::Rect r = strip->worldBounds();
-    EXPECT_NEAR(r.y, 0, 1) << "on the bottom edge";
-    EXPECT_NEAR(r.w / r.h, 320.0 / 50.0, 0.01) << "standard banner proportions";
+    ASSERT_EQ(presenter.banners.size(), 1u);
+    EXPECT_EQ(presenter.banners[0].size, engine::AdSize::MediumRectangle());
+    EXPECT_EQ(presenter.banners[0].position, engine::AdPosition::Center);
+    EXPECT_TRUE(presenter.banners[0].testAd);
+    view->setPosition(engine::AdPosition::Top);
+    EXPECT_EQ(presenter.banners.at(0).position, engine::AdPosition::Top);
     view->hide();
-    EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);
+    EXPECT_TRUE(presenter.banners.empty());
     view->show();
-    EXPECT_NE(h.find("HouseAds/Banners/Banner0"), nullptr);
+    EXPECT_EQ(presenter.banners.size(), 1u);
     view->destroy();
-    EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);
+    EXPECT_TRUE(presenter.banners.empty());
 }
 
 // The app's network outlives the engine, whose persistent objects still hold ads while it goes.
@@ -338,7 +283,7 @@ struct BannerHolder : engine::Behaviour {
 };
 
 TEST(HouseAdsTeardownTest, AnEngineGoingAwayWithItsBannersLeavesTheNetworkSound) {
-    platform::LocalAdNetwork net({}, {}, 1);
+    platform::LocalAdNetwork net({}, nullptr, 1);
     {
         Harness h;
         h.engine().addScene("S", [&](engine::Scene& s) {

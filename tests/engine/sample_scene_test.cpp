@@ -1,13 +1,12 @@
-// The sample scene played through the harness the way a player would.
+// The tests' sample scene played through the harness the way a player would.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
-#include "scenes/BuildList.h"
 #include "tests/support/Harness.h"
-#include "tests/support/ShippedData.h"
+#include "tests/support/SampleScene.h"
 
 using engine::DrawItem;
 using engine::GameObject;
@@ -20,7 +19,7 @@ namespace {
 class SampleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenes::registerScenes(h.engine(), testing_support::shippedData());
+        testing_support::addSampleScene(h.engine());
         h.load("Sample");
     }
 
@@ -37,7 +36,6 @@ protected:
 };
 
 TEST_F(SampleSceneTest, IsRegisteredAndDrawsTitleBeeAndButton) {
-    // Other scenes come before it in the build list, so only its presence is checked.
     EXPECT_GE(h.engine().sceneIndex("Sample"), 0);
     EXPECT_EQ(h.engine().activeSceneName(), "Sample");
     ASSERT_TRUE(h.renderer().hasFrame());

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "connect/ItemHandler.h"
-#include "scenes/UiKit.h"
 #include "tests/game/PuzzleFixture.h"
+#include "ui/UiKit.h"
 
 using engine::GameObject;
 using testing_support::PuzzleFixture;

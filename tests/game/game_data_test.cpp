@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/HouseAdCreatives.h"
+#include "app/HouseAdNetwork.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
@@ -72,10 +72,10 @@ TEST(GameData, EveryScenePlaysFromTheOneLoadWithContentGoneAfterwards) {
     GameConstants::resetForNewRun();
     Harness h{1, 540, 960};
     scenes::registerScenes(h.engine(), data);
-    auto net = app::houseAdNetwork(data, 3);
-    engine::Services::ads = net.get();
+    app::HouseAds ads = app::houseAdNetwork(data, 3);
+    engine::Services::ads = ads.network.get();
 
-    for (const char* scene : {"Consent", "MainMenu", "Pictolink", "Sample"}) {
+    for (const char* scene : {"Consent", "MainMenu", "Pictolink"}) {
         h.load(scene);
         h.advance(1);
         EXPECT_EQ(h.engine().activeSceneName(), scene);
@@ -88,7 +88,7 @@ TEST(GameData, EveryScenePlaysFromTheOneLoadWithContentGoneAfterwards) {
     // The first locked wallpaper is among the house ads' offers.
     bool offered = false;
     for (int i = 0; i < 12 && !offered; ++i) {
-        auto ad = net->createInterstitial("house/interstitial");
+        auto ad = ads.network->createInterstitial("house/interstitial");
         ad->loadAd({});
         h.advance(2);
         ad->show();
@@ -130,20 +130,24 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
     copyInstall(noStore.path());
     fs::remove(noStore.path() / "content" / "store.json");
 
+    // The scenes hand their needs; a picture one names must be installed.
+    const content::InstallNeeds game = scenes::installNeeds();
+    const content::InstallNeeds onePicture{{"1f41d"}, {}, {}};
     struct Case {
         std::string root;
+        const content::InstallNeeds& needs;
         std::string named; // the part of the line that names the file and what is wrong
     } cases[] = {
-        {(empty.path() / "missing").string(), "missing/assets: assets folder not found"},
-        {noPictures.path().string(), "assets/pictures/1f41d.svg: picture file is missing"},
-        {noSounds.path().string(), "assets/audio/music/track0.ogg: sound file is missing"},
-        {noHand.path().string(), "content/ui.json: pictures.hand: missing"},
-        {badAds.path().string(), "content/ads.json: invalid JSON"},
-        {noStore.path().string(), "content/store.json: cannot read the file"},
+        {(empty.path() / "missing").string(), game, "missing/assets: assets folder not found"},
+        {noPictures.path().string(), onePicture, "assets/pictures/1f41d.svg: picture file is missing"},
+        {noSounds.path().string(), game, "assets/audio/music/track0.ogg: sound file is missing"},
+        {noHand.path().string(), game, "content/ui.json: pictures.hand: missing"},
+        {badAds.path().string(), game, "content/ads.json: invalid JSON"},
+        {noStore.path().string(), game, "content/store.json: cannot read the file"},
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(content::loadGameData(c.root, scenes::installNeeds(), error)) << c.root;
+        EXPECT_FALSE(content::loadGameData(c.root, c.needs, error)) << c.root;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }

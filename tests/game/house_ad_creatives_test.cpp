@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/HouseAdCreatives.h"
 #include "engine/UI.h"
 #include "platform/services/LocalAdNetwork.h"
+#include "scenes/HouseAdCreatives.h"
 #include "state/SaveKeys.h"
 #include "tests/support/Harness.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using testing_support::Harness;
 
-bool offers(const std::vector<platform::HouseAdCreative>& all, const std::string& headline) {
+bool offers(const std::vector<ui::HouseAdCreative>& all, const std::string& headline) {
     return std::any_of(all.begin(), all.end(), [&](auto& c) { return c.headline == headline; });
 }
 
@@ -32,14 +32,14 @@ TEST(HouseAdCreatives, OfferOnlyWhatIsStillLockedAtEveryAd) {
     ASSERT_GE(menu.wallpapers.size(), 3u);
     ASSERT_GE(menu.tracks.size(), 2u);
 
-    auto now = app::houseAdCreatives(menu);
+    auto now = scenes::houseAdCreatives(menu);
     EXPECT_TRUE(offers(now, menu.wallpapers[1].name));
     EXPECT_TRUE(offers(now, menu.tracks[1].name));
     EXPECT_FALSE(offers(now, menu.wallpapers[0].name)) << "owned from the start";
 
     h.store().setInt(SaveKeys::wallpaperUnlocked(1), 1);
     h.store().setInt(SaveKeys::musicUnlocked(1), 1);
-    now = app::houseAdCreatives(menu);
+    now = scenes::houseAdCreatives(menu);
     EXPECT_FALSE(offers(now, menu.wallpapers[1].name));
     EXPECT_TRUE(offers(now, menu.wallpapers[2].name)) << "the next one still locked";
     EXPECT_FALSE(offers(now, menu.tracks[1].name));
@@ -48,8 +48,8 @@ TEST(HouseAdCreatives, OfferOnlyWhatIsStillLockedAtEveryAd) {
     // none of them shows in the ads after.
     platform::HouseAdSettings s;
     s.latencyMin = s.latencyMax = 0.1;
-    platform::LocalAdNetwork net(
-        s, [&] { return app::houseAdCreatives(menu); }, 3);
+    ui::HouseAdPresenter presenter([&] { return scenes::houseAdCreatives(menu); });
+    platform::LocalAdNetwork net(s, &presenter, 3);
     h.engine().addScene("S", [](engine::Scene& sc) { sc.createObject("Game"); });
     h.load("S");
     auto showOne = [&] {

@@ -12,10 +12,11 @@
 #include "engine/Services.h"
 #include "level/Manager.h"
 #include "scenes/BuildList.h"
-#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ShippedData.h"
+#include "ui/PanelCloseEffect.h"
+#include "ui/UiKit.h"
 
 using engine::GameObject;
 using engine::Rect;

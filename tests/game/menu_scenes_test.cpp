@@ -15,10 +15,10 @@
 #include "scenes/BuildList.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/UiKit.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ShippedData.h"
+#include "ui/UiKit.h"
 
 using engine::GameObject;
 using testing_support::Harness;
@@ -312,6 +312,35 @@ TEST_F(MenuTest, SettingsSwitchesStoreAndGovernTheMusicAtOnce) {
     EXPECT_EQ(GameConstants::vibrationOn, 0);
     tap("Canvas/SettingsPanel/Card/Save");
     EXPECT_FALSE(shown("Canvas/SettingsPanel"));
+}
+
+// The analytics switch is the player's consent to play analytics: off deletes
+// what waits to be sent and records nothing more; it shows off to a player who
+// has not accepted the consent dialog.
+TEST_F(MenuTest, SettingsAnalyticsSwitchWithdrawsAndGivesConsent) {
+    const std::string row = "Canvas/SettingsPanel/Card/AnalyticsRow/Analytics";
+    h.store().setInt("IsFirstTime", 1);
+    h.analytics().progressionEvent("start", " Level 1 Start");
+    openMenu();
+    tap("Canvas/SettingsBtn");
+    h.advance(0.5);
+    ASSERT_TRUE(shown(row + "On"));
+    tap(row + "On");
+    EXPECT_EQ(stored("analytics"), 0);
+    EXPECT_TRUE(shown(row + "Off"));
+    EXPECT_FALSE(h.analytics().consented());
+    EXPECT_TRUE(h.analytics().events().empty()) << "withdrawing deletes what was waiting";
+    tap(row + "Off");
+    EXPECT_EQ(stored("analytics"), 1);
+    EXPECT_TRUE(h.analytics().consented());
+
+    h.store().setInt("IsFirstTime", 0);
+    h.store().setInt("analytics", 1);
+    GameConstants::resetForNewRun();
+    openMenu();
+    tap("Canvas/SettingsBtn");
+    h.advance(0.5);
+    EXPECT_TRUE(shown(row + "Off")) << "no consent yet, so analytics are off";
 }
 
 TEST_F(MenuTest, SettingsShowTheStoredValuesHalfASecondAfterFirstOpening) {

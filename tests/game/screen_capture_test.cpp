@@ -21,6 +21,7 @@
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
 #include "tests/support/ShippedData.h"
+#include "ui/HouseAdPresenter.h"
 
 using engine::GameObject;
 using testing_support::Harness;
@@ -190,13 +191,11 @@ TEST_F(ScreenCapture, HouseAdFormats) {
                    {engine::AdFormat::Interstitial, "test/interstitial"},
                    {engine::AdFormat::Rewarded, "test/rewarded"},
                    {engine::AdFormat::RewardedInterstitial, "test/rewarded-interstitial"}};
-    auto net = std::make_unique<platform::LocalAdNetwork>(
-        s,
-        [] {
-            return std::vector<platform::HouseAdCreative>{
-                {"Sunset Hills", "A new wallpaper", "wallpapers/wp7", true, "See the shop"}};
-        },
-        7);
+    ui::HouseAdPresenter presenter([] {
+        return std::vector<ui::HouseAdCreative>{
+            {"Sunset Hills", "A new wallpaper", "wallpapers/wp7", true, "See the shop"}};
+    });
+    auto net = std::make_unique<platform::LocalAdNetwork>(s, &presenter, 7);
     h().engine().addScene("S", [](engine::Scene& sc) { sc.createObject("Game"); });
     h().load("S");
     auto show = [&](auto ad, const std::string& name) {

@@ -79,6 +79,9 @@ private:
     static int sectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
     static int deviceChars(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
     static int shmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** out) {
+        // A full or failing disk cannot grow the shared-memory file either, so
+        // a save opened then cannot even be read.
+        if (extend && writeFault()) return SQLITE_IOERR_SHMSIZE;
         return real(f)->pMethods->xShmMap(real(f), pg, sz, extend, out);
     }
     static int shmLock(sqlite3_file* f, int offset, int n, int flags) {

@@ -138,12 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p) { runSql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)"); }},
         DamageCase{"MissingPrimaryKey",
                    [](const std::string& p) { runSql(p, "CREATE TABLE kv(key TEXT, value INTEGER NOT NULL)"); }},
-        DamageCase{"BadEventsTable",
-                   [](const std::string& p) {
-                       runSql(p,
-                              "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                              "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)");
-                   }},
         DamageCase{"SomeoneElsesDatabase", [](const std::string& p) { runSql(p, "CREATE TABLE notes(body TEXT)"); }},
         DamageCase{"DamagedPage", damagedPage},
         DamageCase{"RandomBytes",
@@ -200,19 +194,62 @@ TEST(DamagedSaveCompanions, ASecondDamagedSaveNeverOverwritesTheFirstBackup) {
     EXPECT_EQ(kept, (std::vector<std::string>{"first broken save", "second broken save"})) << note;
 }
 
-TEST(SqliteStoreOpen, OlderSaveWithoutEventsTableIsKept) {
+// Saves of an older or a newer version: whatever SQLite can read and our kv
+// table can take is used in place, and what we do not know is left alone.
+struct CompatibleCase {
+    const char* what;
+    const char* sql;
+};
+
+class CompatibleSave : public ::testing::TestWithParam<CompatibleCase> {};
+
+TEST_P(CompatibleSave, IsReadAndWrittenInPlace) {
     TempDir dir;
     std::string path = dir.file("save.db");
-    runSql(path,
-           "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-           "INSERT INTO kv VALUES('levelNo', 12)");
+    runSql(path, GetParam().sql);
+    runSql(path, "INSERT INTO kv(key, value) VALUES('levelNo', 12)");
     std::string note;
-    auto store = SqliteStore::open(path, &note);
-    ASSERT_TRUE(store);
-    EXPECT_EQ(note, "");
-    EXPECT_EQ(store->getInt("levelNo", 1), 12);
+    {
+        auto store = SqliteStore::open(path, &note);
+        EXPECT_EQ(note, "");
+        EXPECT_EQ(store->saveProblem(), "");
+        EXPECT_EQ(store->getInt("levelNo", 1), 12);
+        store->setInts({{"levelNo", 13}, {"Score", 300}});
+        EXPECT_EQ(store->saveProblem(), "");
+    }
     EXPECT_TRUE(backups(dir.path()).empty());
+    auto again = SqliteStore::open(path, &note);
+    EXPECT_EQ(again->getInt("levelNo", 1), 13);
+    EXPECT_EQ(again->getInt("Score", 0), 300);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'later'", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const bool hadLater = std::string(GetParam().sql).find("later") != std::string::npos;
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), hadLater ? 1 : 0) << "a newer version's table stays";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompatibleSave,
+    ::testing::Values(
+        CompatibleCase{"OlderWithoutEventsTable", "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"},
+        CompatibleCase{"ExtraColumns",
+                       "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL, note TEXT, "
+                       "changed INTEGER NOT NULL DEFAULT 0)"},
+        CompatibleCase{"ColumnsInAnotherOrder", "CREATE TABLE kv(value INTEGER NOT NULL, key TEXT PRIMARY KEY)"},
+        CompatibleCase{"NewerVersionWithMoreTables",
+                       "PRAGMA user_version = 9;"
+                       "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                       "CREATE TABLE later(id INTEGER PRIMARY KEY, body TEXT);"
+                       "INSERT INTO later(body) VALUES('kept')"},
+        CompatibleCase{"EventsTableInAnotherShape",
+                       "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                       "CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT)"}),
+    [](const ::testing::TestParamInfo<CompatibleCase>& info) { return std::string(info.param.what); });
 
 TEST(SqliteStoreOpen, FolderThatCannotBeCreatedPlaysOnInMemoryAndSaysWhy) {
     TempDir dir;

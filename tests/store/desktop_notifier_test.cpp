@@ -36,9 +36,12 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Waits for the event itself; the ceiling is only there so that a lost event
+// fails the test rather than hangs it, and holds on a loaded machine.
 template <class F>
-bool waitFor(F done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 10) {
+bool waitFor(F done, int ms = 60000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -109,7 +112,8 @@ TEST_F(PrivateBus, ShowsTitleTextAppNameAndIconThroughTheDaemon) {
     std::string line;
     ASSERT_TRUE(waitFor([&] {
         for (const std::string& l : lines(received)) {
-            if (l.find("\"summary\": \"probe\"") == std::string::npos) line = l;
+            // Only a whole line: the sink may be halfway through writing it.
+            if (l.find("\"summary\": \"probe\"") == std::string::npos && !l.empty() && l.back() == '}') line = l;
         }
         return !line.empty();
     }));

@@ -14,15 +14,18 @@
 #include <vector>
 
 #include "FaultVfs.h"
+#include "SaveProbe.h"
 #include "TempDir.h"
 #include "engine/Services.h"
 #include "platform/store/SqliteStore.h"
 
 namespace fs = std::filesystem;
 using platform::SqliteStore;
+using storetest::asPlayer;
 using storetest::Fault;
 using storetest::FaultVfs;
 using storetest::readBytes;
+using storetest::storedValue;
 using storetest::TempDir;
 
 namespace {
@@ -30,6 +33,7 @@ namespace {
 SqliteStore::Options quick(bool faults = false) {
     SqliteStore::Options o;
     o.busyTimeoutMs = 50;
+    o.retryDelayMs = 60000; // the writer thread stays out of what these tests drive themselves
     if (faults) o.vfs = FaultVfs::install();
     return o;
 }
@@ -49,19 +53,6 @@ std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& dir) {
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-// What a fresh connection finds in the save.
-int32_t storedValue(const std::string& path, const char* key) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
-    int32_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
 }
 
 struct FaultGuard {
@@ -143,24 +134,36 @@ TEST(UnavailableSave, ReadErrorAtOpenLeavesTheSaveWhereItIsAndPlaysInMemory) {
     EXPECT_EQ(storedValue(path, "Score"), 900);
 }
 
-TEST(UnavailableSave, WriteLockHeldElsewhereIsWaitedOutThenEverythingIsStored) {
+// The game's thread never waits for the lock: the change is kept, the writer
+// thread waits it out, and it is stored without any further change. The player
+// is told only once a wait there has failed.
+TEST(UnavailableSave, WriteLockHeldElsewhereIsWaitedOutOffTheGamesThread) {
     TempDir dir;
     const std::string path = dir.file("save.db");
     makeSave(path);
-    auto store = SqliteStore::open(path, nullptr, quick());
+    SqliteStore::Options options = quick();
+    options.retryDelayMs = 20;
+    auto store = SqliteStore::open(path, nullptr, options);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     store->setInts({{"levelNo", 13}, {"Score", 1000}});
+    EXPECT_FALSE(store->saved());
+    EXPECT_EQ(store->getInt("Score", 0), 1000) << "the game plays on with its progress";
+    store->setInt("Hints", 4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (store->saveProblem().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(store->saveProblem(), "Your progress can't be saved right now: another program is using the save");
-    EXPECT_EQ(store->getInt("Score", 0), 1000);
+    EXPECT_EQ(storedValue(path, "levelNo"), 12);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    store->setInt("Hints", 4);
+    EXPECT_TRUE(store->waitUntilSaved(60000));
     EXPECT_EQ(store->saveProblem(), "");
     EXPECT_EQ(storedValue(path, "levelNo"), 13);
+    EXPECT_EQ(storedValue(path, "Score"), 1000);
     EXPECT_EQ(storedValue(path, "Hints"), 4);
 }
 
@@ -239,31 +242,6 @@ TEST(UnavailableSave, LinkToAGoodSaveIsFollowed) {
     store->setInt("levelNo", 13);
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(storedValue(real, "levelNo"), 13);
-}
-
-// Read-only files mean nothing to root, so under root the checks run in a
-// child that has given up its privileges, as a player's game would run. The
-// body returns what went wrong, empty when nothing did.
-template <typename Body>
-void asPlayer(const fs::path& dir, Body body) {
-    if (geteuid() != 0) {
-        EXPECT_EQ(body(), "");
-        return;
-    }
-    EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (!fs::is_symlink(e.path())) {
-            EXPECT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
-        }
-    }
-    EXPECT_EXIT(
-        {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-            const std::string wrong = body();
-            std::fputs(wrong.c_str(), stderr);
-            _exit(wrong.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 struct ReadOnlyCase {

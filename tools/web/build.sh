@@ -8,7 +8,9 @@ out=${WEB_OUT:-$root/build-web}
 "$root/tools/web/setup.sh"
 # shellcheck source=tools/web/env.sh
 . "$root/tools/web/env.sh"
+started=$SECONDS
 prefix=$("$root/tools/web/build_libs.sh" | tail -n 1)
+libs_done=$SECONDS
 jobs=${NPROC:-$(nproc)}
 
 mkdir -p "$out"
@@ -18,4 +20,6 @@ emcmake cmake -S "$root" -B "$out/.cmake" -DCMAKE_BUILD_TYPE=Release \
   exit 1
 }
 cmake --build "$out/.cmake" -j"$jobs"
+echo "web: libraries $((libs_done - started)) s, game $((SECONDS - libs_done)) s, on $jobs jobs"
+echo "web: sizes of the first download (also in $out/sizes.md):"
 python3 "$root/tools/web/sizes.py" "$out"

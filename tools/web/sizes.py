@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the sizes of the web build's files, raw and compressed (gzip -9, and
-brotli where the module or tool is present), and fails when the first download
-is over the limit once compressed."""
+brotli where the module or tool is present), as a Markdown table that it also
+writes to sizes.md beside them, and fails when the first download is over the
+limit once compressed."""
 import gzip
 import os
 import shutil
@@ -26,7 +27,7 @@ def brotli_size(data):
 
 
 def mb(n):
-    return f"{n / 1048576:7.2f} MB" if n is not None else "      -   "
+    return f"{n / 1048576:.2f} MB" if n is not None else "-"
 
 
 def main(folder):
@@ -41,9 +42,13 @@ def main(folder):
         rows.append((name, sizes))
         for i, v in enumerate(sizes):
             total[i] = None if v is None or total[i] is None else total[i] + v
-    print(f"{'file':<12} {'raw':>10} {'gzip':>10} {'brotli':>10}")
+    table = ["| file | raw | gzip -9 | brotli -q 11 |", "|---|---|---|---|"]
     for name, (raw, gz, br) in rows + [("total", total)]:
-        print(f"{name:<12} {mb(raw)} {mb(gz)} {mb(br)}")
+        table.append(f"| {name} | {mb(raw)} | {mb(gz)} | {mb(br)} |")
+    text = "\n".join(table) + "\n"
+    print(text, end="")
+    with open(os.path.join(folder, "sizes.md"), "w") as out:
+        out.write(text)
     if total[1] > LIMIT:
         print(f"sizes: the first download is {total[1]} bytes compressed, over {LIMIT}", file=sys.stderr)
         return 1

@@ -40,5 +40,26 @@ mergeInto(LibraryManager.library, {
             return 3;
         }
     },
+    // Play events to the collector: gzip where the browser can, keepalive so a
+    // batch sent as the page hides still goes. The answer comes back by id.
+    pictolink_web_post: function(id, url, token, body, size) {
+        var address = UTF8ToString(url);
+        var secret = UTF8ToString(token);
+        var text = UTF8ToString(body, size);
+        var answer = function(status) {
+            if (Module['_pictolink_web_post_done']) Module['_pictolink_web_post_done'](id, status);
+        };
+        var send = function(payload, gzipped) {
+            var headers = {'Content-Type': 'application/x-ndjson'};
+            if (gzipped) headers['Content-Encoding'] = 'gzip';
+            if (secret) headers['Authorization'] = 'Bearer ' + secret;
+            fetch(address, {method: 'POST', headers: headers, body: payload, keepalive: true, credentials: 'omit',
+                            redirect: 'error', cache: 'no-store'})
+                .then(function(r) { answer(r.status); }, function() { answer(0); });
+        };
+        if (typeof CompressionStream === 'undefined') { send(text, false); return; }
+        new Response(new Blob([text]).stream().pipeThrough(new CompressionStream('gzip'))).arrayBuffer()
+            .then(function(b) { send(b, true); }, function() { send(text, false); });
+    },
     pictolink_web_online: function() { return typeof navigator === 'undefined' || navigator.onLine !== false ? 1 : 0; },
 });

@@ -79,3 +79,10 @@ Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
 Module['pictolinkScreen'] = function () {
   return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));
 };
+
+// A hidden page gets no more frames: what waits to be uploaded goes now.
+if (typeof document !== 'undefined') {
+    document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState === 'hidden' && Module['_pictolink_web_hidden']) Module['_pictolink_web_hidden']();
+    });
+}

@@ -1,11 +1,10 @@
-#include "scenes/UiKit.h"
-
-#include "menu/SaveNotice.h"
+#include "ui/UiKit.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "ui/PanelCloseEffect.h"
 
 namespace ui {
 
@@ -156,8 +155,7 @@ GameObject* closeButton(Scene& s, GameObject* card, const std::string& icon, std
             if (GameObject* title = ribbon->findChild("Title")) title->size.x = room - 30;
         }
     }
-    return roundButton(s, card, "Close", icon, corner, diameter, palette::red, Color::rgb255(180, 40, 40),
-                       std::move(onClick));
+    return roundButton(s, card, "Close", icon, corner, diameter, palette::red, palette::redDark, std::move(onClick));
 }
 
 GameObject* shadowedTitle(Scene& s, GameObject* parent, const std::string& shadowName, const std::string& name,
@@ -187,9 +185,9 @@ std::pair<GameObject*, GameObject*> tabPair(Scene& s, GameObject* card, float y,
 
 const std::vector<std::string>& pictureRoles() {
     static const std::vector<std::string> roles = {
-        "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",     "lock",
-        "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings", "shop",
-        "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
+        "analytics", "autofill", "check",    "close", "coin",  "games",  "gift",      "hand",    "hint",     "home",
+        "lock",      "music",    "next",     "party", "pause", "play",   "rate",      "restart", "sad",      "settings",
+        "shop",      "sound",    "sparkles", "star",  "store", "trophy", "vibration", "video",   "wallpaper"};
     return roles;
 }
 
@@ -233,82 +231,6 @@ TweenClip fadeIn(float seconds) {
     t.keys = {TweenKey{0, Vec3{0, 0, 0}}, TweenKey{seconds, Vec3{palette::shade.a, 0, 0}}};
     c.tracks.push_back(t);
     return c;
-}
-
-} // namespace ui
-
-namespace ui {
-namespace {
-void makeInert(GameObject& g) {
-    for (auto* b : g.getComponents<engine::Button>()) g.removeComponent(b);
-    for (auto* img : g.getComponents<Image>()) img->raycastTarget = false;
-    for (auto& c : g.children()) makeInert(*c);
-}
-
-void scaleAlpha(GameObject& g, float k) {
-    for (auto* img : g.getComponents<Image>()) img->color.a *= k;
-    for (auto* t : g.getComponents<Text>()) t->color.a *= k;
-    for (auto& c : g.children()) scaleAlpha(*c, k);
-}
-
-class CloseGhost : public engine::Behaviour {
-public:
-    float t = 0;
-    static constexpr float kDuration = 0.18f;
-    double nextUpdateIn() const override { return 0; }
-    void update() override {
-        float dt = static_cast<float>(engine::Time::deltaTime);
-        float before = 1 - t / kDuration;
-        t += dt;
-        float after = std::max(0.0f, 1 - t / kDuration);
-        float s = 0.85f + 0.15f * after;
-        gameObject().localScale = {s, s, 1};
-        if (before > 0) scaleAlpha(gameObject(), after / before);
-        if (t >= kDuration) engine::destroy(&gameObject());
-    }
-};
-} // namespace
-
-void PanelCloseEffect::onDisable() {
-    GameObject& panel = gameObject();
-    if (panel.dying() || !panel.parent()) return;
-    GameObject* cardObj = modalCard(&panel);
-    if (!cardObj) return;
-    GameObject* ghost = engine::instantiate(*cardObj, panel.parent());
-    if (!ghost) return;
-    ghost->name = panel.name + "Closing";
-    ghost->localPosition = panel.localPosition + cardObj->localPosition;
-    makeInert(*ghost);
-    for (auto* a : ghost->getComponents<engine::Animation>()) ghost->removeComponent(a);
-    ghost->addComponent<CloseGhost>();
-}
-bool BackKey::onBack() {
-    GameObject& canvas = gameObject();
-    for (int i = canvas.childCount() - 1; i >= 0; --i) {
-        GameObject* panel = canvas.child(i);
-        if (!panel || panel->destroyed() || !panel->activeSelf() || !panel->getComponent<PanelCloseEffect>()) continue;
-        if (auto it = actions.find(panel->name); it != actions.end()) {
-            if (it->second) it->second();
-            return true;
-        }
-        if (GameObject* close = panel->findChild("Card/Close"))
-            if (auto* b = close->getComponent<engine::Button>(); b && close->activeInHierarchy()) b->click();
-        return true;
-    }
-    if (!otherwise) return false;
-    otherwise();
-    return true;
-}
-
-GameObject* saveNotice(Scene& s, GameObject* canvas) {
-    GameObject* root = node(s, canvas, "SaveNotice", {0, 0}, {0, 0});
-    GameObject* strip = picture(s, root, "Strip", "#round:50", {0, 742}, {1000, 92}, {0.55f, 0.10f, 0.14f, 0.92f});
-    GameObject* text = label(s, strip, "Message", "", {0, 0}, {960, 80}, 32, palette::white);
-    auto* notice = root->addComponent<SaveNotice>();
-    notice->strip = strip;
-    notice->message = text->getComponent<engine::Text>();
-    strip->setActive(false);
-    return root;
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // The look shared by every screen: colours, rounded cards and buttons, labels,
-// progress bars and modal panels that pop in and out. Only scene builders use it.
+// progress bars and modal panels that pop in and out. Scene builders use it, and
+// the house-ad presenter.
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "ui/Palette.h"
 
 namespace ui {
 
@@ -15,27 +17,6 @@ using engine::Color;
 using engine::GameObject;
 using engine::Scene;
 using engine::Vec2;
-
-namespace palette {
-inline constexpr Color ink = Color::rgb255(61, 52, 89);     // text on light cards
-inline constexpr Color card = Color::rgb255(255, 252, 245); // panels
-inline constexpr Color cardEdge = Color::rgb255(234, 224, 210);
-inline constexpr Color shade = {0.10f, 0.07f, 0.20f, 0.55f}; // behind modal panels
-inline constexpr Color orange = Color::rgb255(255, 146, 56);
-inline constexpr Color orangeDark = Color::rgb255(214, 102, 28);
-inline constexpr Color green = Color::rgb255(88, 196, 112);
-inline constexpr Color greenDark = Color::rgb255(52, 150, 78);
-inline constexpr Color blue = Color::rgb255(72, 160, 240);
-inline constexpr Color blueDark = Color::rgb255(40, 110, 196);
-inline constexpr Color purple = Color::rgb255(156, 108, 232);
-inline constexpr Color purpleDark = Color::rgb255(110, 70, 186);
-inline constexpr Color pink = Color::rgb255(255, 112, 150);
-inline constexpr Color pinkDark = Color::rgb255(208, 70, 112);
-inline constexpr Color gold = Color::rgb255(255, 201, 40);
-inline constexpr Color red = Color::rgb255(236, 72, 72);
-inline constexpr Color white = Color::white();
-inline constexpr Color track = Color::rgb255(222, 214, 236); // empty part of bars
-} // namespace palette
 
 // A bare object with a rect.
 GameObject* node(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size);
@@ -98,42 +79,9 @@ const std::vector<std::string>& pictureRoles();
 // pictures lack (start-up has not checked them), is a programming error and throws.
 const std::string& rolePicture(const std::map<std::string, std::string>& pictures, const std::string& role);
 
-// The line that tells the player their progress cannot be saved right now.
-// Added last, so it is drawn over every panel; it takes no touches.
-GameObject* saveNotice(Scene& s, GameObject* canvas);
-
 // Clips
 engine::TweenClip popIn(float seconds = 0.28f);
 engine::TweenClip pulse(float amount = 0.12f, float seconds = 0.6f, bool loop = true);
 engine::TweenClip fadeIn(float seconds = 0.2f);
 
-} // namespace ui
-
-namespace ui {
-// The back key of a screen (Escape, or a phone's back button): the open panel
-// drawn on top gets it — its own action when one is given by name, else its
-// close button; a panel with neither keeps it (the player chooses there).
-// With no panel open, `otherwise` runs.
-class BackKey : public engine::Behaviour, public engine::BackHandler {
-public:
-    std::map<std::string, std::function<void()>> actions;
-    std::function<void()> otherwise;
-    bool onBack() override;
-};
-
-// Calls `onTap` for a tap anywhere on its object that no button inside takes.
-class TapCatcher : public engine::Behaviour, public engine::PointerClickHandler {
-public:
-    std::function<void()> onTap;
-    void onPointerClick(engine::PointerEvent&) override {
-        if (onTap) onTap();
-    }
-};
-
-// Plays a short shrink-and-fade of a panel's card when the panel is closed, on
-// a copy that takes no touches, so closing feels as soft as opening.
-class PanelCloseEffect : public engine::Behaviour {
-public:
-    void onDisable() override;
-};
 } // namespace ui

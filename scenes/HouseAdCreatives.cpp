@@ -1,9 +1,9 @@
-#include "HouseAdCreatives.h"
+#include "scenes/HouseAdCreatives.h"
 
 #include "engine/Services.h"
 #include "state/SaveKeys.h"
 
-namespace app {
+namespace scenes {
 
 namespace {
 
@@ -11,8 +11,8 @@ bool unlocked(const std::string& key) { return engine::Services::store->getInt(k
 
 } // namespace
 
-std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuContent& menu) {
-    std::vector<platform::HouseAdCreative> out;
+std::vector<ui::HouseAdCreative> houseAdCreatives(const content::MenuContent& menu) {
+    std::vector<ui::HouseAdCreative> out;
     // Index 0 of each shop list is owned from the start.
     for (size_t i = 1; i < menu.wallpapers.size(); ++i) {
         const auto& w = menu.wallpapers[i];
@@ -38,23 +38,4 @@ std::vector<platform::HouseAdCreative> houseAdCreatives(const content::MenuConte
     return out;
 }
 
-std::unique_ptr<platform::LocalAdNetwork> houseAdNetwork(std::shared_ptr<const content::GameData> data, uint64_t seed) {
-    const content::AdNetworkSettings& n = data->ads.network;
-    platform::HouseAdSettings h;
-    h.latencyMin = n.latencyMin;
-    h.latencyMax = n.latencyMax;
-    h.fillRate = n.fillRate;
-    h.showFailureRate = n.showFailureRate;
-    h.adLength = n.adLength;
-    h.interstitialCloseDelay = n.interstitialCloseDelay;
-    h.rewardType = n.rewardType;
-    h.rewardAmount = n.rewardAmount;
-    h.testUnits = {{engine::AdFormat::Banner, n.testBanner},
-                   {engine::AdFormat::Interstitial, n.testInterstitial},
-                   {engine::AdFormat::Rewarded, n.testRewarded},
-                   {engine::AdFormat::RewardedInterstitial, n.testRewardedInterstitial}};
-    return std::make_unique<platform::LocalAdNetwork>(
-        h, [data] { return houseAdCreatives(data->menu); }, seed);
-}
-
-} // namespace app
+} // namespace scenes

@@ -1,8 +1,10 @@
-#include "scenes/SampleScene.h"
+#include "SampleScene.h"
 
 #include "engine/Engine.h"
+#include "scenes/AdsObjects.h"
+#include "ui/Palette.h"
 
-namespace scenes {
+namespace testing_support {
 
 using engine::Color;
 using engine::GameObject;
@@ -13,12 +15,8 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Color kSky = Color::rgb255(206, 228, 255);
-constexpr Color kInk = Color::rgb255(61, 52, 89);
-constexpr Color kSoftInk = Color::rgb255(110, 100, 140);
-constexpr Color kCoral = Color::rgb255(255, 128, 112);
-constexpr Color kCoralLip = Color::rgb255(214, 86, 78);
-constexpr Color kCard = Color::rgb255(255, 252, 245, 230);
+namespace pal = ui::palette;
+constexpr Color kCard = pal::withAlpha(pal::card, 230); // the bee's card lets the sky show through
 constexpr const char* kBee = "1f41d";
 
 GameObject* box(Scene& s, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
@@ -46,8 +44,6 @@ Text* write(GameObject* g, const std::string& text, float fontSize, Color color,
 }
 
 } // namespace
-
-std::vector<std::string> samplePictures() { return {kBee}; }
 
 void FollowPointer::onBeginDrag(engine::PointerEvent& e) {
     engine::Vec3 p = gameObject().position();
@@ -81,12 +77,12 @@ void buildSampleScene(Scene& s) {
 
     // A pastel sky that lightens towards the top.
     GameObject* sky = box(s, canvas, "Background", {0, 0}, {1080, 1920});
-    paint(sky, "#rect", kSky);
+    paint(sky, "#rect", pal::sky);
     sky->addComponent<engine::ScreenFill>()->keepShape = false; // no bars on tall or wide screens
     paint(box(s, canvas, "Glow", {0, 480}, {1080, 960}), "#vgrad", {1, 1, 1, 0.7f});
 
-    write(box(s, canvas, "Title", {0, 700}, {1000, 170}), "Pictolink", 140, kInk);
-    write(box(s, canvas, "Hint", {0, 570}, {1000, 70}), "Drag the bee, tap the button", 46, kSoftInk, false);
+    write(box(s, canvas, "Title", {0, 700}, {1000, 170}), "Pictolink", 140, pal::ink);
+    write(box(s, canvas, "Hint", {0, 570}, {1000, 70}), "Drag the bee, tap the button", 46, pal::softInk, false);
 
     // The card is where the bee starts; it takes no hits so the bee is what gets grabbed.
     paint(box(s, canvas, "Card", {0, 130}, {560, 560}), "#round:20", kCard);
@@ -98,13 +94,13 @@ void buildSampleScene(Scene& s) {
     GameObject* taps = box(s, counters, "Taps", {0, -540}, {900, 90});
     GameObject* seconds = box(s, counters, "Seconds", {0, -660}, {900, 90});
     auto* tapCounter = counters->addComponent<TapCounter>();
-    tapCounter->label = write(taps, "Taps: 0", 64, kInk);
-    counters->addComponent<SecondsCounter>()->label = write(seconds, "Seconds: 0", 56, kSoftInk);
+    tapCounter->label = write(taps, "Taps: 0", 64, pal::ink);
+    counters->addComponent<SecondsCounter>()->label = write(seconds, "Seconds: 0", 56, pal::softInk);
 
     // A rounded button with a darker lip under its face.
     GameObject* button = box(s, canvas, "Button", {0, -360}, {520, 170});
-    paint(button, "#round:50", kCoralLip, true);
-    paint(box(s, button, "Face", {0, 8}, {520, 154}), "#round:50", kCoral);
+    paint(button, "#round:50", pal::coralDark, true);
+    paint(box(s, button, "Face", {0, 8}, {520, 154}), "#round:50", pal::coral);
     write(box(s, button, "Label", {0, 10}, {480, 120}), "Tap me", 68, Color::white());
     engine::Ref<TapCounter> counterRef(tapCounter);
     button->addComponent<engine::Button>()->addListener([counterRef] {
@@ -112,4 +108,11 @@ void buildSampleScene(Scene& s) {
     });
 }
 
-} // namespace scenes
+void addSampleScene(engine::Engine& engine, const content::AdsManagerNewSettings& alternativeAds) {
+    engine.addScene(kSampleSceneName, [alternativeAds](engine::Scene& s) {
+        buildSampleScene(s);
+        scenes::buildAlternativeAds(s, s.find("Canvas"), alternativeAds);
+    });
+}
+
+} // namespace testing_support

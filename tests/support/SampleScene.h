@@ -1,22 +1,24 @@
 #pragma once
 // A small scene for trying the engine end to end: a picture to drag, a button
-// that counts taps and a label counted up by a routine. Tests and the smoke run
-// use it; it needs no content files.
+// that counts taps and a label counted up by a routine, and the alternative ad
+// manager with its try-out buttons. Only tests use it; it needs no content files.
 #include <string>
 #include <vector>
 
 #include "engine/Core.h"
+#include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
+#include "loaders/AdsContent.h"
 
-namespace scenes {
+namespace testing_support {
 
 inline constexpr const char* kSampleSceneName = "Sample";
 
-// Pictures (under assets/pictures) the sample draws besides procedural shapes.
-std::vector<std::string> samplePictures();
-
 void buildSampleScene(engine::Scene& s);
+
+// Adds the sample scene to the build list, with the alternative ad manager on its canvas.
+void addSampleScene(engine::Engine& engine, const content::AdsManagerNewSettings& alternativeAds = {});
 
 // Moves its object with the pointer, keeping the spot where it was grabbed under the finger.
 class FollowPointer : public engine::Behaviour, public engine::BeginDragHandler, public engine::DragHandler {
@@ -52,4 +54,4 @@ private:
     int seconds_ = 0;
 };
 
-} // namespace scenes
+} // namespace testing_support

@@ -1,0 +1,9 @@
+#include "ui/TapCatcher.h"
+
+namespace ui {
+
+void TapCatcher::onPointerClick(engine::PointerEvent&) {
+    if (onTap) onTap();
+}
+
+} // namespace ui
