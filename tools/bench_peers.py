@@ -108,19 +108,21 @@ class Tapper:
         if not self.display:
             sys.exit("bench-peers: cannot open the X display for taps")
 
-    def tap(self, x, y):
-        """Moves to (x, y), then presses; returns the press's time. The release follows later."""
-        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        self.x11.XSync(self.display, 0)
-        time.sleep(0.05)
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+    def button(self, down):
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1 if down else 0, 0)
         t = time.monotonic_ns()
         self.x11.XFlush(self.display)
         return t
 
-    def release(self):
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
-        self.x11.XFlush(self.display)
+    def tap(self, x, y):
+        """Moves to (x, y), presses, and releases a tenth of a second later; returns
+        the release's time: a tap takes effect when the finger lifts."""
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XSync(self.display, 0)
+        time.sleep(0.05)
+        self.button(True)
+        time.sleep(0.1)
+        return self.button(False)
 
 
 TAPPER = None
@@ -147,14 +149,13 @@ def run_once(cmd, probe, settle, idle, home, taps=0):
         ticks0 = cpu_ticks(proc.pid)
         wakes0 = main_thread_switches(proc.pid)
         if taps:
-            # The window is centred on the screen; a tap at its middle lands on the board.
+            # The 540 x 960 window is centred on the screen: the tap picks the top-left
+            # card of level 1 and the next puts it down again, while the hint hand moves.
             global TAPPER
             TAPPER = TAPPER or Tapper()
             sent = []
             for _ in range(taps):
-                sent.append(TAPPER.tap(512, 512))
-                time.sleep(0.1)
-                TAPPER.release()
+                sent.append(TAPPER.tap(242 + 140, 32 + 440))
                 time.sleep(max(0.0, idle / taps - 0.15))
             try:
                 with open(probe_file + ".taps") as f:

@@ -3,9 +3,9 @@
    surface updates, OpenGL swaps) and the heap calls of every library and
    thread (malloc, calloc, realloc, the aligned allocations), in the file named
    by FRAME_PROBE_FILE as "frames window_ns first_frame_ns heap_calls"
-   (CLOCK_MONOTONIC). Each frame that follows a mouse press the program read
-   adds its time to FRAME_PROBE_FILE.taps, one line each: the present that
-   shows the press. */
+   (CLOCK_MONOTONIC). Each frame that follows a mouse press or release the
+   program read adds its time to FRAME_PROBE_FILE.taps, one line each: the
+   present that shows it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -101,11 +101,15 @@ int posix_memalign(void** out, size_t a, size_t n) {
 /* A press the program has read: the next frame is the one that shows it. */
 typedef union SDL_Event SDL_Event;
 #define PROBE_MOUSEBUTTONDOWN 0x401
+#define PROBE_MOUSEBUTTONUP 0x402
 #define PROBE_FINGERDOWN 0x700
+#define PROBE_FINGERUP 0x701
 static void sawEvent(int got, const SDL_Event* e) {
     if (!got || !e) return;
     const unsigned type = *(const unsigned*)(const void*)e;
-    if (type == PROBE_MOUSEBUTTONDOWN || type == PROBE_FINGERDOWN) pressPending = 1;
+    if (type == PROBE_MOUSEBUTTONDOWN || type == PROBE_MOUSEBUTTONUP || type == PROBE_FINGERDOWN ||
+        type == PROBE_FINGERUP)
+        pressPending = 1;
 }
 
 #define NEXT(name) ((name##_fn)dlsym(RTLD_NEXT, #name))
