@@ -90,9 +90,10 @@ web-test: web
 notifications-check: build
 	./tools/notifications/window_check.sh $(BUILD)
 
-# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool).
+# Plays levels 1 to 5 in a real window under Xvfb with key presses only (xdotool), on a
+# display Xvfb finds free, or on KEYS_DISPLAY=N when given.
 keyboard-check: build
-	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check
+	python3 tools/keyboard/play_by_keys.py $(BUILD) $(BUILD)/keyboard-check $(if $(KEYS_DISPLAY),--display $(KEYS_DISPLAY))
 
 # Play analytics: ClickHouse behind nginx on 127.0.0.1 (tools/analytics, docs/ANALYTICS.md).
 ANALYTICS_DIR ?= $(BUILD)/analytics

@@ -1,5 +1,6 @@
 #include "ads/AdsManager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/Services.h"
@@ -28,13 +29,26 @@ std::string AdsManager::unit(const std::string& setting, AdFormat format) const 
 
 engine::Routine AdsManager::LateActive() {
     co_await wait(2);
-    if (canCAllAds) {
-        InitializeAds();
-        ShowBanner();
-        RequestForAllInterstitials();
-        startRoutine(LateRequestVideoAd());
-    }
+    if (waitForConsent && !consentGiven_)
+        startPending_ = true; // the answer starts them
+    else
+        startAds();
     co_await wait(0.5);
+}
+
+void AdsManager::startAds() {
+    if (!canCAllAds) return;
+    InitializeAds();
+    ShowBanner();
+    RequestForAllInterstitials();
+    startRoutine(LateRequestVideoAd());
+}
+
+void AdsManager::consentAnswered() {
+    consentGiven_ = true;
+    if (!startPending_) return;
+    startPending_ = false;
+    startAds();
 }
 
 void AdsManager::InitializeAds() {
@@ -274,42 +288,63 @@ void AdsManager::RequestRewardBasedVideo() {
     videoTicket_ = std::make_shared<std::shared_ptr<RewardTicket>>();
     engine::Ref<AdsManager> self(this);
     Slot slot = videoTicket_;
-    rewardedAd->onAdLoaded = [self] {
-        if (self) self->rewardBasedVideoAvailable1 = true;
+    // Events of a video that a later request replaced change nothing.
+    const engine::RewardedAd* me = rewardedAd.get();
+    auto current = [self, me] { return self && self->rewardedAd.get() == me; };
+    rewardedAd->onAdLoaded = [self, current] {
+        if (!current()) return;
+        self->rewardBasedVideoAvailable1 = true;
+        self->videoRetry_.delay = kFirstRetryDelay;
     };
-    rewardedAd->onAdFailedToLoad = [self](const engine::AdError& e) {
-        if (!self) return;
+    rewardedAd->onAdFailedToLoad = [self, current](const engine::AdError& e) {
+        if (!current()) return;
         self->rewardBasedVideoAvailable1 = false;
         line("AdsManager: rewarded video failed to load: " + e.message);
+        self->retryRewarded(self->videoRetry_, &AdsManager::RequestRewardBasedVideo, "rewarded video");
     };
     rewardedAd->onAdOpening = [] { line("AdsManager: rewarded video opening"); };
-    rewardedAd->onAdFailedToShow = [](const engine::AdError& e) {
+    rewardedAd->onAdFailedToShow = [self, current](const engine::AdError& e) {
         line("AdsManager: rewarded video failed to show: " + e.message);
+        if (current()) self->retryRewarded(self->videoRetry_, &AdsManager::RequestRewardBasedVideo, "rewarded video");
     };
-    rewardedAd->onAdClosed = [] { line("AdsManager: rewarded video closed"); };
+    rewardedAd->onAdClosed = [self, current, slot] {
+        line("AdsManager: rewarded video closed");
+        // A paid show reloads through LateRequestVideoAd; one closed early loads again here.
+        const auto& ticket = *slot;
+        if (current() && !(ticket && ticket->paid))
+            self->retryRewarded(self->videoRetry_, &AdsManager::RequestRewardBasedVideo, "rewarded video");
+    };
     rewardedAd->onUserEarnedReward = [self, slot](const engine::Reward& r) {
         if (self) self->payReward(*slot, r, "rewarded video");
     };
     rewardedAd->loadAd(AdRequestBuild());
 }
 
-void AdsManager::ShowRewardedVideo(RewardedAdDispatcher* dispatcher) {
+bool AdsManager::videoReady() const { return rewardBasedVideoAvailable1 && rewardedAd && rewardedAd->isLoaded(); }
+
+bool AdsManager::rewardedAdReady() const {
+    return canCAllAds && (videoReady() || (rewardedInterstitialAd && rewardedInterReady_));
+}
+
+bool AdsManager::ShowRewardedVideo(RewardedAdDispatcher* dispatcher) {
     primaryRewardedVideo = dispatcher;
-    if (!canCAllAds) return;
-    if (!rewardBasedVideoAvailable1) {
-        ShowRewardedInterstitialAd(dispatcher);
-        return;
-    }
-    if (rewardedAd && rewardedAd->isLoaded()) {
-        *videoTicket_ = std::make_shared<RewardTicket>(RewardTicket{primaryRewardedVideo});
-        rewardedAd->show();
-    }
+    if (!canCAllAds) return false;
+    // A video that failed to load, or was shown and is not back yet, leaves
+    // the show to the rewarded interstitial, if one is stored.
+    if (!videoReady()) return ShowRewardedInterstitialAd(dispatcher);
+    *videoTicket_ = std::make_shared<RewardTicket>(RewardTicket{primaryRewardedVideo});
+    // Kept until the next show: a reload after an early close must not drop a
+    // reward the network still sends for this one.
+    shownVideo_ = rewardedAd;
+    rewardedAd->show();
+    return true;
 }
 
 void AdsManager::RequestRewardedInterstitial() {
     engine::AdNetwork* net = network();
     if (!net) return;
     if (rewardedInterstitialAd) rewardedInterstitialAd->destroy();
+    rewardedInterReady_ = false;
     engine::Ref<AdsManager> self(this);
     // adLoadCallback
     net->loadRewardedInterstitial(
@@ -318,15 +353,16 @@ void AdsManager::RequestRewardedInterstitial() {
             if (!ad || error) {
                 line("rewarded interstitial ad failed to load an ad with error : " +
                      (error ? error->message : std::string("no ad")));
+                if (self && !self->rewardedInterReady_)
+                    self->retryRewarded(self->interRetry_, &AdsManager::RequestRewardedInterstitial,
+                                        "rewarded interstitial");
                 return;
             }
             if (!self) return;
             ad->onAdOpening = [] { line("AdsManager: rewarded interstitial opening"); };
-            ad->onAdFailedToShow = [](const engine::AdError& e) {
-                line("AdsManager: rewarded interstitial failed to show: " + e.message);
-            };
-            ad->onAdClosed = [] { line("AdsManager: rewarded interstitial closed"); };
             self->rewardedInterstitialAd = std::move(ad);
+            self->rewardedInterReady_ = true;
+            self->interRetry_.delay = kFirstRetryDelay;
         });
 }
 
@@ -334,15 +370,45 @@ void AdsManager::loadRewardedInterAd() {
     if (canCAllAds) RequestRewardedInterstitial();
 }
 
-void AdsManager::ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher) {
+bool AdsManager::ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher) {
     primaryRewardedVideo = dispatcher;
-    if (!rewardedInterstitialAd) return;
+    if (!rewardedInterstitialAd || !rewardedInterReady_) return false;
+    rewardedInterReady_ = false; // shown once; the next show needs a new load
     auto ticket = std::make_shared<RewardTicket>(RewardTicket{primaryRewardedVideo});
     engine::Ref<AdsManager> self(this);
+    const engine::RewardedInterstitialAd* me = rewardedInterstitialAd.get();
+    auto missed = [self, me, ticket] {
+        if (self && self->rewardedInterstitialAd.get() == me && !ticket->paid)
+            self->retryRewarded(self->interRetry_, &AdsManager::RequestRewardedInterstitial, "rewarded interstitial");
+    };
+    rewardedInterstitialAd->onAdFailedToShow = [missed](const engine::AdError& e) {
+        line("AdsManager: rewarded interstitial failed to show: " + e.message);
+        missed();
+    };
+    rewardedInterstitialAd->onAdClosed = [missed] {
+        line("AdsManager: rewarded interstitial closed");
+        missed();
+    };
     // userEarnedRewardCallback
     rewardedInterstitialAd->show([self, ticket](const engine::Reward& r) {
         if (self) self->payReward(ticket, r, "rewarded interstitial");
     });
+    return true;
+}
+
+void AdsManager::retryRewarded(Retry& retry, void (AdsManager::*request)(), const char* what) {
+    if (!canCAllAds || retry.pending) return;
+    retry.pending = true;
+    line(std::string("AdsManager: ") + what + " loads again in " + std::to_string(static_cast<int>(retry.delay)) +
+         " s");
+    startRoutine(retryAfter(&retry, request));
+}
+
+engine::Routine AdsManager::retryAfter(Retry* retry, void (AdsManager::*request)()) {
+    co_await waitRealtime(retry->delay);
+    retry->delay = std::min(retry->delay * 2, kLongestRetryDelay);
+    retry->pending = false;
+    (this->*request)();
 }
 
 engine::Routine AdsManager::LateRequestVideoAd() {

@@ -9,6 +9,11 @@
 // with the dispatcher of its request; the first earned-reward event pays it,
 // any further event for the same show is logged and grants nothing, and a
 // reward whose dispatcher's scene is gone is logged and grants nothing.
+//
+// A rewarded format that did not pay (closed early, failed to show, failed to
+// load) is loaded again after a pause of real time that doubles with each miss
+// in a row (1 s, 2 s, 4 s ... at most 60 s), so a reward button never goes dead
+// for the rest of a run. A load that brings an ad starts the pause over.
 #include <memory>
 #include <string>
 
@@ -28,6 +33,11 @@ public:
     std::string RewardedAdId;
     std::string RewardedInterAdId;
     bool TestMode = false;
+    // A first start asks nothing of the network (whose requests carry device
+    // data) until the player has answered the consent dialog: the start-up
+    // requests wait for consentAnswered() when this is set.
+    bool waitForConsent = false;
+    void consentAnswered();
 
     static engine::Ref<AdsManager> Instance;
     bool canCAllAds = false;
@@ -46,9 +56,18 @@ public:
 
     // Used by the game.
     void ShowInterstitial();
-    void ShowRewardedVideo(RewardedAdDispatcher* dispatcher);
+    // Both return whether an ad was put up for the show; false means the player
+    // got nothing to watch (and the caller should say so).
+    bool ShowRewardedVideo(RewardedAdDispatcher* dispatcher);
     bool isRewardedInterAdAvailable() const { return rewardedInterstitialAd != nullptr; }
-    void ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher);
+    bool ShowRewardedInterstitialAd(RewardedAdDispatcher* dispatcher);
+    // A rewarded ad could be shown now (a loaded video, or a stored rewarded
+    // interstitial not shown yet).
+    bool rewardedAdReady() const;
+    // The pause before the next reload of each rewarded format, in real seconds.
+    double videoRetryDelay() const { return videoRetry_.delay; }
+    double rewardedInterRetryDelay() const { return interRetry_.delay; }
+    static constexpr double kFirstRetryDelay = 1, kLongestRetryDelay = 60;
     void loadRewardedInterAd();
 
     // Public actions.
@@ -115,5 +134,19 @@ private:
     engine::Routine DelayedRequest3();
     engine::Routine invokeAfter(double seconds, void (AdsManager::*action)());
 
+    // One rewarded format's reload after a miss.
+    struct Retry {
+        double delay = kFirstRetryDelay;
+        bool pending = false;
+    };
+    void retryRewarded(Retry& retry, void (AdsManager::*request)(), const char* what);
+    engine::Routine retryAfter(Retry* retry, void (AdsManager::*request)());
+    bool videoReady() const;
+
+    void startAds();
+    bool consentGiven_ = false, startPending_ = false;
     Slot videoTicket_; // filled when the current rewarded video is shown
+    std::shared_ptr<engine::RewardedAd> shownVideo_;
+    Retry videoRetry_, interRetry_;
+    bool rewardedInterReady_ = false; // the stored rewarded interstitial has loaded and not been shown
 };

@@ -16,6 +16,18 @@ TextPlacement placeText(const Affine& world, const Rect& local, float fontSize) 
 void ScreenFill::apply(GameObject& owner, Vec2 visible) const {
     constexpr float refW = Engine::kReferenceWidth, refH = Engine::kReferenceHeight;
     if (size.x <= 0 || size.y <= 0) return;
+    const float extraX = std::max(0.0f, (visible.x - refW) * 0.5f), extraY = std::max(0.0f, (visible.y - refH) * 0.5f);
+    constexpr float slack = 0.5f; // a side this close to an edge counts as on it
+    float left = at.x - size.x * 0.5f, right = at.x + size.x * 0.5f;
+    float bottom = at.y - size.y * 0.5f, top = at.y + size.y * 0.5f;
+    if (keepSize) {
+        const bool onLeft = left <= -refW * 0.5f + slack, onRight = right >= refW * 0.5f - slack;
+        const bool onBottom = bottom <= -refH * 0.5f + slack, onTop = top >= refH * 0.5f - slack;
+        owner.size = size;
+        owner.localPosition.x = at.x + (onLeft == onRight ? 0 : onLeft ? -extraX : extraX);
+        owner.localPosition.y = at.y + (onBottom == onTop ? 0 : onBottom ? -extraY : extraY);
+        return;
+    }
     if (keepShape) {
         // Cover the reference area grown to the screen, from the object's own centre.
         float k = std::max({1.0f, visible.x / refW, visible.y / refH});
@@ -24,10 +36,6 @@ void ScreenFill::apply(GameObject& owner, Vec2 visible) const {
         owner.localPosition.y = at.y;
         return;
     }
-    const float extraX = std::max(0.0f, (visible.x - refW) * 0.5f), extraY = std::max(0.0f, (visible.y - refH) * 0.5f);
-    constexpr float slack = 0.5f; // a side this close to an edge counts as on it
-    float left = at.x - size.x * 0.5f, right = at.x + size.x * 0.5f;
-    float bottom = at.y - size.y * 0.5f, top = at.y + size.y * 0.5f;
     if (left <= -refW * 0.5f + slack) left -= extraX;
     if (right >= refW * 0.5f - slack) right += extraX;
     if (bottom <= -refH * 0.5f + slack) bottom -= extraY;
@@ -56,9 +64,18 @@ void Button::click() {
     }
 }
 
-void Button::onPointerClick(PointerEvent&) { click(); }
+void Button::onEnable() { appearedAt_ = Time::realtime; }
+
+bool Button::settled() const { return Time::realtime - appearedAt_ >= kSettleSeconds - 1e-9; }
+
+void Button::onPointerClick(PointerEvent&) {
+    if (pressTooEarly_) return;
+    click();
+}
 
 void Button::onPointerDown(PointerEvent&) {
+    pressTooEarly_ = !settled();
+    if (pressTooEarly_) return;
     if (!interactable || pressedLook_) return;
     pressedLook_ = true;
     gameObject().localScale = gameObject().localScale * 0.94f;

@@ -27,11 +27,14 @@ public:
 // Otherwise (plain colours, gradients, shades) each side that reaches an edge of
 // the reference area moves out by as much as the screen reaches beyond it;
 // other sides stay.
+// keepSize (a strip that sits on an edge, such as a banner): the object keeps
+// its size and moves out with the edges it touches, so it stays on the screen's edge.
 class ScreenFill : public Cloneable<ScreenFill, Component> {
 public:
     Vec2 at{0, 0};
     Vec2 size{1080, 1920};
     bool keepShape = true;
+    bool keepSize = false;
     // Places and sizes the owner for a screen showing `visible` canvas units.
     void apply(GameObject& owner, Vec2 visible) const;
 };
@@ -80,12 +83,21 @@ public:
     bool interactable = true;
     void addListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
     void click(); // runs the actions as a click would
+    void onEnable() override;
     void onPointerClick(PointerEvent&) override;
     void onPointerDown(PointerEvent&) override;
     void onPointerUp(PointerEvent&) override;
 
+    // A button that has just appeared (come into the hierarchy, with its panel
+    // or by itself) ignores presses for this long, in real seconds: a finger
+    // that was tapping at that spot for what was there before must not press it.
+    static constexpr double kSettleSeconds = 0.3;
+    bool settled() const;
+
 private:
     bool pressedLook_ = false;
+    bool pressTooEarly_ = false; // the current press began while the button was settling
+    double appearedAt_ = -1e9;   // real time of the latest activation
 };
 
 class ScrollBar : public Component {

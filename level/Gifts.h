@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/Core.h"
 
 // One music or wallpaper milestone.
@@ -8,4 +10,10 @@ struct Gifts {
     int progressionLvls = 1;
     int giftId = 0;
     bool alreadyGiven = false;
+};
+
+// A wallpaper or track a milestone may unlock, as the shop lists it.
+struct GiftItem {
+    std::string name;
+    bool free = false; // owned from the start
 };

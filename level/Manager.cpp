@@ -251,13 +251,30 @@ void Manager::updatePoints(engine::GameObject* i1, engine::GameObject* i2, engin
 }
 
 // A wrong line is red and dashed, with a cross at its middle: told apart by its shape too.
-void Manager::markWrong(engine::GameObject* line) {
-    if (!line || !wrongMark || !line->parent()) return;
+void Manager::markWrong(engine::GameObject* line) { markLine(line, wrongMark, "WrongMark", false); }
+
+// A won board's lines turn green, each with a tick: the success reads without its colour too.
+void Manager::markRight() {
+    for (lineDetails& d : lines)
+        for (const Ref<engine::GameObject>& l : {d.line, d.line2}) {
+            if (!l) continue;
+            if (auto* img = l->getComponent<engine::Image>(); img && !greenLine.empty()) img->picture = greenLine;
+            markLine(l.get(), rightMark, "RightMark", true);
+        }
+}
+
+// The mark goes beside the line, or, when its template has a layer of its own, into that layer.
+void Manager::markLine(engine::GameObject* line, const GameObjectRef& markTemplate, const char* name, bool ownLayer) {
+    if (!line || !markTemplate || !line->parent()) return;
+    engine::GameObject* layer = ownLayer ? markTemplate->parent() : line->parent();
+    if (!layer) return;
     const engine::Rect r = line->localRect();
-    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
-    engine::GameObject* mark = engine::instantiate(*wrongMark, line->parent());
+    // A cross sits at the middle; a tick nearer the line's start, so two won lines that cross keep a tick each.
+    const float along = ownLayer ? 0.3f : 0.5f;
+    const engine::Vec2 mid = line->worldMatrix().apply({r.x + r.w * along, r.y + r.h * 0.5f});
+    engine::GameObject* mark = engine::instantiate(*markTemplate, layer);
     if (!mark) return;
-    mark->name = "WrongMark";
+    mark->name = name;
     mark->setPosition({mid.x, mid.y, 0});
     mark->setActive(true);
 }
@@ -290,6 +307,8 @@ void Manager::WINORFAIL() {
         SoundManager::play(&SoundManager::PlayLoseVOSound);
         return;
     }
+
+    markRight();
 
     // The board counter and, the first time, the whole win go into one step:
     // from here on the level counts as won, even if the app is closed.
@@ -329,6 +348,23 @@ static std::vector<int> milestoneGiftsWonAt(const std::vector<Gifts>& gifts, int
     return won;
 }
 
+// A milestone gives its own item, or, when the player already owns it (bought
+// in the shop, say), the next one after it they do not own yet, round the
+// list; -1 when they own them all. Without a list the milestone's item stands.
+static int giftNotOwned(StateStep& step, int id, const std::vector<GiftItem>& items, std::string (*unlockedKey)(int)) {
+    auto owned = [&](int i) {
+        return (i >= 0 && i < static_cast<int>(items.size()) && items[static_cast<size_t>(i)].free) ||
+               step.get(unlockedKey(i), 0) == 1;
+    };
+    const int n = static_cast<int>(items.size());
+    if (n == 0 || id < 0 || id >= n) return owned(id) ? -1 : id;
+    for (int k = 0; k < n; ++k) {
+        const int i = (id + k) % n;
+        if (!owned(i)) return i;
+    }
+    return -1;
+}
+
 void Manager::storeWin(StateStep& step) {
     winStored_ = true;
     storedPoints_ = points;
@@ -340,14 +376,19 @@ void Manager::storeWin(StateStep& step) {
         levelIntervels = step.get(SaveKeys::LevelIntervals, 0);
     }
     for (int id : milestoneGiftsWonAt(musicGifts, GameConstants::currentLevel)) {
-        step.set(SaveKeys::musicUnlocked(id), 1).set(SaveKeys::CurrentMusic, id);
-        GameConstants::MusicToUnlock = id;
-        GameConstants::currentMusic = id;
+        musicGiftGranted_ = giftNotOwned(step, id, musicItems, SaveKeys::musicUnlocked);
+        if (musicGiftGranted_ < 0) continue;
+        step.set(SaveKeys::musicUnlocked(musicGiftGranted_), 1).set(SaveKeys::CurrentMusic, musicGiftGranted_);
+        GameConstants::MusicToUnlock = musicGiftGranted_;
+        GameConstants::currentMusic = musicGiftGranted_;
     }
     for (int id : milestoneGiftsWonAt(wallpaperGifts, GameConstants::currentLevel)) {
-        step.set(SaveKeys::wallpaperUnlocked(id), 1).set(SaveKeys::CurrentWallpaper, id);
-        GameConstants::wallPaperToUnlock = id;
-        GameConstants::currentWallPaper = id;
+        wallpaperGiftGranted_ = giftNotOwned(step, id, wallpaperItems, SaveKeys::wallpaperUnlocked);
+        if (wallpaperGiftGranted_ < 0) continue;
+        step.set(SaveKeys::wallpaperUnlocked(wallpaperGiftGranted_), 1)
+            .set(SaveKeys::CurrentWallpaper, wallpaperGiftGranted_);
+        GameConstants::wallPaperToUnlock = wallpaperGiftGranted_;
+        GameConstants::currentWallPaper = wallpaperGiftGranted_;
     }
 }
 
@@ -392,6 +433,7 @@ engine::Routine Manager::showWinPanel() {
     progression(" Level " + std::to_string(currentLevel) + " Complete");
     co_await wait(1);
     SoundManager::play(&SoundManager::PlayWinVOSound);
+    if (celebrate) celebrate();
     restoreGiftBar();
     startRoutine(musicGiftBarFiller());
     startRoutine(wallPaperGiftBarFiller());
@@ -625,13 +667,29 @@ engine::Routine Manager::fillingGiftPanelBar(bool music, float fillImg, int gift
 }
 
 void Manager::grantMilestoneGift(bool music, int /*giftId*/) {
-    // The unlock and the selection were stored with the win; the panel shows them.
+    // The unlock and the selection were stored with the win; the panel shows
+    // them, by name. A milestone that found nothing left to give opens none.
+    const int id = music ? musicGiftGranted_ : wallpaperGiftGranted_;
+    if (id < 0) {
+        engine::Log::line(std::string("Manager: every ") + (music ? "track" : "wallpaper") +
+                          " is owned already; no gift panel");
+        return;
+    }
+    nameGift(music, id);
     if (music) {
         setActive(giftPanelMusic, true);
     } else {
         if (changeGiftPanelWallpaper) changeGiftPanelWallpaper->changeWallpaper();
         setActive(giftPanelWallpaper, true);
     }
+}
+
+void Manager::nameGift(bool music, int id) {
+    const std::vector<GiftItem>& items = music ? musicItems : wallpaperItems;
+    const Ref<engine::Text>& label = music ? giftMusicText : giftWallpaperText;
+    if (!label || id < 0 || id >= static_cast<int>(items.size())) return;
+    const std::string& name = items[static_cast<size_t>(id)].name;
+    label->text = music ? "\"" + name + "\" is yours.\nIt plays in your next level!" : name + " is yours!";
 }
 
 // ---------------------------------------------------------------- buttons

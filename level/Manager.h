@@ -47,6 +47,11 @@ public:
     std::string redLine;
     // Put at the middle of each wrong line when the board is judged (optional).
     GameObjectRef wrongMark;
+    // A won board's lines: green, each with a tick at its middle (optional).
+    std::string greenLine;
+    GameObjectRef rightMark;
+    // Started when the win panel opens: the short burst of confetti (optional).
+    std::function<void()> celebrate;
     GameObjectRef pausePanel;
     GameObjectRef powerUpPanel;
     bool hintClicked = false;
@@ -65,6 +70,10 @@ public:
     Ref<engine::Text> levelToUnlockTextWallpaper;
     Ref<engine::Text> progressionTextWallPaperGift;
     GameObjectRef giftPanelWallpaper;
+    // The shop's wallpapers and tracks by index: a milestone unlocks the next
+    // one the player does not own yet, and its panel names it.
+    std::vector<GiftItem> wallpaperItems, musicItems;
+    Ref<engine::Text> giftMusicText, giftWallpaperText;
     Ref<changeWallPapers> changeGiftPanelWallpaper;
     GameObjectRef rewardedInterAdPanel;
     Ref<engine::Text> score;
@@ -101,6 +110,8 @@ private:
     bool countUpDone_ = false;
     int32_t storedPoints_ = 0;    // the pay already in the stored balance
     int32_t giftStillToShow_ = 0; // the coin gift, until its panel pays it out on screen
+    // What this win's milestones unlocked (stored with the win), -1 for nothing.
+    int musicGiftGranted_ = -1, wallpaperGiftGranted_ = -1;
     void storeWin(StateStep& step);
     int64_t shownCoins(bool followCount) const;
 
@@ -157,6 +168,8 @@ public:
 private:
     void drawLevelBar();
     void markWrong(engine::GameObject* line);
+    void markLine(engine::GameObject* line, const GameObjectRef& mark, const char* name, bool ownLayer);
+    void markRight();
     void chooseMode();
     void playClick();
     engine::Routine scrollLevelBar();
@@ -185,4 +198,5 @@ private:
                            const Ref<engine::Text>& percent, const Ref<engine::Text>& levelLabel, bool music);
     bool stepMilestoneBar(const Ref<engine::Image>& bar, const Ref<engine::Text>& percent, float fillImg);
     void hintStep(bool spend);
+    void nameGift(bool music, int id);
 };

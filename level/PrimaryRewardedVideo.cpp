@@ -9,6 +9,7 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "state/Wallet.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ void PrimaryRewardedVideo::showVideoForReward() {
 }
 
 void PrimaryRewardedVideo::ShowRewardedVideo() {
-    if (AdsManager* ads = AdsManager::Instance.get())
-        ads->ShowRewardedVideo(this);
-    else
-        engine::Log::line("PrimaryRewardedVideo: no ad manager; no video shown");
+    AdsManager* ads = AdsManager::Instance.get();
+    if (!ads) engine::Log::line("PrimaryRewardedVideo: no ad manager; no video shown");
+    // Nothing to watch: the player is told, and nothing is granted. The ad
+    // manager is loading one meanwhile, so the button works again soon.
+    if (!ads || !ads->ShowRewardedVideo(this)) Toast::say(kNoVideoText);
     if (Index == 2) {
         // The double reward can be asked for once, whether or not an ad was shown:
         // the button's picture goes, and with it the presses.

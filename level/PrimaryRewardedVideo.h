@@ -16,6 +16,8 @@
 
 class PrimaryRewardedVideo : public RewardedAdDispatcher {
 public:
+    static constexpr const char* kNoVideoText = "No video right now. Try again in a moment.";
+
     void setIndex(int index) { Index = index; } // scene data
     int index() const { return Index; }
 

@@ -15,10 +15,10 @@ engine::Routine rewardedInterHandler::startCounter() {
     }
     GameConstants::rewardedInterAdCounter = 0;
     if (AdsManager* ads = AdsManager::Instance.get()) {
-        if (ads->isRewardedInterAdAvailable()) {
-            ads->ShowRewardedInterstitialAd(primaryRewardedVideo.get());
-        } else {
-            ads->loadRewardedInterAd();
+        // A stored rewarded interstitial that was shown already is being
+        // loaded again; the video stands in for it meanwhile.
+        if (!ads->isRewardedInterAdAvailable() || !ads->ShowRewardedInterstitialAd(primaryRewardedVideo.get())) {
+            if (!ads->isRewardedInterAdAvailable()) ads->loadRewardedInterAd();
             ads->ShowRewardedVideo(primaryRewardedVideo.get());
         }
     }

@@ -96,6 +96,36 @@ bool loadAlternative(AdsFile& f, const json& doc, AdsManagerNewSettings& m) {
            f.text(*o, "secondaryRewardedPlacement", at, m.secondaryRewardedPlacement);
 }
 
+// Players never see "Test ad": the test units are for TestMode (and
+// testPrimary), which switch every load to them, not for the unit settings.
+bool noTestUnits(AdsFile& f, const AdsContent& c) {
+    const AdNetworkSettings& n = c.network;
+    auto isTest = [&](const std::string& unit) {
+        return unit == n.testBanner || unit == n.testInterstitial || unit == n.testRewarded ||
+               unit == n.testRewardedInterstitial;
+    };
+    const std::pair<const char*, const std::string*> units[] = {
+        {"AdsManager.InterstitialId", &c.manager.InterstitialId},
+        {"AdsManager.InterstitialId2", &c.manager.InterstitialId2},
+        {"AdsManager.InterstitialId3", &c.manager.InterstitialId3},
+        {"AdsManager.bannerId", &c.manager.bannerId},
+        {"AdsManager.bannerId2", &c.manager.bannerId2},
+        {"AdsManager.RewardedAdId", &c.manager.RewardedAdId},
+        {"AdsManager.RewardedInterAdId", &c.manager.RewardedInterAdId},
+        {"AdsManager_new.bannerID_simple_android", &c.alternative.bannerID_simple_android},
+        {"AdsManager_new.bannerID_adoptive_android", &c.alternative.bannerID_adoptive_android},
+        {"AdsManager_new.bannerID_MedRec_android", &c.alternative.bannerID_MedRec_android},
+        {"AdsManager_new.interstitialID_android", &c.alternative.interstitialID_android},
+        {"AdsManager_new.rewardedID_android", &c.alternative.rewardedID_android},
+    };
+    for (const auto& [at, unit] : units)
+        if (isTest(*unit))
+            return f.fail(at,
+                          "is the network's test unit; give the game's own unit (TestMode switches to the "
+                          "test units)");
+    return true;
+}
+
 } // namespace
 
 static bool loadAdsContentChecked(const std::string& path, AdsContent& out, std::string& error,
@@ -106,7 +136,7 @@ static bool loadAdsContentChecked(const std::string& path, AdsContent& out, std:
     bool ok = doc.has_value();
     if (ok && !doc->is_object()) ok = f.fail("", "expected an object at the top");
     ok = ok && loadNetwork(f, *doc, c.network) && loadManager(f, *doc, c.manager) &&
-         loadAlternative(f, *doc, c.alternative);
+         loadAlternative(f, *doc, c.alternative) && noTestUnits(f, c);
     if (!ok) {
         error = f.error();
         return false;

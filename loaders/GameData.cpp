@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/AssetFiles.h"
+
 namespace content {
 
 namespace {
@@ -13,7 +15,8 @@ namespace fs = std::filesystem;
 bool checkPicture(const fs::path& dir, const std::string& name, std::string& error) {
     std::error_code ec;
     for (const char* ext : {".svg", ".png"})
-        if (fs::is_regular_file(dir / (name + ext), ec)) return true;
+        if (const fs::path file = dir / (name + ext); fs::is_regular_file(file, ec))
+            return engine::checkPictureFile(file.string(), error);
     error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
     return false;
 }
@@ -26,6 +29,9 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
                 ": assets folder not found (pass the folder that holds assets/ and content/ with --assets)";
         return false;
     }
+    // Everything under assets/ stays there: a link that leads out of it is refused before any loader reads it.
+    for (fs::recursive_directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_symlink(ec) && !engine::insideFolder(assets.string(), it->path().string(), error)) return false;
     for (const std::string& picture : needs.pictures)
         if (!checkPicture(assets / "pictures", picture, error)) return false;
     // A missing sound would only be silence, but it means a broken install: say so now.
@@ -35,6 +41,7 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
             error = file.string() + ": sound file is missing (run tools/audio/make_audio.sh)";
             return false;
         }
+        if (!engine::checkSoundFile(file.string(), error)) return false;
     }
     return true;
 }

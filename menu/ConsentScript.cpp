@@ -33,6 +33,7 @@ void ConsentScript::Yes() {
 void ConsentScript::No() { beginLoading(); }
 
 void ConsentScript::beginLoading() {
+    if (onAnswered) onAnswered();
     if (dialog) dialog->setActive(false);
     if (loadingScreen) loadingScreen->setActive(true);
     startRoutine(loadingBar());

@@ -1,6 +1,7 @@
 #pragma once
 // The first screen of a run: the consent dialog on the very first start, then
 // the loading bar that leads into the main menu.
+#include <functional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -15,6 +16,8 @@ public:
     engine::Ref<engine::GameObject> loadingScreen;
     engine::Ref<engine::Image> loadingFiller;
     engine::Ref<engine::Text> loadingFillerText;
+    // Told once the player has answered the dialog (or at start, when it is skipped).
+    std::function<void()> onAnswered;
 
     void start() override;
 

@@ -4,6 +4,7 @@
 
 #include "engine/Services.h"
 #include "menu/ConsentScript.h"
+#include "menu/ItemsManager.h"
 #include "menu/SoundManager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
@@ -68,6 +69,32 @@ void MainMenuManager::switchTab(const engine::Ref<engine::GameObject>& selectedB
 void MainMenuManager::start() {
     instance = this;
     UpdateCoins();
+    engine::Ref<MainMenuManager> self(this);
+    ui::AdLead::setFollower([self](ui::AdLead lead) {
+        if (self) self->followLead(lead);
+    });
+    // A call to action taken in a level is followed on this visit.
+    if (ui::AdLead lead = ui::AdLead::claim(); !lead.empty()) followLead(lead);
+    if (playLevelText)
+        playLevelText->text = "LEVEL " + std::to_string(engine::Services::store->getInt(SaveKeys::LevelNo, 1));
+}
+
+void MainMenuManager::onDestroy() { ui::AdLead::setFollower({}); }
+
+void MainMenuManager::followLead(const ui::AdLead& lead) {
+    if (lead.kind == ui::AdLead::Kind::Store) {
+        OnStoreClicked();
+        return;
+    }
+    OnItemsStoreClicked();
+    ItemsManager* shop = itemStore ? itemStore->getComponent<ItemsManager>() : nullptr;
+    if (!shop) return;
+    if (lead.kind == ui::AdLead::Kind::Track) {
+        shop->onMusicPanelBtnClicked();
+        shop->playSound(lead.index); // the advertised track, heard at once
+    } else {
+        shop->onWallpaperPanelBtnClicked();
+    }
 }
 
 void MainMenuManager::UpdateCoins() { setLabel(scoreText, GameConstants::score); }

@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "ui/AdLead.h"
 
 class MainMenuManager : public engine::Behaviour {
 public:
@@ -24,11 +25,16 @@ public:
 
     // The challenges panel's progress labels, refreshed each time it opens.
     engine::Ref<engine::Text> levelNoText;
+    engine::Ref<engine::Text> playLevelText; // "LEVEL 12" under PLAY: the level the button opens
     engine::Ref<engine::Text> twoColumnWonText;
     engine::Ref<engine::Text> threeColumnWonText;
     engine::Ref<engine::Text> challengeCoinsText;
 
     void start() override;
+    void onDestroy() override;
+    // A house ad's call to action, followed here: the shop opens at the item
+    // (a track plays its preview), or the store opens.
+    void followLead(const ui::AdLead& lead);
 
     void UpdateCoins();
     void OnPlayBtnClick();

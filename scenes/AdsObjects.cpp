@@ -6,8 +6,8 @@
 
 namespace scenes {
 
-void buildAdsManager(engine::Scene& s, const content::AdsManagerSettings& settings) {
-    if (AdsManager::Instance) return;
+AdsManager* buildAdsManager(engine::Scene& s, const content::AdsManagerSettings& settings) {
+    if (AdsManager::Instance) return nullptr;
     auto* ads = s.createObject("AdsManager")->addComponent<AdsManager>();
     ads->AppId = settings.AppId;
     ads->InterstitialId = settings.InterstitialId;
@@ -18,6 +18,7 @@ void buildAdsManager(engine::Scene& s, const content::AdsManagerSettings& settin
     ads->RewardedAdId = settings.RewardedAdId;
     ads->RewardedInterAdId = settings.RewardedInterAdId;
     ads->TestMode = settings.TestMode;
+    return ads;
 }
 
 void buildAlternativeAds(engine::Scene& s, engine::GameObject* canvas, const content::AdsManagerNewSettings& settings) {

@@ -5,10 +5,13 @@
 #include "engine/Engine.h"
 #include "loaders/AdsContent.h"
 
+class AdsManager;
+
 namespace scenes {
 
-// An "AdsManager" object with its settings, unless one already runs.
-void buildAdsManager(engine::Scene& s, const content::AdsManagerSettings& settings);
+// An "AdsManager" object with its settings, unless one already runs. Returns
+// the one made here, or null.
+AdsManager* buildAdsManager(engine::Scene& s, const content::AdsManagerSettings& settings);
 
 // An "AdsManager_new" object and its try-out buttons on the canvas.
 void buildAlternativeAds(engine::Scene& s, engine::GameObject* canvas, const content::AdsManagerNewSettings& settings);

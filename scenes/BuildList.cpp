@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "ads/AdsManager.h"
+#include "engine/Services.h"
 #include "scenes/AdsObjects.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameContent.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/ReminderScheduler.h"
+#include "state/SaveKeys.h"
 #include "ui/UiKit.h"
 
 namespace scenes {
@@ -25,7 +28,9 @@ void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameD
     engine.addScene(kConsentSceneName, [data](engine::Scene& s) {
         buildConsentScene(s, data->menu);
         addReminderScheduler(s, data->notifications);
-        buildAdsManager(s, data->ads.manager);
+        // On the first start the dialog is up: no ad is asked for until it is answered.
+        if (AdsManager* ads = buildAdsManager(s, data->ads.manager))
+            ads->waitForConsent = engine::Services::store->getInt(SaveKeys::IsFirstTime, 0) == 0;
     });
     engine.addScene(kMainMenuSceneName, [data](engine::Scene& s) {
         buildMainMenuScene(s, data->menu);

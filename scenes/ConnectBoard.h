@@ -44,5 +44,6 @@ engine::GameObject* buildLineTemplate(engine::Scene& s, engine::GameObject* pare
 
 inline const char* kLinePicture = "ui/line";
 inline const char* kRedLinePicture = "ui/line_red";
+inline const char* kGreenLinePicture = "ui/line_green"; // a won board's lines
 
 } // namespace scenes

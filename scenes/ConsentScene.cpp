@@ -1,5 +1,6 @@
 #include "scenes/ConsentScene.h"
 
+#include "ads/AdsManager.h"
 #include "menu/ConsentScript.h"
 #include "ui/UiKit.h"
 
@@ -23,6 +24,9 @@ void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
     consent->PrivacyPolicyLink = c.settings.privacyPolicyUrl;
     consent->TermConditionsLink = c.settings.termsUrl;
     Ref<ConsentScript> script = consent;
+    consent->onAnswered = [] {
+        if (AdsManager* ads = AdsManager::Instance.get()) ads->consentAnswered();
+    };
 
     GameObject* dialog = ui::modal(s, consentObj, "Dialog", "Welcome!", {900, 1180}, pal::purple);
     GameObject* card = ui::modalCard(dialog);

@@ -25,9 +25,9 @@ GameContent gameContent(const content::GameData& data) {
     c.puzzle.adsManager = data.ads.manager;
     for (const auto& w : data.menu.wallpapers) {
         c.puzzle.wallpapers.push_back(w.picture);
-        c.puzzle.wallpaperNames.push_back(w.name);
+        c.puzzle.wallpaperItems.push_back({w.name, w.price == 0});
     }
-    for (const auto& t : data.menu.tracks) c.puzzle.trackNames.push_back(t.name);
+    for (const auto& t : data.menu.tracks) c.puzzle.trackItems.push_back({t.name, t.price == 0});
     c.puzzle.musicGifts = toGifts(data.gifts.musicGifts);
     c.puzzle.wallpaperGifts = toGifts(data.gifts.wallpaperGifts);
     c.puzzle.giftBarPoints = data.gifts.giftBarPoints;

@@ -17,20 +17,33 @@ std::vector<ui::HouseAdCreative> houseAdCreatives(const content::MenuContent& me
     for (size_t i = 1; i < menu.wallpapers.size(); ++i) {
         const auto& w = menu.wallpapers[i];
         if (unlocked(SaveKeys::wallpaperUnlocked(static_cast<int>(i)))) continue;
-        out.push_back({w.name, "A new wallpaper for your puzzles, " + std::to_string(w.price) + " coins in the shop",
-                       w.picture, true, "See the shop"});
+        out.push_back({w.name,
+                       "A new wallpaper for your puzzles, " + std::to_string(w.price) + " coins in the shop",
+                       w.picture,
+                       true,
+                       "See the shop",
+                       {ui::AdLead::Kind::Wallpaper, static_cast<int>(i)}});
         break;
     }
     for (size_t i = 1; i < menu.tracks.size(); ++i) {
         const auto& t = menu.tracks[i];
         if (unlocked(SaveKeys::musicUnlocked(static_cast<int>(i)))) continue;
-        out.push_back({t.name, "New music to play along, " + std::to_string(t.price) + " coins in the shop", t.picture,
-                       false, "Listen now"});
+        out.push_back({t.name,
+                       "New music to play along, " + std::to_string(t.price) + " coins in the shop",
+                       t.picture,
+                       false,
+                       "Listen now",
+                       {ui::AdLead::Kind::Track, static_cast<int>(i)}});
         break;
     }
     for (const auto& b : menu.bundles) {
         if (b.kind == content::BundleKind::Coins) continue;
-        out.push_back({b.name, "Stuck on a board? Power up for " + b.price, b.picture, false, "Get it"});
+        out.push_back({b.name,
+                       "Stuck on a board? Power up for " + b.price,
+                       b.picture,
+                       false,
+                       "Get it",
+                       {ui::AdLead::Kind::Store, 0}});
         break;
     }
     out.push_back({"Side games!", "Colouring, memory and drop games every fifth level", menu.uiPicture("games"), false,

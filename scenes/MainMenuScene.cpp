@@ -17,6 +17,7 @@
 #include "menu/changeWallPapers.h"
 #include "scenes/PuzzleScene.h"
 #include "scenes/SaveNoticeLine.h"
+#include "scenes/ToastLine.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "ui/BackKey.h"
@@ -603,7 +604,15 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
         [ref] {
             if (ref) ref->OnPlayBtnClick();
         },
-        pic(c, "play"), 100);
+        pic(c, "play"), 96);
+    // PLAY, with the level it opens under it.
+    if (GameObject* word = play->findChild("Label")) {
+        word->localPosition.y = 34;
+        word->size.y = 116;
+    }
+    const float textX = play->findChild("Label") ? play->findChild("Label")->localPosition.x : 0;
+    menu->playLevelText =
+        ui::textOf(ui::label(s, play, "Level", "LEVEL 1", {textX, -56}, {420, 64}, 46, {1, 1, 1, 0.92f}));
     auto* playPulse = play->addComponent<engine::Animation>();
     playPulse->clip = ui::pulse(0.05f, 1.2f, true);
     playPulse->posesPerSecond = engine::kDecorationPosesPerSecond;
@@ -645,6 +654,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     buildLoadingScreen(s, canvas, c, *menu);
     menuBackKey(canvas, leave, *menu);
     buildSoundManager(s, canvas, {.mainMenu = true});
+    buildToast(s, canvas);
     buildSaveNotice(s, canvas);
 }
 

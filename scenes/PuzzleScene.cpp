@@ -15,8 +15,10 @@
 #include "scenes/ConnectBoard.h"
 #include "scenes/SaveNoticeLine.h"
 #include "scenes/SideGames.h"
+#include "scenes/ToastLine.h"
 #include "state/GameConstants.h"
 #include "ui/BackKey.h"
+#include "ui/Confetti.h"
 #include "ui/TapCatcher.h"
 #include "ui/UiKit.h"
 
@@ -55,6 +57,23 @@ TweenClip reveal(const std::string& path) {
     pop.ease = engine::Ease::OutBack;
     pop.keys = {TweenKey{0, Vec3{0.2f, 0.2f, 1}}, TweenKey{0.35f, Vec3{1, 1, 1}}};
     c.tracks = {on, pop};
+    return c;
+}
+
+// The party popper on the win panel: a few quick shakes with a swell, then at rest.
+TweenClip popperShake() {
+    TweenClip c;
+    TweenTrack turn;
+    turn.property = TweenTrack::Property::Rotation;
+    turn.ease = engine::Ease::InOutQuad;
+    for (int i = 0; i <= 8; ++i)
+        turn.keys.push_back(TweenKey{0.18f * i, Vec3{i == 8 ? 0.0f : (i % 2 ? -16.0f : 16.0f) * (1 - i / 9.0f), 0, 0}});
+    TweenTrack swell;
+    swell.property = TweenTrack::Property::Scale;
+    swell.ease = engine::Ease::OutBack;
+    swell.keys = {TweenKey{0, Vec3{0.6f, 0.6f, 1}}, TweenKey{0.35f, Vec3{1.15f, 1.15f, 1}},
+                  TweenKey{1.44f, Vec3{1, 1, 1}}};
+    c.tracks = {turn, swell};
     return c;
 }
 
@@ -201,8 +220,11 @@ Manager* levelController(Scene& s, GameObject* canvas, const PuzzleContent& c) {
         m->testingLevel = c.testingLevel;
     }
     m->redLine = kRedLinePicture;
+    m->greenLine = kGreenLinePicture;
     m->musicGifts = c.musicGifts;
     m->wallpaperGifts = c.wallpaperGifts;
+    m->musicItems = c.trackItems;
+    m->wallpaperItems = c.wallpaperItems;
     return m;
 }
 
@@ -245,6 +267,12 @@ void boardArea(const Build& b) {
     GameObject* wrong = ui::picture(b.s, b.canvas, "WrongMark", "ui/wrong_mark", {0, 0}, {84, 84});
     wrong->setActive(false);
     m.wrongMark = wrong;
+    // The ticks of a won board have a layer of their own over the board (and under every panel),
+    // apart from the lines they mark.
+    GameObject* ticks = ui::node(b.s, b.canvas, "Ticks", {0, 0}, {0, 0});
+    GameObject* right = ui::picture(b.s, ticks, "RightMark", "ui/right_mark", {0, 0}, {84, 84});
+    right->setActive(false);
+    m.rightMark = right;
     ConnectContext ctx{b.canvas->getComponent<engine::Canvas>(), lineTemplate};
     // Four rows fit between the instruction line and the power-ups.
     ConnectLayout two;
@@ -414,7 +442,15 @@ void winPanel(const Build& b) {
     auto* anim = win->addComponent<Animator>();
     m.winPanelAnim = anim;
     GameObject* party = ui::picture(b.s, wc, "Party", b.pic("party"), {0, 560}, {170, 170});
-    addPulse(party, true, 0.08f);
+    // The popper shakes out its confetti as the panel opens, then rests: the settled panel is still.
+    auto* pop = party->addComponent<Animation>();
+    pop->clip = popperShake();
+    {
+        Ref<GameObject> canvas(b.canvas);
+        m.celebrate = [canvas] {
+            if (GameObject* c = canvas.get()) ui::Confetti::burst(c, static_cast<uint64_t>(engine::Time::frameCount));
+        };
+    }
     ui::label(b.s, wc, "EarnedTitle", "COINS EARNED", {0, 440}, {700, 60}, 40, pal::ink);
     ui::picture(b.s, wc, "EarnedCoin", b.pic("coin"), {-120, 360}, {96, 96});
     GameObject* earned = ui::label(b.s, wc, "Earned", "0", {40, 362}, {260, 110}, 88, pal::orangeDark);
@@ -437,6 +473,13 @@ void winPanel(const Build& b) {
     m.levelToUnlockTextWallpaper = wall.unlock;
     m.progressionTextWallPaperGift = wall.percent;
 
+    // Until the buttons come, the panel's foot cheers; the double reward takes its place.
+    GameObject* cheer = ui::node(b.s, wc, "Cheer", {0, -555}, {800, 200});
+    ui::picture(b.s, cheer, "StarLeft", b.pic("star"), {-300, 0}, {96, 96});
+    ui::label(b.s, cheer, "Text", "WELL DONE!", {0, 0}, {500, 110}, 64, pal::greenDark);
+    ui::picture(b.s, cheer, "StarRight", b.pic("star"), {300, 0}, {96, 96});
+    addPulse(cheer, true, 0.05f)->clip = ui::pulse(0.05f, 0.6f, false);
+
     // Double reward and next appear by their triggers.
     GameObject* dbl = ui::button(b.s, wc, "DoubleReward", "x2 COINS", {0, -470}, {600, 140}, pal::green, pal::greenDark,
                                  {}, b.pic("video"), 52);
@@ -454,6 +497,13 @@ void winPanel(const Build& b) {
         };
     }
     anim->clips["doubleRewardBtn"] = reveal("Card/DoubleReward");
+    {
+        TweenTrack off;
+        off.property = TweenTrack::Property::Active;
+        off.path = "Card/Cheer";
+        off.keys = {TweenKey{0, Vec3{0, 0, 0}}};
+        anim->clips["doubleRewardBtn"].tracks.push_back(off);
+    }
     anim->clips["btnNext"] = reveal("Card/Next");
     anim->clips["giftbarcoin"] = bounce("Card/GiftBlock", 0.08f, 0.6f);
     TweenClip rows = bounce("Card/MusicGift", 0.06f, 0.6f);
@@ -676,11 +726,18 @@ void buildPuzzleScene(Scene& s, const PuzzleContent& c) {
     failedPanel(b);
     for (const PanelSpec& p : modalPanels(b, *counts)) modalPanel(b, p);
     wallpaperPreview(b);
+    for (auto [panel, text] : {std::pair{b.m.giftPanelMusic.get(), &Manager::giftMusicText},
+                               std::pair{b.m.giftPanelWallpaper.get(), &Manager::giftWallpaperText}})
+        if (GameObject* card = panel ? ui::modalCard(panel) : nullptr)
+            b.m.*text = ui::textOf(card->findChild("Message"));
     if (GameObject* p = b.m.powerUpPanel.get()) p->addComponent<PowerUpChoice>();
     rewardedInterAdPanel(b);
     backKey(b);
     buildSoundManager(s, canvas);
-    buildSaveNotice(s, canvas);
+    buildToast(s, canvas);
+    // Over the line of instructions, which matters less while progress is at
+    // stake, and clear of the level markers and the top bar.
+    buildSaveNotice(s, canvas, 545, 900);
     buildAdsManager(s, c.adsManager);
 }
 

@@ -18,11 +18,10 @@ namespace scenes {
 struct PuzzleContent {
     content::AdsManagerSettings adsManager; // the ad manager made here when none runs yet
     content::BoardContent boards;
-    std::map<std::string, std::string> ui; // role -> picture
-    std::vector<std::string> wallpapers;   // pictures by wallpaper index
-    std::vector<std::string> wallpaperNames;
-    std::vector<std::string> trackNames;
-    std::vector<Gifts> musicGifts, wallpaperGifts; // gift milestones
+    std::map<std::string, std::string> ui;            // role -> picture
+    std::vector<std::string> wallpapers;              // pictures by wallpaper index
+    std::vector<GiftItem> wallpaperItems, trackItems; // the shop's entries, for the milestone gifts
+    std::vector<Gifts> musicGifts, wallpaperGifts;    // gift milestones
     std::vector<float> giftBarPoints{0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
     int testingLevel = 0; // > 0: play this level (testing)
     content::SideGameContent sideGameContent;

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Pictolink side by side with two peers under the current X display (make
-bench-peers runs it under Xvfb): a bare SDL2 window of our own and Tux Paint.
+bench-peers runs it under Xvfb): a bare SDL2 window of our own and Tux Paint;
+and the game's four ways to start its window on one screen (a level-1 board
+with the first-time hint hand): the default (--renderer auto), --renderer
+software (the window surface), --renderer gpu (OpenGL, under Xvfb Mesa's
+software rasteriser) and the default with SDL_RENDER_DRIVER=software.
 
 Each round starts every program once per screen, interleaved: start to visible
 window and to first frame, then, after the screen settles, CPU time, frames put
@@ -128,7 +132,7 @@ class Tapper:
 TAPPER = None
 
 
-def run_once(cmd, probe, settle, idle, home, taps=0):
+def run_once(cmd, probe, settle, idle, home, taps=0, extra_env=None, core=None):
     """One start: seconds to window and first frame, CPU %, frames, heap calls
     and main-thread wake-ups over the idle period, RSS in MB at its end; with
     taps, the milliseconds from each tap to the present that shows it."""
@@ -138,8 +142,10 @@ def run_once(cmd, probe, settle, idle, home, taps=0):
     env = dict(os.environ, LD_PRELOAD=probe, FRAME_PROBE_FILE=probe_file, HOME=home,
                SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+    env.update(extra_env or {})
+    pin = (lambda: os.sched_setaffinity(0, {core})) if core is not None else None
     start = time.monotonic_ns()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=pin)
     latencies = []
     try:
         time.sleep(settle)
@@ -180,7 +186,7 @@ def run_once(cmd, probe, settle, idle, home, taps=0):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-        for f in (probe_file, probe_file + ".taps"):
+        for f in (probe_file, probe_file + ".taps", probe_file + ".part"):
             if os.path.exists(f):
                 os.unlink(f)
     frames = frames1 - frames0
@@ -218,11 +224,14 @@ def main():
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "pictolink"))
     ap.add_argument("--before", help="another build of the game to run beside it in the same rounds")
     ap.add_argument("--cpus", help="run every program on these cores only (taskset list, e.g. 0,1)")
+    ap.add_argument("--core", type=int, help="run every program on this one CPU core")
+    ap.add_argument("--only", choices=("all", "peers", "renderers"), default="all",
+                    help="the peers, the game's renderer starts, or both")
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("bench-peers: no DISPLAY (make bench-peers starts Xvfb)")
     tuxpaint = shutil.which("tuxpaint")
-    if not tuxpaint:
+    if not tuxpaint and args.only != "renderers":
         sys.exit("bench-peers: tuxpaint is not installed (make bench-peers installs it)")
 
     work = tempfile.mkdtemp(prefix="bench-peers-")
@@ -230,32 +239,46 @@ def main():
     pin = ["taskset", "-c", args.cpus] if args.cpus else []
     games = [("Pictolink", args.game)] + ([("before", args.before)] if args.before else [])
     runs = [
-        ("bare window", "still", lambda d: pin + [bare], 0),
-        ("Tux Paint", "still", lambda d: pin + [tuxpaint, "--windowed", "--800x600", "--nosound", "--nolockfile"], 0),
+        ("bare window", "still", lambda d: pin + [bare], 0, {}),
+        ("Tux Paint", "still", lambda d: pin + [tuxpaint, "--windowed", "--800x600", "--nosound", "--nolockfile"], 0, {}),
     ]
     for name, path in games:
         game = pin + [path, "--size", "540x960", "--assets", ROOT]
         runs += [
-            (name, "consent", lambda d, g=game: g + ["--data-dir", d, "--scene", "Consent"], 0),
-            (name, "main menu", lambda d, g=game: g + ["--data-dir", d, "--scene", "MainMenu"], 0),
-            (name, "level-1 board", lambda d, g=game: g + ["--data-dir", d, "--scene", "Pictolink", "--level", "1"], 0),
-            (name, "level-5 side game", lambda d, g=game: g + ["--data-dir", d, "--scene", "Pictolink", "--level", "5"], 0),
+            (name, "consent", lambda d, g=game: g + ["--data-dir", d, "--scene", "Consent"], 0, {}),
+            (name, "main menu", lambda d, g=game: g + ["--data-dir", d, "--scene", "MainMenu"], 0, {}),
+            (name, "level-1 board", lambda d, g=game: g + ["--data-dir", d, "--scene", "Pictolink", "--level", "1"], 0, {}),
+            (name, "level-5 side game", lambda d, g=game: g + ["--data-dir", d, "--scene", "Pictolink", "--level", "5"], 0,
+             {}),
             (name, "taps on the hint board", lambda d, g=game: g + ["--data-dir", d, "--scene", "Pictolink", "--level", "1"],
-             args.taps),
+             args.taps, {}),
         ]
-    results = {(name, screen): [] for name, screen, _, _ in runs}
+    board = lambda d: pin + [args.game, "--size", "540x960", "--assets", ROOT, "--data-dir", d, "--scene", "Pictolink",
+                             "--level", "1"]
+    # The first is the default start, also the peers' level-1 board.
+    starts = [
+        ("Pictolink", "level-1 board", board, 0, {}),
+        ("Pictolink --renderer software", "level-1 board", lambda d: board(d) + ["--renderer", "software"], 0, {}),
+        ("Pictolink --renderer gpu", "level-1 board", lambda d: board(d) + ["--renderer", "gpu"], 0, {}),
+        ("Pictolink SDL_RENDER_DRIVER=software", "level-1 board", board, 0, {"SDL_RENDER_DRIVER": "software"}),
+    ]
+    if args.only == "renderers":
+        runs = []
+    if args.only != "peers":
+        runs += [s for s in starts if (s[0], s[1]) not in {(r[0], r[1]) for r in runs}]
+    results = {(name, screen): [] for name, screen, _, _, _ in runs}
     print(f"Machine: {machine()}", file=sys.stderr)
     # One home per program for all rounds (its caches warm up as a player's
     # would), and a fresh save for every start.
-    homes = {name: tempfile.mkdtemp(prefix="home-", dir=work) for name, _, _, _ in runs}
+    homes = {name: tempfile.mkdtemp(prefix="home-", dir=work) for name, _, _, _, _ in runs}
     for r in range(args.rounds):
-        for name, screen, cmd, taps in runs:
+        for name, screen, cmd, taps, extra_env in runs:
             home = homes[name]
             save = tempfile.mkdtemp(prefix="save-", dir=work)
             # The X server and the page cache settle after the last program
             # ended, so no start pays for the one before it.
             time.sleep(args.gap)
-            res = run_once(cmd(save), probe, args.settle, args.idle, home, taps)
+            res = run_once(cmd(save), probe, args.settle, args.idle, home, taps, extra_env, args.core)
             if res is None:
                 print(f"round {r + 1}: {name} ({screen}) ended early", file=sys.stderr)
                 continue
@@ -271,7 +294,7 @@ def main():
                   file=sys.stderr)
 
     def vals(key, name, screen):
-        return [x[key] for x in results[(name, screen)]]
+        return [x[key] for x in results.get((name, screen), [])]
 
     def med(key, name, screen):
         v = [x for x in vals(key, name, screen) if x == x]
@@ -285,8 +308,8 @@ def main():
     print("| program | screen | to window | to first frame | idle CPU | frames in idle | heap calls a frame "
           "| main-thread wake-ups a second | threads | RSS |")
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, screen, _, taps in runs:
-        if taps:
+    for name, screen, _, taps, _ in runs:
+        if taps or (name, screen) in {(x[0], x[1]) for x in starts[1:]}:
             continue
         w, f, m = med("window_s", name, screen), med("first_frame_s", name, screen), med("rss_mb", name, screen)
         ratio = lambda v, b: f" ({v / b:.2f}x)" if b and b == b and name != "bare window" else ""
@@ -295,7 +318,7 @@ def main():
               f"| {spread(vals('heap_per_frame', name, screen), '{:.0f}')} "
               f"| {spread(vals('wakeups_per_s', name, screen), '{:.1f}')} | {med('threads', name, screen):g} "
               f"| {spread(vals('rss_mb', name, screen), '{:.0f} MB')} |")
-    tapped = [(name, screen) for name, screen, _, taps in runs if taps]
+    tapped = [(name, screen) for name, screen, _, taps, _ in runs if taps]
     if tapped:
         print("\n| program | tap to the present that shows it (animated board) | p50 | p99 | taps |")
         print("|---|---|---|---|---|")
@@ -306,7 +329,26 @@ def main():
                 continue
             p99 = t[min(len(t) - 1, int(0.99 * (len(t) - 1) + 0.5))]
             print(f"| {key[0]} | {key[1]} | {statistics.median(t):.1f} ms | {p99:.1f} ms | {len(t)} |")
+    if args.only != "peers":
+        starts_table(starts, results, med)
     shutil.rmtree(work, ignore_errors=True)
+
+
+def starts_table(starts, results, med):
+    """The game's renderer starts side by side: CPU over the idle period with its
+    spread over the rounds, as a ratio to the window surface (--renderer software)."""
+    surface = med("cpu_pct", starts[1][0], starts[1][1])
+    print("\nThe game's window starts; CPU spread is min to max over the rounds, the ratio is to --renderer software.\n")
+    print("| start | screen | idle CPU | spread | ratio | frames in idle | RSS |")
+    print("|---|---|---|---|---|---|---|")
+    for name, screen, _, _, _ in starts:
+        cpu = [x["cpu_pct"] for x in results[(name, screen)]]
+        spread = f"{min(cpu):.2f} to {max(cpu):.2f} %" if cpu else "-"
+        c = med("cpu_pct", name, screen)
+        ratio = f"{c / surface:.2f}x" if surface and surface == surface else "-"
+        label = name if name != "Pictolink" else "Pictolink (--renderer auto)"
+        print(f"| {label} | {screen} | {c:.2f} % | {spread} | {ratio} | {med('frames', name, screen):g} "
+              f"| {med('rss_mb', name, screen):.0f} MB |")
 
 
 if __name__ == "__main__":

@@ -150,7 +150,10 @@ public:
     void onAction() {
         if (rewarded() && !earned_) return;
         finish();
+        // The ad has closed; the game shows the item it advertised.
+        if (!lead.empty()) AdLead::take(lead);
     }
+    AdLead lead;
 
     void onClose() {
         if (!closeShown_) return;
@@ -182,7 +185,24 @@ private:
 
 } // namespace
 
-HouseAdPresenter::HouseAdPresenter(Creatives creatives) : creatives_(std::move(creatives)) {}
+HouseAdPresenter::HouseAdPresenter(Creatives creatives) : creatives_(std::move(creatives)) {
+    unlocks_ = StateListeners::subscribe([this](StateChange change) {
+        if (change == StateChange::Coins) dropUnlockedOffers();
+    });
+}
+
+void HouseAdPresenter::dropUnlockedOffers() {
+    if (shownBanners_.empty()) return;
+    const std::vector<HouseAdCreative> open = creatives_ ? creatives_() : std::vector<HouseAdCreative>{};
+    for (const std::string& headline : bannerHeadlines_) {
+        const bool stillOpen =
+            std::any_of(open.begin(), open.end(), [&](const HouseAdCreative& c) { return c.headline == headline; });
+        if (!stillOpen) {
+            showBanners(std::vector<engine::AdBannerSlot>(shownBanners_));
+            return;
+        }
+    }
+}
 
 HouseAdPresenter::~HouseAdPresenter() {
     if (GameObject* r = root_.get()) engine::destroy(r);
@@ -214,11 +234,13 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
 
     const HouseAdCreative c = pick();
     const bool rewarded = ad.rewarded();
-    GameObject* s = pic(r, "FullScreen", "#rect", {0, 0}, {1080, 1920}, pal::adBackdrop, true);
+    // The backdrop reaches every edge of any screen's shape: nothing of the game shows around the ad.
+    GameObject* s = ui::fillScreen(pic(r, "FullScreen", "#rect", {0, 0}, {1080, 1920}, pal::adBackdrop, true), false);
     screen_ = s;
     pic(s, "Glow", "#circle", {0, 260}, {1500, 1500}, {1, 1, 1, 0.05f});
     auto* screen = s->addComponent<HouseAdScreen>();
     screen->ad = ad;
+    screen->lead = c.lead;
 
     // Top bar: the tag, the test mark, the countdown and the close button.
     adBadge(s, {-440, 860}, 1.2f);
@@ -283,7 +305,7 @@ bool HouseAdPresenter::showFullScreen(const engine::AdShowing& ad) {
                 ->getComponent<engine::Text>();
 
         // Asked before an early close: the reward is lost.
-        GameObject* ask = pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, pal::adShade, true);
+        GameObject* ask = ui::fillScreen(pic(s, "Confirm", "#rect", {0, 0}, {1080, 1920}, pal::adShade, true), false);
         GameObject* box = pic(ask, "Card", "#round:10", {0, 0}, {860, 620}, pal::cardEdge, true);
         GameObject* boxFace = pic(box, "Face", "#round:10", {0, 8}, {860, 612}, pal::card);
         text(boxFace, "Question", "Close the ad? You will not get the reward.", {0, 130}, {760, 220}, 54, pal::ink);
@@ -315,12 +337,20 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
     std::vector<GameObject*> old;
     for (auto& child : holder->children()) old.push_back(child.get());
     for (GameObject* g : old) engine::destroy(g);
+    shownBanners_ = banners;
+    bannerHeadlines_.clear();
     int n = 0;
     for (const engine::AdBannerSlot& b : banners) {
         const Vec2 size{b.size.width * kUnitsPerPoint, b.size.height * kUnitsPerPoint};
         const Vec2 at = bannerCentre(b.position, size);
         const HouseAdCreative c = pick();
+        bannerHeadlines_.push_back(c.headline);
         GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, pal::cardEdge, true);
+        // On the screen's own edge, whatever its shape, not on the 9:16 area's.
+        auto* edge = strip->addComponent<engine::ScreenFill>();
+        edge->at = at;
+        edge->size = size;
+        edge->keepSize = true;
         GameObject* face = pic(strip, "Face", "#round:12", {0, 3}, {size.x - 6, size.y - 6}, pal::card);
         const float h = size.y;
         const bool tall = size.y > 400; // a medium rectangle has room to stack
@@ -328,7 +358,10 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
             if (!c.picture.empty()) pic(face, "Picture", c.picture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, pal::white);
             text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, pal::ink);
             button(
-                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark, [] {},
+                face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark,
+                [lead = c.lead] {
+                    if (!lead.empty()) AdLead::take(lead);
+                },
                 38);
         } else {
             if (!c.picture.empty())
@@ -339,7 +372,11 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
                  h * 0.17f, pal::greyDark, false);
             button(
                 face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, pal::orange,
-                pal::orangeDark, [] {}, h * 0.18f);
+                pal::orangeDark,
+                [lead = c.lead] {
+                    if (!lead.empty()) AdLead::take(lead);
+                },
+                h * 0.18f);
         }
         if (tall && b.testAd) text(face, "TestAd", "Test ad", {0, h / 2 - 90}, {300, 50}, 34, pal::greyDark, false);
         adBadge(face, {-size.x / 2 + 44, h / 2 - 26}, 0.62f);

@@ -12,6 +12,8 @@
 
 #include "engine/Ads.h"
 #include "engine/Engine.h"
+#include "state/StateListeners.h"
+#include "ui/AdLead.h"
 
 namespace ui {
 
@@ -22,6 +24,7 @@ struct HouseAdCreative {
     std::string picture;      // a picture name of the game
     bool widePicture = false; // a wallpaper: fills the card's top instead of sitting as an icon
     std::string action;       // the call to action on its button
+    AdLead lead;              // where the call to action leads
 };
 
 class HouseAdPresenter : public engine::AdPresenter {
@@ -38,6 +41,13 @@ public:
 private:
     engine::GameObject* overlay(); // the root drawn over everything, made on first use
     HouseAdCreative pick();
+    // A banner whose item the player has just unlocked (bought, or won as a
+    // gift: the coins move either way) is drawn again with an offer still open.
+    void dropUnlockedOffers();
+
+    std::vector<engine::AdBannerSlot> shownBanners_;
+    std::vector<std::string> bannerHeadlines_;
+    StateListeners::Subscription unlocks_;
 
     Creatives creatives_;
     int nextCreative_ = 0;

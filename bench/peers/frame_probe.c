@@ -1,11 +1,12 @@
 /* Loaded with LD_PRELOAD into any SDL2 program: notes when its first window
    exists, counts the frames it puts on screen (renderer presents, window
-   surface updates, OpenGL swaps) and the heap calls of every library and
-   thread (malloc, calloc, realloc, the aligned allocations), in the file named
-   by FRAME_PROBE_FILE as "frames window_ns first_frame_ns heap_calls"
-   (CLOCK_MONOTONIC). Each frame that follows a mouse press or release the
-   program read adds its time to FRAME_PROBE_FILE.taps, one line each: the
-   present that shows it. */
+   surface updates, OpenGL swaps, and a renderer flush that no present
+   follows, which is how rects shown without a swap reach the screen) and the
+   heap calls of every library and thread (malloc, calloc, realloc, the
+   aligned allocations), in the file named by FRAME_PROBE_FILE as
+   "frames window_ns first_frame_ns heap_calls" (CLOCK_MONOTONIC). Each frame
+   that follows a mouse press or release the program read adds its time to
+   FRAME_PROBE_FILE.taps, one line each: the present that shows it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,13 +33,17 @@ static long long nowNs(void) {
 static void save(void) {
     const char* path = getenv("FRAME_PROBE_FILE");
     if (!path) return;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    /* Written aside and renamed, so a reader never sees a half-written file. */
+    char aside[4096];
+    if (snprintf(aside, sizeof aside, "%s.part", path) >= (int)sizeof aside) return;
+    int fd = open(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
     char line[128];
     int n = snprintf(line, sizeof line, "%lld %lld %lld %llu\n", frames, windowNs, firstFrameNs,
                      __atomic_load_n(&heapCalls, __ATOMIC_RELAXED));
     if (n > 0) (void)!write(fd, line, (size_t)n);
     close(fd);
+    rename(aside, path);
 }
 
 static void noteTap(long long ns) {
@@ -54,8 +59,11 @@ static void noteTap(long long ns) {
     close(fd);
 }
 
+static int flushPending; /* a flush since the last present */
+
 static void frame(void) {
     const long long now = nowNs();
+    flushPending = 0;
     if (frames++ == 0) firstFrameNs = now;
     if (pressPending) {
         pressPending = 0;
@@ -112,6 +120,7 @@ static void sawEvent(int got, const SDL_Event* e) {
         pressPending = 1;
 }
 
+
 #define NEXT(name) ((name##_fn)dlsym(RTLD_NEXT, #name))
 
 typedef int (*SDL_PollEvent_fn)(SDL_Event*);
@@ -134,6 +143,7 @@ int SDL_WaitEvent(SDL_Event* e) {
     sawEvent(got, e);
     return got;
 }
+
 
 typedef SDL_Window* (*SDL_CreateWindow_fn)(const char*, int, int, int, int, unsigned);
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
@@ -169,4 +179,14 @@ typedef void (*SDL_GL_SwapWindow_fn)(SDL_Window*);
 void SDL_GL_SwapWindow(SDL_Window* w) {
     NEXT(SDL_GL_SwapWindow)(w);
     frame();
+}
+
+/* A flush followed by another flush with no present between showed a frame of
+   its own (counted one flush late). */
+typedef int (*SDL_RenderFlush_fn)(SDL_Renderer*);
+int SDL_RenderFlush(SDL_Renderer* r) {
+    int rc = NEXT(SDL_RenderFlush)(r);
+    if (flushPending) frame();
+    flushPending = 1;
+    return rc;
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/AssetFiles.h"
 #include "platform/sdl/SdlDraw.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,7 @@ bool looksLikeSvg(const std::string& path) {
 
 bool decodePicture(const std::string& path, std::string& error) {
     SDL_Surface* s = nullptr;
+    if (!engine::checkPictureFile(path, error)) return false;
     if (endsWith(path, ".svg") && !looksLikeSvg(path)) {
         error = path + ": picture cannot be decoded: no <svg> element";
         return false;
@@ -109,6 +111,7 @@ bool decodePicture(const std::string& path, std::string& error) {
 }
 
 bool decodeSound(const std::string& path, std::string& error) {
+    if (!engine::checkSoundFile(path, error)) return false;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (!chunk) {
         error = path + ": sound cannot be decoded: " + Mix_GetError();
@@ -189,6 +192,8 @@ bool checkAssetsDecode(const std::string& assetsRoot, std::string& error, const 
     std::error_code ec;
     const fs::path assets = fs::path(assetsRoot) / "assets";
     for (fs::recursive_directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec)) {
+        // A link that leads out of the folder is refused before anything reads through it.
+        if (it->is_symlink(ec) && !engine::insideFolder(assets.string(), it->path().string(), error)) return false;
         if (it->is_regular_file(ec)) files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());

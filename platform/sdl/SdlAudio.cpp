@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "engine/AssetFiles.h"
 #include "engine/Services.h"
 
 namespace platform {
@@ -161,6 +162,12 @@ Mix_Chunk* SdlAudio::clip(const std::string& name) {
         missing_.insert(name);
         engine::Log::line("audio: no clip '" + name + "' (looked for " + root_ + "/assets/audio/" + name +
                           ".ogg|.wav)");
+        return nullptr;
+    }
+    if (std::string refused;
+        !engine::insideFolder(root_ + "/assets", path, refused) || !engine::checkSoundFile(path, refused)) {
+        missing_.insert(name);
+        engine::Log::line("audio: " + refused);
         return nullptr;
     }
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);

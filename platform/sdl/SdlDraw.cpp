@@ -9,6 +9,7 @@
 
 #include <SDL_image.h>
 
+#include "engine/AssetFiles.h"
 #include "engine/Services.h"
 
 namespace platform {
@@ -222,6 +223,11 @@ SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) 
     if (path.empty()) {
         reportOnce("picture:" + name, "picture: no file for '" + name + "' (looked for " + root_ + "/assets/pictures/" +
                                           name + ".svg|.png and " + root_ + "/assets/" + name + ".svg|.png)");
+        return nullptr;
+    }
+    if (std::string refused;
+        !engine::insideFolder(root_ + "/assets", path, refused) || !engine::checkPictureFile(path, refused)) {
+        reportOnce("picture:" + name, "picture: " + refused);
         return nullptr;
     }
     SDL_Surface* s = nullptr;

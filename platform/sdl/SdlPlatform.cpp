@@ -14,8 +14,16 @@ namespace platform {
 
 using engine::InputEvent;
 
+namespace {
+// SDL_RENDER_DRIVER names SDL's software renderer (SDL matches it ignoring case).
+bool softwareRendererHinted() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return chosen && SDL_strcasecmp(chosen, "software") == 0;
+}
+} // namespace
+
 bool preferSoftwareRenderer() {
-    if (const char* chosen = SDL_getenv("SDL_RENDER_DRIVER"); chosen && *chosen) return false;
+    if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return softwareRendererHinted();
     if (const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string(soft) != "0") return true;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
@@ -38,8 +46,8 @@ std::string missingDisplay() {
 SdlPlatform::SdlPlatform() : start_(std::chrono::steady_clock::now()) {}
 
 SdlPlatform::~SdlPlatform() {
+    canvas_.reset();
     draw_.reset();
-    if (canvas_) SDL_DestroyTexture(canvas_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ttfUp_) TTF_Quit();
@@ -81,7 +89,9 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         return false;
     }
     ttfUp_ = true;
-    if (options.software) {
+    // SDL_RENDER_DRIVER=software wins over any flag; its renderer goes straight
+    // to the window too, not through a texture SDL would keep behind the window.
+    if (options.software || softwareRendererHinted()) {
         // Straight into the window's own memory: no OpenGL context at all.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -97,6 +107,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         return false;
     }
     draw_ = std::make_unique<SdlDraw>(sdlRenderer_, root, fonts);
+    if (!softwareWindow_)
+        canvas_ = std::make_unique<KeptCanvas>(sdlRenderer_, *draw_, windowBackBuffer(window_, sdlRenderer_));
     audioRoot_ = root;
     if (!options.deferAudio) startAudio();
     start_ = std::chrono::steady_clock::now();
@@ -122,36 +134,10 @@ double SdlPlatform::now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-// The frame is kept on a texture of the window's size, so each present redraws
-// only what changed and copies the texture to the window (whose back buffer is
-// undefined after a present).
-bool SdlPlatform::ensureCanvas() {
-    int w = width(), h = height();
-    if (canvas_) {
-        int cw = 0, ch = 0;
-        SDL_QueryTexture(canvas_, nullptr, nullptr, &cw, &ch);
-        if (cw == w && ch == h) return true;
-        SDL_DestroyTexture(canvas_);
-        canvas_ = nullptr;
-    }
-    if (!canvasRefused_) {
-        canvas_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!canvas_) {
-            // Without render targets every frame is drawn whole, as before.
-            canvasRefused_ = true;
-            engine::Log::line(std::string("window: no render target, drawing whole frames: ") + SDL_GetError());
-        } else {
-            SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
-            draw_->forgetFrame();
-        }
-    }
-    return canvas_ != nullptr;
-}
-
 void SdlPlatform::present(const engine::DrawList& list) {
     if (!draw_) return;
     const engine::DrawList* before = draw_->lastFrame() ? draw_->lastFrame() : &last_;
-    if (!dirty_ && hasLast_ && list == *before) return;
+    if (!dirty_ && hasLast_ && list == *before && (!canvas_ || canvas_->settled())) return;
     if (softwareWindow_) {
         // The software renderer draws into the window's surface, which keeps its
         // pixels: redraw what changed and send only those rects to the display.
@@ -166,16 +152,17 @@ void SdlPlatform::present(const engine::DrawList& list) {
         ++framesDrawn_;
         return;
     }
-    if (ensureCanvas() && SDL_SetRenderTarget(sdlRenderer_, canvas_) == 0) {
-        lastRedrawnPixels_ = draw_->drawChanges(list, dirty_);
-        SDL_SetRenderTarget(sdlRenderer_, nullptr);
-        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
+    // Other renderers draw what changed into the kept texture and copy to the
+    // back buffer only what it lacks.
+    if (canvas_ && canvas_->drawFrame(list, dirty_)) {
+        lastRedrawnPixels_ = canvas_->lastRedrawnPixels();
+        canvas_->present();
     } else {
         draw_->draw(list);
         last_ = list;
         lastRedrawnPixels_ = static_cast<long>(width()) * height();
+        SDL_RenderPresent(sdlRenderer_);
     }
-    SDL_RenderPresent(sdlRenderer_);
     hasLast_ = true;
     dirty_ = false;
     ++framesDrawn_;
@@ -192,24 +179,30 @@ void SdlPlatform::presentBlank() {
     SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderPresent(sdlRenderer_);
+    if (canvas_) canvas_->forgetBackBuffer();
     dirty_ = true; // the first real frame is drawn whole
 }
 
 bool SdlPlatform::saveScreenshot(const std::string& pngPath) {
     if (!draw_ || !hasLast_) return false;
-    const bool fromCanvas = canvas_ && SDL_SetRenderTarget(sdlRenderer_, canvas_) == 0;
+    const bool fromCanvas = canvas_ && canvas_->targetPicture();
     // The back buffer is undefined after a present, so draw the frame again
-    // (the software window's surface keeps the frame as it is).
-    if (!fromCanvas && !softwareWindow_) draw_->draw(last_);
+    // (the software window's surface keeps the frame as it is): the one drawn
+    // last, by changes or whole.
+    if (!fromCanvas && !softwareWindow_) {
+        const engine::DrawList shown = draw_->lastFrame() ? *draw_->lastFrame() : last_;
+        draw_->draw(shown);
+    }
     int w = width(), h = height();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     bool ok =
         shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
-    if (fromCanvas) {
-        SDL_SetRenderTarget(sdlRenderer_, nullptr);
-        SDL_RenderCopy(sdlRenderer_, canvas_, nullptr, nullptr);
+    if (fromCanvas && canvas_->copyWhole()) {
+        canvas_->present();
+    } else if (!softwareWindow_) {
+        SDL_RenderPresent(sdlRenderer_);
+        if (canvas_) canvas_->forgetBackBuffer(); // presented behind its back
     }
-    if (!softwareWindow_) SDL_RenderPresent(sdlRenderer_);
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) ok = false;
     if (!ok) engine::Log::line("screenshot: cannot write " + pngPath + ": " + SDL_GetError());
     if (shot) SDL_FreeSurface(shot);
@@ -349,8 +342,7 @@ void SdlPlatform::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
         if (draw_) draw_->dropTextures();
-        if (canvas_) SDL_DestroyTexture(canvas_);
-        canvas_ = nullptr;
+        if (canvas_) canvas_->dropTexture();
         dirty_ = true;
         break;
     case SDL_WINDOWEVENT:

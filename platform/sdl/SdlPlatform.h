@@ -8,13 +8,13 @@
 
 #include "engine/Platform.h"
 #include "engine/Services.h"
+#include "platform/sdl/KeptCanvas.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlUrlOpener.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace platform {
 
@@ -33,7 +33,8 @@ struct SdlOptions {
 
 // True where OpenGL could only run in software (no GPU render node, or Mesa told
 // to use software): SDL's own software renderer is then faster and far smaller.
-// A renderer chosen through SDL_RENDER_DRIVER is left alone (false).
+// A renderer chosen through SDL_RENDER_DRIVER decides alone: true for
+// "software", else false.
 bool preferSoftwareRenderer();
 
 // Empty where a window can open: a desktop session names its display in DISPLAY or
@@ -86,6 +87,8 @@ public:
     bool softwareRenderer() const { return softwareWindow_; }
     // Pixels redrawn by the last present (only what changed is redrawn).
     long lastRedrawnPixels() const { return lastRedrawnPixels_; }
+    // The texture path's kept picture; nullptr on the window surface.
+    const KeptCanvas* canvas() const { return canvas_.get(); }
 
 private:
     class WindowRenderer : public engine::Renderer {
@@ -115,11 +118,8 @@ private:
     std::vector<SDL_Event> held_; // moves taken off SDL's queue by a wait, in order
     long long finger_ = -1;       // the touch acting as the pointer, -1 when none
     bool hasFinger_ = false;
-    bool ensureCanvas();
-
-    engine::DrawList last_; // kept only when frames are drawn whole
-    SDL_Texture* canvas_ = nullptr;
-    bool canvasRefused_ = false;
+    engine::DrawList last_;              // kept only when frames are drawn whole
+    std::unique_ptr<KeptCanvas> canvas_; // the texture path's kept picture
     bool softwareWindow_ = false;
     bool audioStarted_ = false;
     std::string audioRoot_;

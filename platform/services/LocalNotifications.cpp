@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -27,7 +28,7 @@ const char* const kSchema[] = {
     "lock_screen_visibility INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel_id TEXT NOT NULL, "
     "title TEXT NOT NULL, text TEXT NOT NULL, large_icon TEXT NOT NULL, fire_at_ms INTEGER NOT NULL, "
-    "repeat_ms INTEGER NOT NULL, delivered INTEGER NOT NULL DEFAULT 0)",
+    "repeat_ms INTEGER NOT NULL, delivered INTEGER NOT NULL DEFAULT 0, scheduled_at_ms INTEGER NOT NULL DEFAULT 0)",
 };
 
 constexpr const char* kSelectRows =
@@ -122,6 +123,7 @@ LocalNotifications::LocalNotifications(std::shared_ptr<sqlite3> db, DesktopNotif
         db_ = memoryDatabase();
         if (!db_ || !open(db_.get())) engine::Log::line("notifications: no schedule can be kept at all");
     }
+    recomputeAfterClockJump(clock_.nowUtcMs());
     refreshNextCheck();
 }
 
@@ -137,7 +139,54 @@ bool LocalNotifications::open(sqlite3* db) {
     Stmt channels(db,
                   "SELECT id, name, description, importance, show_badge, lights, vibration, bypass_dnd, "
                   "lock_screen_visibility FROM notification_channels LIMIT 0");
-    return probe && channels;
+    if (!probe || !channels) return false;
+    // A schedule from before the time of scheduling was kept gets its column
+    // (old rows say 0: not known); a save that cannot take it works without.
+    auto hasScheduledAt = [db] {
+        return static_cast<bool>(Stmt(db, "SELECT scheduled_at_ms FROM notifications LIMIT 0"));
+    };
+    if (!hasScheduledAt())
+        sqlite3_exec(db, "ALTER TABLE notifications ADD COLUMN scheduled_at_ms INTEGER NOT NULL DEFAULT 0", nullptr,
+                     nullptr, nullptr);
+    hasScheduledAt_ = hasScheduledAt();
+    return true;
+}
+
+int LocalNotifications::recomputeAfterClockJump(int64_t now) {
+    sqlite3* db = db_.get();
+    int changed = 0;
+    // A repeating one is due at most one interval from now: one further out was
+    // moved on while the clock ran ahead. It goes back by whole intervals to the
+    // first of its times after now (a Friday evening stays a Friday evening).
+    Stmt repeating(db,
+                   "UPDATE notifications SET fire_at_ms = fire_at_ms - ((fire_at_ms - ?1 - 1) / repeat_ms) * repeat_ms "
+                   "WHERE delivered = 0 AND typeof(fire_at_ms) = 'integer' AND typeof(repeat_ms) = 'integer' "
+                   "AND repeat_ms >= ?2 AND repeat_ms <= ?3 AND fire_at_ms <= ?3 AND fire_at_ms > ?1 + repeat_ms");
+    if (repeating) {
+        repeating.integer(1, now);
+        repeating.integer(2, kShortestRepeatMs);
+        repeating.integer(3, kLatestMs);
+        if (repeating.run()) changed += sqlite3_changes(db);
+    }
+    // A one-time one scheduled at a time the clock has not reached again waits
+    // its delay from now instead of from that time.
+    if (hasScheduledAt_) {
+        Stmt once(db,
+                  "UPDATE notifications SET fire_at_ms = ?1 + (fire_at_ms - scheduled_at_ms), scheduled_at_ms = ?1 "
+                  "WHERE delivered = 0 AND repeat_ms = 0 AND typeof(fire_at_ms) = 'integer' "
+                  "AND typeof(scheduled_at_ms) = 'integer' AND scheduled_at_ms > ?1 + ?2 "
+                  "AND fire_at_ms >= scheduled_at_ms AND fire_at_ms <= ?3");
+        if (once) {
+            once.integer(1, now);
+            once.integer(2, kRecheckMs);
+            once.integer(3, kLatestMs);
+            if (once.run()) changed += sqlite3_changes(db);
+        }
+    }
+    if (changed > 0)
+        engine::Log::line("notifications: the clock is behind the schedule; " + std::to_string(changed) +
+                          (changed == 1 ? " reminder" : " reminders") + " recomputed from now");
+    return changed;
 }
 
 void LocalNotifications::registerChannel(const engine::NotificationChannel& channel) {
@@ -183,8 +232,11 @@ int32_t LocalNotifications::sendNotification(const engine::Notification& n, cons
     // One statement, committed and synced before we return: a kill right after
     // scheduling loses nothing.
     Stmt insert(db_.get(),
-                "INSERT INTO notifications(channel_id, title, text, large_icon, fire_at_ms, repeat_ms, "
-                "delivered) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)");
+                hasScheduledAt_
+                    ? "INSERT INTO notifications(channel_id, title, text, large_icon, fire_at_ms, repeat_ms, "
+                      "delivered, scheduled_at_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)"
+                    : "INSERT INTO notifications(channel_id, title, text, large_icon, fire_at_ms, repeat_ms, "
+                      "delivered) VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0)");
     if (!insert) return refuse(oneLine(sqlite3_errmsg(db_.get())));
     insert.text(1, channelId);
     insert.text(2, n.title);
@@ -192,6 +244,7 @@ int32_t LocalNotifications::sendNotification(const engine::Notification& n, cons
     insert.text(4, n.largeIcon);
     insert.integer(5, n.fireTimeUtcMs);
     insert.integer(6, n.repeatIntervalMs);
+    if (hasScheduledAt_) insert.integer(7, clock_.nowUtcMs());
     if (!insert.run()) return refuse(oneLine(sqlite3_errmsg(db_.get())));
     int64_t id = sqlite3_last_insert_rowid(db_.get());
     if (n.fireTimeUtcMs < nextCheckMs_) nextCheckMs_ = n.fireTimeUtcMs;
@@ -296,6 +349,7 @@ int LocalNotifications::deliverDue() {
         nextCheckMs_ = now + kRetryMs;
         return 0;
     }
+    recomputeAfterClockJump(now);
     std::vector<ScheduledNotification> due;
     {
         Stmt select(
@@ -370,10 +424,14 @@ void LocalNotifications::refreshNextCheck() {
     }
 }
 
-int64_t LocalNotifications::msUntilNextCheck() const { return std::max<int64_t>(0, nextCheckMs_ - clock_.nowUtcMs()); }
+int64_t LocalNotifications::msUntilNextCheck() const {
+    return std::clamp<int64_t>(nextCheckMs_ - clock_.nowUtcMs(), 0, kRecheckMs);
+}
 
 void LocalNotifications::poll() {
-    if (clock_.nowUtcMs() < nextCheckMs_) return;
+    // A next check further away than any wait it is set to means the clock went back: look now.
+    const int64_t now = clock_.nowUtcMs();
+    if (now < nextCheckMs_ && nextCheckMs_ - now <= std::max(kRecheckMs, kRetryMs)) return;
     deliverDue();
 }
 

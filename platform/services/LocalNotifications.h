@@ -82,6 +82,9 @@ public:
 
 private:
     bool open(sqlite3* db);
+    // After the clock went back: reminders due implausibly far from now are
+    // recomputed from now. Returns how many.
+    int recomputeAfterClockJump(int64_t nowMs);
     void refreshNextCheck();
     bool readRow(sqlite3_stmt* stmt, ScheduledNotification& out);
     std::string iconPath(const std::string& name) const;
@@ -91,6 +94,7 @@ private:
     const engine::WallClock& clock_;
     Settings settings_;
     int64_t nextCheckMs_ = 0;
+    bool hasScheduledAt_ = false; // the schedule keeps when each row was scheduled
     std::string lastFailure_;
     std::set<int64_t> loggedDamaged_;
 };

@@ -371,6 +371,7 @@ TEST_F(EngineTest, DestroyingTheTappedObjectFromItsOwnClickIsSafe) {
         b->addListener([] { journal.push_back("second action"); });
     });
     h.load("P");
+    h.advance(Button::kSettleSeconds);
     h.tap(h.find("Canvas/Btn"));
     EXPECT_EQ(h.find("Canvas/Btn"), nullptr);
     EXPECT_TRUE(journal.empty()) << "actions stop once the button is gone";

@@ -56,6 +56,7 @@ TEST_F(SampleSceneTest, IsRegisteredAndDrawsTitleBeeAndButton) {
 
 TEST_F(SampleSceneTest, EachTapOnTheButtonCountsOnce) {
     EXPECT_EQ(textAt("Canvas/Counters/Taps"), "Taps: 0");
+    h.advance(engine::Button::kSettleSeconds);
     // Tapping the button's label must reach the button underneath it.
     h.tap(h.find("Canvas/Button/Label"));
     EXPECT_EQ(textAt("Canvas/Counters/Taps"), "Taps: 1");

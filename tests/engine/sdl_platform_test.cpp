@@ -446,6 +446,63 @@ TEST_F(Offscreen, MissingOrUnsafePictureDrawsNothingAndLogsOnce) {
     EXPECT_EQ(log.containing("#round:abc"), 1);
 }
 
+// What the game draws and plays while it runs is held to the same rules as the
+// start-up check: nothing read through a link out of the assets folder, no
+// picture or sound decoded whose header says it is too large.
+TEST(AssetLimits, PicturesAndSoundsOutOfTheFolderOrTooLargeAreNeitherDrawnNorPlayed) {
+    namespace fs = std::filesystem;
+    const fs::path root = ::testing::TempDir() + "asset_limits_root", outside = root.string() + "-outside";
+    fs::remove_all(root);
+    fs::remove_all(outside);
+    fs::create_directories(root / "assets" / "pictures");
+    fs::create_directories(outside);
+    std::ofstream(outside / "red.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><rect width=\"8\" height=\"8\" "
+           "fill=\"#f00\"/></svg>";
+    fs::create_symlink(outside / "red.svg", root / "assets" / "pictures" / "linked.svg");
+    std::ofstream(root / "assets" / "pictures" / "bomb.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0\0\0\0\0", 33);
+    fs::copy_file(outside / "red.svg", root / "assets" / "pictures" / "inside.svg");
+    writeSilentWav(outside.string(), "hum");
+    fs::create_directories(root / "assets" / "audio");
+    fs::create_symlink(outside / "assets" / "audio" / "hum.wav", root / "assets" / "audio" / "linked.wav");
+    {
+        std::ofstream longWav(root / "assets" / "audio" / "long.wav", std::ios::binary);
+        const std::uint32_t header[] = {0x46464952, 36 + 200 * 176400, 0x45564157, 0x20746d66,  16, 0x00020001, 44100,
+                                        176400,     0x00100004,        0x61746164, 200 * 176400};
+        longWav.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+
+    LogCapture log;
+    platform::OffscreenRenderer renderer{64, 64, root.string()};
+    std::string error;
+    ASSERT_TRUE(renderer.init(error)) << error;
+    DrawList list = blankList(64, 64);
+    for (const char* name : {"linked", "bomb"}) list.items.push_back(rect(name, 0, 0, 64, 64, Color::white()));
+    for (int frame = 0; frame < 2; ++frame) renderer.present(list);
+    EXPECT_TRUE(isClear(renderer.pixel(32, 32)));
+    EXPECT_EQ(log.containing("linked.svg: refused: it leads outside the assets folder"), 1);
+    EXPECT_EQ(log.containing("bomb.png: picture refused: 20000 x 20000 pixels"), 1);
+    list = blankList(64, 64);
+    list.items.push_back(rect("inside", 0, 0, 64, 64, Color::white()));
+    renderer.present(list);
+    EXPECT_EQ(renderer.pixel(32, 32).r, 255) << "a picture inside the folder draws";
+
+    useDummyAudio();
+    platform::SdlAudio audio;
+    if (audio.init(root.string()) && audio.audible()) {
+        const int ch = audio.createChannel();
+        for (const char* clip : {"linked", "long"}) {
+            audio.play(ch, clip, false, 1);
+            EXPECT_FALSE(audio.isPlaying(ch)) << clip;
+        }
+        EXPECT_EQ(log.containing("linked.wav: refused: it leads outside the assets folder"), 1);
+        EXPECT_EQ(log.containing("long.wav: sound refused: it runs 200 s, longer than 180 s"), 1);
+    }
+    fs::remove_all(root);
+    fs::remove_all(outside);
+}
+
 TEST(QuantisedRasterSize, RoundsAndStepsLargeSizes) {
     const std::pair<float, int> cases[] = {{0.0f, 1},   {-5.0f, 1},  {10.4f, 10}, {63.6f, 64},
                                            {65.0f, 72}, {72.0f, 72}, {72.2f, 72}, {500.0f, 504}};
@@ -587,6 +644,35 @@ TEST_F(SdlPlatformTest, MouseBecomesThePointerWithYUpward) {
         EXPECT_EQ(events[i].type, expected[i].first) << i;
         EXPECT_EQ(events[i].position, expected[i].second) << i;
     }
+}
+
+// SDL_RENDER_DRIVER=software is a wish for the cheap path: SDL's software
+// renderer straight into the window, even where the flags asked for a GPU.
+TEST(SdlRendererChoice, ASoftwareRenderDriverHintTakesTheWindowSurface) {
+    struct ResetHints {
+        ~ResetHints() {
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        }
+    } reset;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    EXPECT_FALSE(platform::preferSoftwareRenderer());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "Software");
+    EXPECT_TRUE(platform::preferSoftwareRenderer());
+
+    useDummyAudio();
+    platform::SdlOptions options;
+    options.width = 60;
+    options.height = 100;
+    options.hidden = true;
+    options.software = false; // as --renderer gpu
+    platform::SdlPlatform sdl;
+    std::string error;
+    ASSERT_TRUE(sdl.init(options, error)) << error;
+    EXPECT_TRUE(sdl.softwareRenderer());
+    EXPECT_EQ(sdl.canvas(), nullptr); // no kept texture
+    // SDL does not put a texture of its own behind the window's surface.
+    EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE));
 }
 
 TEST(SdlUrlOpenerTest, OnlyWebAddressesReachTheLauncher) {

@@ -13,7 +13,7 @@ namespace {
 
 const std::string kShipped = std::string(PICTOLINK_SOURCE_DIR) + "/content/ads.json";
 
-TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormat) {
+TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormatAndShipsItsOwnUnits) {
     content::AdsContent c;
     std::string error;
     ASSERT_TRUE(content::loadAdsContent(kShipped, c, error)) << error;
@@ -23,7 +23,7 @@ TEST(AdsContent, ShippedFileLoadsWithATestUnitForEveryFormat) {
     EXPECT_FALSE(c.manager.TestMode);
     EXPECT_EQ(c.manager.InterstitialId2, c.manager.InterstitialId) << "unit 2 is unit 1 by default";
     EXPECT_NE(c.manager.InterstitialId3, c.manager.InterstitialId);
-    EXPECT_EQ(c.manager.RewardedInterAdId, c.network.testRewardedInterstitial);
+    EXPECT_NE(c.manager.RewardedInterAdId, c.network.testRewardedInterstitial);
 }
 
 struct Bad {
@@ -61,17 +61,29 @@ TEST_P(BadAdsContent, IsOneLineNamingFileAndField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadAdsContent,
-    ::testing::Values(Bad{"", "{ \"network\": ",
-                          "invalid JSON at line 1, column 14: syntax error while parsing value - unexpected end of "
-                          "input; expected '[', '{', or a literal"},
-                      Bad{"", "[]", "expected an object at the top"},
-                      Bad{"/network/fillRate", "1.5", "network.fillRate: expected a share from 0 to 1"},
-                      Bad{"/network/adLength", "DELETE", "network.adLength: missing"},
-                      Bad{"/network/loadLatency/max", "0.1", "network.loadLatency.max: must not be below min"},
-                      Bad{"/network/testUnits/rewarded", "\"\"",
-                          "network.testUnits.rewarded: expected a non-empty string"},
-                      Bad{"/AdsManager/TestMode", "\"yes\"", "AdsManager.TestMode: expected true or false"},
-                      Bad{"/AdsManager_new", "DELETE", "AdsManager_new: missing"}));
+    ::testing::Values(
+        Bad{"", "{ \"network\": ",
+            "invalid JSON at line 1, column 14: syntax error while parsing value - unexpected end of "
+            "input; expected '[', '{', or a literal"},
+        Bad{"", "[]", "expected an object at the top"},
+        Bad{"/network/fillRate", "1.5", "network.fillRate: expected a share from 0 to 1"},
+        // Each number below its range, at the low end of every kind of range.
+        Bad{"/network/loadLatency/min", "-0.1", "network.loadLatency.min: expected seconds from 0 to 60"},
+        Bad{"/network/showFailureRate", "-0.01", "network.showFailureRate: expected a share from 0 to 1"},
+        Bad{"/network/adLength", "0.5", "network.adLength: expected seconds from 1 to 120"},
+        Bad{"/network/interstitialCloseDelay", "-1", "network.interstitialCloseDelay: expected seconds from 0 to 30"},
+        Bad{"/network/reward/amount", "-1", "network.reward.amount: expected a number from 0"},
+        Bad{"/network/adLength", "DELETE", "network.adLength: missing"},
+        Bad{"/network/loadLatency/max", "0.1", "network.loadLatency.max: must not be below min"},
+        Bad{"/network/testUnits/rewarded", "\"\"", "network.testUnits.rewarded: expected a non-empty string"},
+        Bad{"/AdsManager/TestMode", "\"yes\"", "AdsManager.TestMode: expected true or false"},
+        Bad{"/AdsManager_new", "DELETE", "AdsManager_new: missing"},
+        Bad{"/AdsManager/RewardedInterAdId", "\"house-test/rewarded-interstitial\"",
+            "AdsManager.RewardedInterAdId: is the network's test unit; give the game's own unit "
+            "(TestMode switches to the test units)"},
+        Bad{"/AdsManager_new/bannerID_MedRec_android", "\"house-test/banner\"",
+            "AdsManager_new.bannerID_MedRec_android: is the network's test unit; give the game's own "
+            "unit (TestMode switches to the test units)"}));
 
 TEST(AdsContent, MissingFileIsNamed) {
     content::AdsContent out;

@@ -3,6 +3,10 @@
 // the alternative ad manager.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <ostream>
+
 #include "ads/AdsManager.h"
 #include "ads/AdsManager_new.h"
 #include "ads/RewardedAdDispatcher.h"
@@ -38,7 +42,7 @@ content::AdsManagerSettings settings() {
 }
 
 class AdsManagerTest : public ::testing::Test {
-protected:
+public:
     Harness h;
     AdsTestKit kit;
     content::AdsManagerSettings config = settings();
@@ -105,26 +109,42 @@ TEST_P(AdsByMemory, OnlyDevicesAbove1024MBGetAds) {
 INSTANTIATE_TEST_SUITE_P(Devices, AdsByMemory, ::testing::Values(MemoryCase{1024, false}, MemoryCase{1025, true}),
                          [](const auto& info) { return std::to_string(info.param.mb) + "MB"; });
 
-TEST_F(AdsManagerTest, WithOnlyUnitThreeLoadedItShowsUnitThreeAndReloadsOnlyIt) {
-    net().script(AdFormat::Interstitial,
-                 {ScriptedAdNetwork::noFill(), ScriptedAdNetwork::noFill(), ScriptedAdNetwork::fills()});
+struct UnitReload {
+    int unit;     // 1 to 3: the first unit that loaded at start-up, the one shown
+    double delay; // real seconds from its show to its reload
+};
+
+class InterstitialUnitReload : public AdsManagerTest, public ::testing::WithParamInterface<UnitReload> {};
+
+TEST_P(InterstitialUnitReload, TheShownUnitAloneReloadsItsDelayOfRealTimeAfterTheShow) {
+    const int shown = GetParam().unit;
+    std::vector<ScriptedAdNetwork::Load> startUp(static_cast<size_t>(shown - 1), ScriptedAdNetwork::noFill());
+    startUp.push_back(ScriptedAdNetwork::fills());
+    net().script(AdFormat::Interstitial, startUp);
     start();
     h.advance(6);
-    ASSERT_TRUE(!ads().InterstitialAvailable1 && !ads().InterstitialAvailable2 && ads().InterstitialAvailable3);
     ads().ShowInterstitial();
     h.step();
     ASSERT_EQ(net().showCount(AdFormat::Interstitial), 1);
-    EXPECT_EQ(net().lastShow()->adUnit, "inter-3");
-    const double shownAt = h.now();
+    const std::string unit = "inter-" + std::to_string(shown);
+    EXPECT_EQ(net().lastShow()->adUnit, unit);
+    const double shownAt = engine::Time::realtime;
+    // The ad stays open for 5 s: game time stands still, real time runs on.
+    h.advance(5);
+    auto reloads = net().loadRealTimes(AdFormat::Interstitial, unit);
+    ASSERT_EQ(reloads.size(), 2u) << "reloaded while its ad is still open";
+    EXPECT_NEAR(reloads[1] - shownAt, GetParam().delay, 0.1);
     net().close();
-    h.advance(3.5);
-    auto unit3 = net().loadTimes(AdFormat::Interstitial, "inter-3");
-    ASSERT_EQ(unit3.size(), 2u);
-    // Real time runs on behind the ad while game time stands still, so measure from the show.
-    EXPECT_NEAR(unit3[1] - shownAt, 3.0, 0.1);
-    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-1").size(), 1u);
-    EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-2").size(), 1u);
+    h.advance(4);
+    for (int other = 1; other <= 3; ++other)
+        EXPECT_EQ(net().loadTimes(AdFormat::Interstitial, "inter-" + std::to_string(other)).size(),
+                  other == shown ? 2u : 1u)
+            << "unit " << other;
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, InterstitialUnitReload,
+                         ::testing::Values(UnitReload{1, 1.0}, UnitReload{2, 3.0}, UnitReload{3, 3.0}),
+                         [](const auto& info) { return "Unit" + std::to_string(info.param.unit); });
 
 TEST_F(AdsManagerTest, WithNoUnitLoadedEachCallRestartsTheStaggeredReload) {
     net().setDefault(AdFormat::Interstitial, ScriptedAdNetwork::noFill());
@@ -169,22 +189,125 @@ TEST_F(AdsManagerTest, VideoFailedButStoredRewardedInterstitialIsShownAndPaysThe
     h.step();
     EXPECT_EQ(dispatcher->rewards, 1);
     EXPECT_TRUE(ads().isRewardedInterAdAvailable()) << "the reference stays after the show";
+    const size_t videoLoads = net().loadTimes(AdFormat::Rewarded).size();
     h.advance(2.5);
-    EXPECT_EQ(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
+    EXPECT_GT(net().loadTimes(AdFormat::Rewarded).size(), videoLoads) << "reloaded after the reward";
     EXPECT_EQ(net().loadTimes(AdFormat::RewardedInterstitial).size(), 2u);
-}
-
-TEST_F(AdsManagerTest, AVideoShownAndClosedWithoutRewardShowsNothingNext) {
-    start();
-    h.advance(6);
+    // The next press shows a rewarded interstitial again, and its reward pays too.
     ads().ShowRewardedVideo(dispatcher);
     h.step();
+    ASSERT_EQ(net().showCount(AdFormat::RewardedInterstitial), 2);
+    net().reward();
     net().close();
     h.step();
+    EXPECT_EQ(dispatcher->rewards, 2) << "each show pays its own reward";
+}
+
+TEST_F(AdsManagerTest, AVideoWhoseReloadFailsHandsTheNextPressToTheRewardedInterstitial) {
+    net().script(AdFormat::Rewarded, {ScriptedAdNetwork::fills()});
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(6);
+    ASSERT_TRUE(ads().rewardBasedVideoAvailable1);
     ads().ShowRewardedVideo(dispatcher);
     h.step();
-    EXPECT_EQ(net().shows().size(), 1u);
+    ASSERT_EQ(net().lastShow()->format, AdFormat::Rewarded);
+    net().reward();
+    net().close();
+    h.advance(5);
+    ASSERT_GE(net().loadTimes(AdFormat::Rewarded).size(), 2u) << "reloaded after the reward";
+    EXPECT_FALSE(ads().rewardBasedVideoAvailable1) << "its reload failed: no video is loaded";
+    ads().ShowRewardedVideo(dispatcher);
+    h.step();
+    ASSERT_EQ(net().shows().size(), 2u);
+    EXPECT_EQ(net().lastShow()->format, AdFormat::RewardedInterstitial);
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 2);
+}
+
+// A rewarded ad that did not pay is loaded again, so its buttons never go dead.
+struct MissCase {
+    const char* name;
+    AdFormat format;
+    std::function<void(AdsManagerTest&, CountingDispatcher*)> miss; // shows it and lets it go unpaid
+};
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardedMisses : public AdsManagerTest, public ::testing::WithParamInterface<MissCase> {};
+
+TEST_P(RewardedMisses, LoadTheFormatAgainAfterASecondAndTheNextShowWorks) {
+    const MissCase& c = GetParam();
+    if (c.format == AdFormat::RewardedInterstitial) net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(6);
+    const size_t loads = net().loadTimes(c.format).size();
+    c.miss(*this, dispatcher);
+    h.step();
     EXPECT_EQ(dispatcher->rewards, 0);
+    h.advance(0.9);
+    EXPECT_EQ(net().loadTimes(c.format).size(), loads) << "not before a second of real time";
+    h.advance(0.2);
+    ASSERT_EQ(net().loadTimes(c.format).size(), loads + 1);
+    h.step();
+    EXPECT_TRUE(ads().rewardedAdReady());
+    const int shows = net().showCount(c.format);
+    EXPECT_TRUE(ads().ShowRewardedVideo(dispatcher));
+    h.step();
+    EXPECT_EQ(net().showCount(c.format), shows + 1);
+    net().reward();
+    net().close();
+    h.step();
+    EXPECT_EQ(dispatcher->rewards, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Misses, RewardedMisses,
+                         ::testing::Values(MissCase{"VideoClosedEarly", AdFormat::Rewarded,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.ads().ShowRewardedVideo(d);
+                                                        t.h.step();
+                                                        t.net().close();
+                                                    }},
+                                           MissCase{"VideoFailedToShow", AdFormat::Rewarded,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.net().failNextShow(AdFormat::Rewarded);
+                                                        t.ads().ShowRewardedVideo(d);
+                                                    }},
+                                           MissCase{"RewardedInterstitialClosedEarly", AdFormat::RewardedInterstitial,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.ads().ShowRewardedVideo(d);
+                                                        t.h.step();
+                                                        ASSERT_EQ(t.net().lastShow()->format,
+                                                                  AdFormat::RewardedInterstitial);
+                                                        t.net().close();
+                                                    }},
+                                           MissCase{"RewardedInterstitialFailedToShow", AdFormat::RewardedInterstitial,
+                                                    [](AdsManagerTest& t, CountingDispatcher* d) {
+                                                        t.net().failNextShow(AdFormat::RewardedInterstitial);
+                                                        t.ads().ShowRewardedVideo(d);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdsManagerTest, FailedLoadsAreRetriedAfterDoublingPausesOfAtMostAMinute) {
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    start();
+    h.advance(3.05); // the first request, at 3 s, failed at once
+    std::vector<double> pauses;
+    double last = net().loadTimes(AdFormat::Rewarded).back();
+    for (int i = 0; i < 9; ++i) {
+        const size_t n = net().loadTimes(AdFormat::Rewarded).size();
+        while (net().loadTimes(AdFormat::Rewarded).size() == n) h.advance(0.25);
+        const double at = net().loadTimes(AdFormat::Rewarded).back();
+        pauses.push_back(std::round(at - last));
+        last = at;
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
+    // A fill ends the run of misses: the next miss waits a second again.
+    net().setDefault(AdFormat::Rewarded, ScriptedAdNetwork::fills());
+    h.advance(61);
+    ASSERT_TRUE(ads().rewardedAdReady());
+    EXPECT_EQ(ads().videoRetryDelay(), AdsManager::kFirstRetryDelay);
 }
 
 TEST_F(AdsManagerTest, RewardsArePaidOncePerShowAndNeverToAClosedScene) {

@@ -153,6 +153,49 @@ TEST_F(AdsPlayTest, DoubleRewardClosedEarlyPaysNothingAndIsSpentAnyway) {
     EXPECT_EQ(net.showCount(AdFormat::Rewarded), 1);
 }
 
+TEST_F(AdsPlayTest, AVideoClosedEarlyLeavesEveryVideoButtonWorkingOrSayingWhy) {
+    // Nothing fills at first: the button says so and grants nothing.
+    net.setDefault(AdFormat::Rewarded, ScriptedAdNetwork::noFill());
+    net.setDefault(AdFormat::RewardedInterstitial, ScriptedAdNetwork::noFill());
+    play();
+    GameObject* video = find("NotEnoughCoinsPanel/Card/Video");
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(0.5);
+    h.tap(video);
+    h.step();
+    EXPECT_TRUE(net.shows().empty());
+    GameObject* toast = find("Toast/Strip");
+    ASSERT_TRUE(toast && toast->activeInHierarchy());
+    EXPECT_EQ(toast->findChild("Message")->getComponent<engine::Text>()->text,
+              "No video right now. Try again in a moment.");
+    EXPECT_EQ(stored("Score"), 0);
+    h.advance(3);
+    EXPECT_FALSE(toast->activeInHierarchy()) << "the line goes by itself";
+
+    // Once a video has loaded the same button plays it; closed early, it pays nothing ...
+    net.setDefault(AdFormat::Rewarded, ScriptedAdNetwork::fills());
+    advanceUntil([] { return AdsManager::Instance->rewardedAdReady(); }, 20);
+    h.tap(video);
+    h.step();
+    ASSERT_EQ(net.showCount(AdFormat::Rewarded), 1);
+    net.close();
+    h.step();
+    EXPECT_EQ(stored("Score"), 0);
+    // ... and a second later the next one is there, on this panel and on the next level's.
+    h.advance(1.2);
+    h.tap(video);
+    watch();
+    EXPECT_EQ(net.showCount(AdFormat::Rewarded), 2);
+    EXPECT_EQ(stored("Score"), 500);
+    h.load("Pictolink");
+    h.advance(1.5);
+    find("NotEnoughCoinsPanel")->setActive(true);
+    h.advance(2.5);
+    h.tap(find("NotEnoughCoinsPanel/Card/Video"));
+    watch();
+    EXPECT_EQ(stored("Score"), 1000);
+}
+
 TEST_F(AdsPlayTest, CountdownRunOutShowsTheRewardedInterstitialThenTheWinPanelPaysDouble) {
     play();
     GameConstants::rewardedInterAdCounter = 3;

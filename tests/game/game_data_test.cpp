@@ -129,6 +129,15 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
     storetest::TempDir noStore;
     copyInstall(noStore.path());
     fs::remove(noStore.path() / "content" / "store.json");
+    // A picture that is a link out of the assets folder, to any file at all.
+    storetest::TempDir linkedOut;
+    fs::create_directories(linkedOut.path() / "assets" / "pictures");
+    fs::create_symlink("/etc/passwd", linkedOut.path() / "assets" / "pictures" / "1f41d.svg");
+    // A picture whose header asks for 20000 x 20000 pixels.
+    storetest::TempDir bomb;
+    fs::create_directories(bomb.path() / "assets" / "pictures");
+    std::ofstream(bomb.path() / "assets" / "pictures" / "1f41d.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0\0\0\0\0", 33);
 
     // The scenes hand their needs; a picture one names must be installed.
     const content::InstallNeeds game = scenes::installNeeds();
@@ -144,6 +153,9 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
         {noHand.path().string(), game, "content/ui.json: pictures.hand: missing"},
         {badAds.path().string(), game, "content/ads.json: invalid JSON"},
         {noStore.path().string(), game, "content/store.json: cannot read the file"},
+        {linkedOut.path().string(), onePicture,
+         "assets/pictures/1f41d.svg: refused: it leads outside the assets folder"},
+        {bomb.path().string(), onePicture, "assets/pictures/1f41d.png: picture refused: 20000 x 20000 pixels"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -143,6 +143,7 @@ TEST_F(HouseAdPresenterTest, ReportsHowThePlayerEndedTheAd) {
     h.tap(screen()->findChild("Close"));
     GameObject* ask = screen()->findChild("Confirm");
     ASSERT_TRUE(ask && ask->activeSelf());
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(ask->findChild("Card/Face/CloseAd"));
     EXPECT_EQ(outcomes.back(), engine::AdOutcome::ClosedEarly);
     EXPECT_EQ(earned, 1) << "nothing earned by the early close";
@@ -221,9 +222,11 @@ TEST_F(HouseAdsTest, ClosingARewardedAdEarlyAsksFirstAndPaysNothing) {
     EXPECT_TRUE(shows(ask, "Close the ad? You will not get the reward."));
     h.advance(6);
     EXPECT_EQ(rewards, 0) << "the countdown waits while the player decides";
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(ask->findChild("Card/Face/KeepWatching"));
     EXPECT_FALSE(ask->activeSelf());
     h.tap(screen()->findChild("Close"));
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(ask->findChild("Card/Face/CloseAd"));
     h.advance(0.2);
     EXPECT_TRUE(closed);
@@ -258,6 +261,7 @@ TEST_F(HouseAdsTest, TheCallToActionEndsTheAdWithoutCostingTheReward) {
         ad->show();
         h.step();
         ASSERT_NE(screen(), nullptr);
+        h.advance(engine::Button::kSettleSeconds);
         h.tap(h.find("HouseAds/FullScreen/Card/Face/Action"));
         h.step();
         EXPECT_EQ(screen(), nullptr);
@@ -272,6 +276,7 @@ TEST_F(HouseAdsTest, TheCallToActionEndsTheAdWithoutCostingTheReward) {
     ASSERT_NE(screen(), nullptr);
     EXPECT_TRUE(shows(screen(), "Watch to the end to get your reward"));
     GameObject* action = h.find("HouseAds/FullScreen/Card/Face/Action");
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(action);
     h.advance(1);
     ASSERT_NE(screen(), nullptr) << "a tap during the countdown neither closes nor asks";

@@ -205,8 +205,18 @@ TEST_F(MenuTest, PlayLoadsThePuzzleBehindTheLoadingBarAndHomeReturns) {
     EXPECT_NE(text("Canvas/LoadingScreen/Percent"), "00 %");
     h.advance(0.2);
     EXPECT_EQ(scene(), "Pictolink");
+    h.advance(engine::Button::kSettleSeconds);
     h.tap(h.find("Canvas/Home"));
     EXPECT_EQ(scene(), "MainMenu");
+}
+
+TEST_F(MenuTest, PlaySaysWhichLevelItOpens) {
+    openMenu();
+    EXPECT_EQ(text("Canvas/Play/Label"), "PLAY");
+    EXPECT_EQ(text("Canvas/Play/Level"), "LEVEL 1") << "a new player";
+    h.store().setInt("levelNo", 12);
+    openMenu();
+    EXPECT_EQ(text("Canvas/Play/Level"), "LEVEL 12");
 }
 
 TEST_F(MenuTest, ButtonsWorkWithoutASoundManager) {

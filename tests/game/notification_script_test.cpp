@@ -364,6 +364,13 @@ TEST(ReminderContent, BadFilesAreRefusedWithOneLineNamingTheFieldAndEntry) {
          "notification[1].smily: expected one of smilie, WOW"},
         {"{" + good + R"(, "notification": [{"titleTxt": "Hi", "notificationTxt": "x", "smily": "Bee", "hours": -2}]})",
          "notification[0].hours: expected 0 to 87600 hours, found -2"},
+        // The longest delay is ten years, and not a moment more.
+        {"{" + good +
+             R"(, "notification": [{"titleTxt": "Hi", "notificationTxt": "x", "smily": "Bee", "hours": 87600}]})",
+         ""},
+        {"{" + good +
+             R"(, "notification": [{"titleTxt": "Hi", "notificationTxt": "x", "smily": "Bee", "hours": 87600.5}]})",
+         "notification[0].hours: expected 0 to 87600 hours, found 87600.5"},
         {"{" + good +
              R"(, "notification": [{"titleTxt": "Hi", "notificationTxt": "x", "smily": "Bee", "hours": "24"}]})",
          "notification[0].hours: expected a number of hours"},

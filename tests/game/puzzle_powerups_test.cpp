@@ -220,6 +220,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingAPowerUpNeedsTwoHundredCoins) {
         clickIn("Canvas/BottomBar/Hint");
         ASSERT_TRUE(panelOpen("PowerUpPanel"));
         h.store().recordSteps(true);
+        h.advance(engine::Button::kSettleSeconds);
         clickIn("Canvas/PowerUpPanel/Card/Buy");
         h.step();
         EXPECT_FALSE(panelOpen("PowerUpPanel"));
@@ -247,6 +248,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingAnAutoFillCostsTwoHundredAndClicksOnce) {
     ASSERT_TRUE(panelOpen("PowerUpPanel"));
     EXPECT_TRUE(manager().autoFillClicked);
     const int clicks = h.countPlayed("sfx/button_click");
+    h.advance(engine::Button::kSettleSeconds);
     clickIn("Canvas/PowerUpPanel/Card/Buy");
     h.step();
     EXPECT_EQ(h.countPlayed("sfx/button_click"), clicks + 1);
@@ -272,6 +274,7 @@ TEST_F(PuzzlePowerUpsTest, BuyingBothWithCoinsForOneBuysOnlyWhatIsCovered) {
     startLevel();
     clickIn("Canvas/BottomBar/Hint");
     manager().autoFillClicked = true;
+    h.advance(engine::Button::kSettleSeconds);
     clickIn("Canvas/PowerUpPanel/Card/Buy");
     h.step();
     EXPECT_EQ(stored("Score"), 100);
@@ -363,6 +366,61 @@ TEST_F(PuzzlePowerUpsTest, MilestoneGiftsUnlockAtTheirLevel) {
         EXPECT_EQ(stored(c.selection), 1);
         EXPECT_TRUE(panelOpen(c.panel));
     }
+}
+
+// Level 7's milestone is wallpaper 1 ("Bubblegum Dream"). One the player
+// already owns is never given again: the next one not owned is, by name.
+struct OwnedCase {
+    const char* name;
+    std::vector<int> owned; // wallpapers bought before the win
+    int given;              // -1: nothing left to give
+    const char* text;
+};
+void PrintTo(const OwnedCase& c, std::ostream* os) { *os << c.name; }
+
+class MilestoneOwned : public PuzzlePowerUpsTest, public ::testing::WithParamInterface<OwnedCase> {};
+
+TEST_P(MilestoneOwned, GiveTheNextItemNotOwnedAndNameIt) {
+    const OwnedCase& c = GetParam();
+    for (int i : c.owned) h.store().setInt("wallpaper_" + std::to_string(i), 1);
+    h.store().setInt("currentwallpaper", 4);
+    h.store().setInt("levelNo", 7);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    manager().WINORFAIL();
+    h.advance(16);
+    ASSERT_TRUE(panelOpen("WinPanel"));
+    EXPECT_EQ(panelOpen("GiftPanelWallpaper"), c.given >= 0);
+    if (c.given < 0) {
+        EXPECT_EQ(stored("currentwallpaper"), 4) << "the selection stays";
+        return;
+    }
+    EXPECT_EQ(stored("wallpaper_" + std::to_string(c.given)), 1);
+    EXPECT_EQ(stored("currentwallpaper"), c.given);
+    GameObject* card = h.find("Canvas/GiftPanelWallpaper/Card");
+    EXPECT_EQ(card->findChild("Message")->getComponent<engine::Text>()->text, c.text);
+    changeWallPapers& shown = *manager().changeGiftPanelWallpaper;
+    EXPECT_EQ(shown.gameObject().getComponent<engine::Image>()->picture,
+              shown.wallpapers[static_cast<size_t>(c.given)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wallpapers, MilestoneOwned,
+    ::testing::Values(OwnedCase{"NothingOwned", {}, 1, "Bubblegum Dream is yours!"},
+                      OwnedCase{"ItsOwnBought", {1, 3}, 2, "Gentle Waves is yours!"},
+                      OwnedCase{"OnlyTheLastLeft", {1, 2, 3, 4, 5, 6, 7, 8}, 9, "Starry Night is yours!"},
+                      OwnedCase{"AllOwned", {1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PuzzlePowerUpsTest, TheMusicGiftNamesItsTrack) {
+    h.store().setInt("levelNo", 9);
+    h.store().setInt("firstTimeHint", 1);
+    startLevel();
+    manager().WINORFAIL();
+    h.advance(14);
+    ASSERT_TRUE(panelOpen("GiftPanelMusic"));
+    EXPECT_EQ(h.find("Canvas/GiftPanelMusic/Card/Message")->getComponent<engine::Text>()->text,
+              "\"Marimba Sunshine\" is yours.\nIt plays in your next level!");
 }
 
 struct MilestoneCase {

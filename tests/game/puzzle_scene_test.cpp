@@ -423,3 +423,38 @@ TEST_F(PuzzleSceneTest, ANewRunKeepsCoinsAndLevel) {
 }
 
 } // namespace
+
+namespace {
+
+class WinLooksTest : public testing_support::PuzzleFixture {};
+
+TEST_F(WinLooksTest, AWonBoardShowsItsLinksCorrectCelebratesAndTheSettledPanelHasNoGap) {
+    play(2);
+    solve();
+    // Each link green, with a tick: a success that does not rest on colour alone.
+    int ticks = 0;
+    for (auto& t : h.find("Canvas/Ticks")->children()) ticks += t->name == "RightMark" && t->activeSelf();
+    EXPECT_EQ(ticks, 3);
+    for (const lineDetails& d : manager().lines) {
+        ASSERT_TRUE(d.line);
+        EXPECT_EQ(d.line->getComponent<engine::Image>()->picture, "ui/line_green");
+    }
+    h.advance(0.9);
+    EXPECT_EQ(h.find("Canvas/Confetti"), nullptr);
+    EXPECT_FALSE(h.find("Canvas/WinPanel")->activeSelf());
+    h.advance(0.2); // the panel opens when it always has, the confetti and the win voice with it
+    EXPECT_TRUE(h.find("Canvas/WinPanel")->activeSelf());
+    ASSERT_NE(h.find("Canvas/Confetti"), nullptr);
+    EXPECT_EQ(h.countPlayed("voice/win"), 1);
+    GameObject* party = h.find("Canvas/WinPanel/Card/Party");
+    h.advance(0.3);
+    EXPECT_NE(party->localRotation, 0.0f) << "the popper shakes";
+    EXPECT_TRUE(h.find("Canvas/WinPanel/Card/Cheer")->activeInHierarchy()) << "the foot of the panel is not empty";
+    h.advance(2);
+    EXPECT_EQ(h.find("Canvas/Confetti"), nullptr) << "the burst ends";
+    EXPECT_FLOAT_EQ(party->localRotation, 0.0f) << "and the popper rests";
+    advanceUntil([&] { return h.find("Canvas/WinPanel/Card/DoubleReward")->activeSelf(); });
+    EXPECT_FALSE(h.find("Canvas/WinPanel/Card/Cheer")->activeSelf()) << "the double reward takes its place";
+}
+
+} // namespace

@@ -19,6 +19,14 @@ TEST_F(SaveNoticeTest, ShowsWhileTheSaveCannotBeWrittenAndGoesWhenAWriteGetsThro
     EXPECT_TRUE(strip->activeInHierarchy());
     EXPECT_EQ(h.find("Canvas/SaveNotice/Strip/Message")->getComponent<engine::Text>()->text, line);
     EXPECT_EQ(h.find("Canvas")->children().back()->name, "SaveNotice") << "drawn over every panel";
+    // It covers neither the level markers nor the top bar.
+    for (const char* path : {"Canvas/LevelBar/Levels", "Canvas/TopBar"}) {
+        engine::GameObject* under = h.find(path);
+        ASSERT_NE(under, nullptr) << path;
+        ASSERT_FALSE(under->children().empty()) << path;
+        for (const auto& child : under->children())
+            EXPECT_FALSE(strip->worldBounds().overlaps(child->worldBounds())) << path << "/" << child->name;
+    }
 
     h.store().setProblem("");
     h.advance(1);

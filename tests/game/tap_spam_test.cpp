@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "level/Manager.h"
@@ -16,6 +17,7 @@
 #include "tests/support/Player.h"
 #include "tests/support/ShippedData.h"
 
+using engine::GameObject;
 using testing_support::Harness;
 using testing_support::Player;
 
@@ -37,7 +39,7 @@ const World& world() {
 }
 
 class Spam : public ::testing::Test {
-protected:
+public:
     Harness h;
     Player player{h};
     int loads = 0;
@@ -229,5 +231,107 @@ INSTANTIATE_TEST_SUITE_P(FiftyTaps, SpamEach, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("InOneFrame") : std::string("OnePerFrame");
                          });
+
+} // namespace
+
+namespace {
+
+// A finger tapping every frame at one spot while a button appears there, on a
+// new panel or on the win panel: the button takes no press in its first moment
+// (engine::Button::kSettleSeconds), and takes the next one after it.
+class SettlingButtons : public Spam {
+protected:
+    static engine::InputEvent at(engine::InputEvent::Type type, engine::Vec2 p) {
+        engine::InputEvent e;
+        e.type = type;
+        e.position = p;
+        return e;
+    }
+    // Taps every frame at `spot` for `seconds`; `appear` runs once, a third of a
+    // second in. Returns the seconds from then to the first frame `pressed` holds (-1: never).
+    double tapThrough(engine::Vec2 spot, const std::function<void()>& appear, const std::function<bool()>& pressed,
+                      double seconds = 2) {
+        double appeared = -1;
+        for (double t = 0; t < seconds; t += Harness::kStep) {
+            if (appeared < 0 && t >= 0.33) {
+                appear();
+                appeared = h.now();
+            }
+            h.step({at(engine::InputEvent::Type::PointerMove, spot), at(engine::InputEvent::Type::PointerDown, spot),
+                    at(engine::InputEvent::Type::PointerUp, spot)});
+            if (appeared >= 0 && pressed()) return h.now() - appeared;
+        }
+        return -1;
+    }
+};
+
+TEST_F(SettlingButtons, NextAppearingUnderATappingFingerWaitsItsMomentAndSpendsNothingOnTheNextLevel) {
+    set("autoFill", 3);
+    level(2);
+    ASSERT_TRUE(player.solveBoard());
+    GameObject* next = h.find("Canvas/WinPanel/Card/Next");
+    h.advance(1.5); // the win panel is open; NEXT comes by its trigger
+    const engine::Vec2 spot = Harness::screenPoint(next);
+    double shown = -1, loaded = -1;
+    for (double t = 0; t < 20 && loaded < 0; t += Harness::kStep) {
+        h.step({at(engine::InputEvent::Type::PointerDown, spot), at(engine::InputEvent::Type::PointerUp, spot)});
+        if (shown < 0 && next && next->activeInHierarchy()) shown = h.now();
+        if (loads > 0) loaded = h.now();
+    }
+    ASSERT_GT(shown, 0);
+    ASSERT_GT(loaded, 0) << "NEXT works once it has settled";
+    EXPECT_GE(loaded - shown, engine::Button::kSettleSeconds - Harness::kStep);
+    // The same finger goes on over the new level's buttons: nothing is spent at once.
+    for (double t = 0; t < engine::Button::kSettleSeconds - 2 * Harness::kStep; t += Harness::kStep)
+        h.step({at(engine::InputEvent::Type::PointerDown, spot), at(engine::InputEvent::Type::PointerUp, spot)});
+    EXPECT_EQ(stored("autoFill"), 3);
+    EXPECT_EQ(stored("levelNo"), 3);
+}
+
+struct PanelCase {
+    const char* name;
+    const char* button; // under Canvas/
+    std::function<void(Spam&)> before;
+    std::function<void()> open;
+    std::function<bool(Spam&)> pressed;
+};
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelButtons : public SettlingButtons, public ::testing::WithParamInterface<PanelCase> {
+public:
+    static std::vector<PanelCase> cases() {
+        auto m = [] { return Manager::instance.get(); };
+        return {
+            {"BuyOnThePowerUpPanel", "PowerUpPanel/Card/Buy", [](Spam& t) { t.set("Score", 200); },
+             [m] { m()->AutoConnect(); }, [](Spam& t) { return t.stored("Score") == 0; }},
+            {"FreeGiftOnTheNoCoinsPanel", "NotEnoughCoinsPanel/Card/Gift", [](Spam&) {},
+             [m] { m()->notEnoughCoinsPanel->setActive(true); }, [](Spam& t) { return t.stored("Score") == 200; }},
+            {"HomeOnThePausePanel", "PausePanel/Card/Home", [](Spam&) {}, [m] { m()->pause(); },
+             [](Spam& t) { return t.loads > 0; }},
+        };
+    }
+};
+
+TEST_P(PanelButtons, WaitTheirMomentUnderATappingFinger) {
+    const PanelCase& c = GetParam();
+    c.before(*this);
+    set("autoFill", 0);
+    level(2);
+    GameObject* button = h.find(std::string("Canvas/") + c.button);
+    ASSERT_NE(button, nullptr);
+    // Where the button will be once its panel has popped in.
+    GameObject* panel = button->parent()->parent();
+    panel->setActive(true);
+    h.advance(0.6);
+    const engine::Vec2 spot = Harness::screenPoint(button);
+    panel->setActive(false);
+    h.advance(0.5);
+    const double after = tapThrough(spot, c.open, [&] { return c.pressed(*this); });
+    ASSERT_GE(after, 0) << "the button works once it has settled";
+    EXPECT_GE(after, engine::Button::kSettleSeconds - Harness::kStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelButtons, ::testing::ValuesIn(PanelButtons::cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

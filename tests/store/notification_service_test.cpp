@@ -226,6 +226,45 @@ TEST_F(NotificationServiceTest, AWeeklyOneMissedForThreeWeeksIsShownOnceAndMoves
     EXPECT_FALSE(rows[0].delivered);
 }
 
+// The clock jumps 30 days ahead and back: the weekly reminder shown meanwhile
+// is due again on the coming Friday, and a one-time reminder scheduled while
+// the clock was ahead waits its own delay from now, both in the running game
+// and at the next start.
+TEST_F(NotificationServiceTest, AClockThatJumpedAheadAndBackBringsTheScheduleBackToNow) {
+    const int64_t week = 7 * kMsPerDay, start = clock.nowUtcMs();
+    const int64_t friday18 = engine::utcOfLocalMs(clock, utcMs(2026, 12, 25, 18));
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at the next start" : "while the game runs");
+        storetest::TempDir own;
+        clock.set(start);
+        auto run = std::make_unique<GameRun>(own.file("save.db"), desktop, clock);
+        run->service->registerChannel(channel("Friday"));
+        run->service->registerChannel(channel("24"));
+        run->service->sendNotification(note("Weekend", friday18, week), "Friday");
+        clock.set(start + 30 * kMsPerDay);
+        EXPECT_EQ(run->service->deliverDue(), 1);
+        run->service->sendNotification(note("Come back", clock.nowUtcMs() + 24 * kMsPerHour), "24");
+        clock.set(start + kMsPerHour);
+        if (restart) {
+            run.reset();
+            run = std::make_unique<GameRun>(own.file("save.db"), desktop, clock);
+        } else {
+            run->service->poll();
+        }
+        auto rows = run->service->schedule();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].notification.title, "Come back");
+        EXPECT_EQ(rows[0].notification.fireTimeUtcMs, start + 25 * kMsPerHour);
+        EXPECT_EQ(rows[1].notification.title, "Weekend");
+        EXPECT_EQ(rows[1].notification.fireTimeUtcMs, friday18);
+        EXPECT_LE(run->service->msUntilNextCheck(), kMsPerMinute);
+        // What is due a normal wait ahead stays as it is.
+        clock.set(friday18 - kMsPerHour);
+        run->service->poll();
+        EXPECT_EQ(run->service->schedule()[1].notification.fireTimeUtcMs, friday18);
+    }
+}
+
 TEST_F(NotificationServiceTest, AFireTimeAlreadyPastFiresAtTheNextCheckOnce) {
     GameRun run(path, desktop, clock);
     run.service->registerChannel(channel("Friday"));

@@ -39,9 +39,16 @@ std::vector<double> ScriptedAdNetwork::loadTimes(AdFormat format, const std::str
     return out;
 }
 
+std::vector<double> ScriptedAdNetwork::loadRealTimes(AdFormat format, const std::string& adUnit) const {
+    std::vector<double> out;
+    for (auto& l : loadLog_)
+        if (l.format == format && (adUnit.empty() || l.adUnit == adUnit)) out.push_back(l.realAt);
+    return out;
+}
+
 void ScriptedAdNetwork::planLoad(AdFormat format, const std::string& adUnit,
                                  std::function<void(const engine::AdError*)> done) {
-    loadLog_.push_back({format, adUnit, engine::Time::time});
+    loadLog_.push_back({format, adUnit, engine::Time::time, engine::Time::realtime});
     Load load = defaults_.count(format) ? defaults_[format] : Load{};
     auto& queue = scripted_[format];
     if (!queue.empty()) {

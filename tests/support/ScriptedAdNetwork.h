@@ -41,14 +41,17 @@ public:
 
     std::string testUnit(engine::AdFormat format) const override;
 
-    // Every load asked for, with the game time it was asked at.
+    // Every load asked for, with the game time and the real time it was asked at.
     struct LoadAsked {
         engine::AdFormat format;
         std::string adUnit;
         double at;
+        double realAt;
     };
     const std::vector<LoadAsked>& loadLog() const { return loadLog_; }
     std::vector<double> loadTimes(engine::AdFormat format, const std::string& adUnit = "") const;
+    // The same in real time, which runs on while a shown ad stops game time.
+    std::vector<double> loadRealTimes(engine::AdFormat format, const std::string& adUnit = "") const;
 
 protected:
     void planLoad(engine::AdFormat format, const std::string& adUnit,

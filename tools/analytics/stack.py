@@ -269,7 +269,8 @@ class Stack:
         d = self.path("nginx")
         for sub in ("log", "tmp"):
             os.makedirs(os.path.join(d, sub), exist_ok=True)
-        apr1 = run(["openssl", "passwd", "-apr1", s["dashboard"]]).strip()
+        # On standard input: a generated password may start with "-", which openssl would read as an option.
+        apr1 = run(["openssl", "passwd", "-apr1", "-stdin"], input=s["dashboard"] + "\n").strip()
         write(os.path.join(d, "htpasswd"), "studio:%s\n" % apr1, 0o644)
         ingest_auth = base64.b64encode(("ingest:%s" % s["ingest"]).encode()).decode()
         reader_auth = base64.b64encode(("reader:%s" % s["reader"]).encode()).decode()

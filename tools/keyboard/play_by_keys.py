@@ -6,7 +6,9 @@ is (as a sighted player sees the ring) and presses Tab, Enter and Escape with
 xdotool; it never moves or clicks the mouse. Screenshots of the window are
 written to the output folder along the way. Exit 0 when level 6 is reached.
 
-usage: play_by_keys.py BUILD_DIR OUT_DIR [--seed N]
+usage: play_by_keys.py BUILD_DIR OUT_DIR [--seed N] [--display N]
+
+Without --display (or KEYS_DISPLAY) Xvfb picks a free display itself.
 """
 import os
 import queue
@@ -21,9 +23,42 @@ import time
 build, out = sys.argv[1], sys.argv[2]
 seed = sys.argv[sys.argv.index("--seed") + 1] if "--seed" in sys.argv else "3"
 os.makedirs(out, exist_ok=True)
-display = ":%d" % (90 + os.getpid() % 50)
-xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "540x960x24", "-nolisten", "tcp"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def start_xvfb(given):
+    """Starts Xvfb on the display given (":N" or "N"), else on a free one that
+    Xvfb picks itself and reports through -displayfd, so a shared machine's
+    other X servers are never driven. Exits with one line when it does not start."""
+    read_end, write_end = os.pipe()
+    args = ["Xvfb", "-screen", "0", "540x960x24", "-nolisten", "tcp", "-displayfd", str(write_end)]
+    if given:
+        args.insert(1, ":" + given.lstrip(":"))
+    try:
+        server = subprocess.Popen(args, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+    except OSError as e:
+        print("FAIL: Xvfb cannot be started: %s" % e)
+        raise SystemExit(1)
+    os.close(write_end)
+    with os.fdopen(read_end) as reported:
+        number = reported.readline().strip()  # written once the server accepts clients
+    if not number.isdigit():
+        server.kill()
+        _, err = server.communicate()
+        last = (err or b"").decode(errors="replace").strip().splitlines()
+        print("FAIL: Xvfb did not start%s%s" % (" on :" + given.lstrip(":") if given else "",
+                                                 ": " + last[-1] if last else ""))
+        raise SystemExit(1)
+    server.stderr.close()
+    return server, ":" + number
+
+
+if not shutil.which("import"):
+    print("FAIL: ImageMagick's import is missing for the screenshots (run tools/setup.sh)")
+    raise SystemExit(1)
+given = sys.argv[sys.argv.index("--display") + 1] if "--display" in sys.argv else os.environ.get("KEYS_DISPLAY", "")
+xvfb, display = start_xvfb(given)
+print("keyboard check: Xvfb on %s" % display)
 env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
 data = tempfile.mkdtemp(prefix="pictolink-keys-")
 game = None
@@ -66,8 +101,6 @@ def key(name, settle=0.12):
 
 
 def shot(name):
-    if not shutil.which("import"):  # ImageMagick's window grab; without it the run still plays
-        return
     subprocess.run(["import", "-display", display, "-window", "root", os.path.join(out, name + ".png")],
                    env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -105,6 +138,7 @@ def tab_to(pred, what, limit=80):
 
 def press(pred, what):
     p = tab_to(pred, what)
+    pump(0.35)  # a button that has just appeared takes no press for its first moment
     key("Return", 0.25)
     return p
 
@@ -230,4 +264,5 @@ finally:
         except subprocess.TimeoutExpired:
             game.kill()
     xvfb.terminate()
+    xvfb.wait()
     shutil.rmtree(data, ignore_errors=True)

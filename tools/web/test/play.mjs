@@ -83,7 +83,9 @@ class Player {
     await this.page.touchscreen.tap(c.x * k, c.y * k);
   }
   async tapText(text, seconds) {
-    await this.tap(await this.waitForText(text, seconds));
+    const item = await this.waitForText(text, seconds);
+    await sleep(350); // a button that has just appeared takes no press for its first moment
+    await this.tap(item);
   }
   // A finger pressed on one item, moved in steps, lifted on the other.
   async drag(from, to, steps = 12) {
