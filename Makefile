@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test format format-check clean
+.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
 
 all: build
 
@@ -81,9 +81,14 @@ smoke: build
 web: setup
 	NPROC=$(NPROC) ./tools/web/build.sh
 
-# Plays level 1 by touch in headless Chromium, reloads and checks the save kept.
+# Serves the build through nginx and plays it by touch in headless Chromium: the save
+# over a reload and over kills, installed and offline, the page's life, its shapes.
 web-test: web
 	./tools/web/test.sh
+
+# The web build on a throttled phone (not in CI): first and return visits, offline, idle frames.
+bench-web: web
+	./tools/web/test.sh --bench
 
 # The reminders in a real window: minimise the game under Xvfb with a session bus and a
 # stand-in notification daemon, and check what arrives 10 and 15 s later.

@@ -83,6 +83,14 @@ struct AppServices {
         // The file is in memory until the page's storage has a copy.
         saveSync = std::make_unique<platform::web::SaveSync>(save->database());
         if (!save->database()) platform::web::noteStorageRefused();
+        // A committed step reaches the browser's storage now, not a frame later; a
+        // level won (the stored level goes up) lets the page ask to keep the save.
+        save->onCommitted([this, level = save->getInt(SaveKeys::LevelNo, 1)]() mutable {
+            saveSync->afterCommit();
+            const int now = save->getInt(SaveKeys::LevelNo, 1);
+            if (now > level) pictolink_web_won();
+            level = now;
+        });
 #endif
 #ifdef __EMSCRIPTEN__
         device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
@@ -250,9 +258,12 @@ int main(int argc, char** argv) {
         if (!openWindow(*window, options)) return 1;
     }
 #endif
-    std::string checkError;
+#ifndef __EMSCRIPTEN__
     // A picture, sound or font that cannot be decoded is a broken install: say which, now.
-    // Files that passed before (same sizes and times) are not decoded again.
+    // Files that passed before (same sizes and times) are not decoded again. The page's
+    // data bundle is packed from the source tree, whose files the tests decode; in the
+    // browser its files get new times at every start, so a record could never spare the work.
+    std::string checkError;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     const std::string checkRecord = cache && cache[0] == '/' ? std::string(cache) + "/pictolink/assets-decoded"
@@ -262,7 +273,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", checkError.c_str());
         return 1;
     }
-#ifndef __EMSCRIPTEN__
     // After the check, which opens a silent mixer of its own when no sound is open yet.
     if (window) window->startAudio();
 #endif

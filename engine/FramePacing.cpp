@@ -26,6 +26,11 @@ FrameTimes FramePacing::beginFrame(double now) {
     return {dt, realDt};
 }
 
+void FramePacing::skipAbsence(double now) {
+    last_ = now;
+    slept_ = false;
+}
+
 FrameTimes FramePacing::fixedStep() {
     gameTime_ += settings_.step;
     return {settings_.step, settings_.step};

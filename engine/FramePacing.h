@@ -74,6 +74,9 @@ public:
     // full, so a two-second wait still ends after two seconds; any other stall is
     // cut to maxDt.
     FrameTimes beginFrame(double now);
+    // The app was away until `now` (a hidden page): that time passes for nothing,
+    // and the next frame covers only what follows.
+    void skipAbsence(double now);
     // A headless frame: one fixed step of game and real time.
     FrameTimes fixedStep();
 

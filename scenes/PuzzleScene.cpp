@@ -430,7 +430,7 @@ MilestoneRow milestoneRow(const Build& b, GameObject* card, const std::string& n
     ui::picture(b.s, row, "Icon", b.pic(role), {-370, 10}, {90, 90});
     ui::bar(b.s, row, "Bar", {-10, 18}, {560, 46}, fill, &r.fill, 0);
     r.percent = ui::textOf(ui::label(b.s, row, "Percent", "0 %", {340, 18}, {160, 60}, 40, pal::ink));
-    r.unlock = ui::textOf(ui::label(b.s, row, "Unlock", "UNLOCK ON LEVEL: ", {-10, -38}, {560, 50}, 32, pal::ink));
+    r.unlock = ui::textOf(ui::label(b.s, row, "Unlock", "UNLOCK ON LEVEL: ", {-10, -38}, {560, 50}, 36, pal::ink));
     return r;
 }
 

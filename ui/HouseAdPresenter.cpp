@@ -49,6 +49,8 @@ GameObject* adBadge(GameObject* parent, Vec2 pos, float scale) {
 // Banner strips on the 1080-wide canvas: a standard banner is 320 x 50 points
 // on a 360-point-wide phone, three canvas units to the point.
 constexpr float kUnitsPerPoint = 3.0f;
+// The smallest words an ad shows, in canvas units: 12 CSS px on a phone 360 px wide.
+constexpr float kMinFont = 36.0f;
 
 Vec2 bannerCentre(engine::AdPosition position, Vec2 size) {
     const float halfW = 540, halfH = 960;
@@ -366,20 +368,24 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         } else {
             if (!c.picture.empty())
                 pic(face, "Picture", c.picture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, pal::white);
-            text(face, "Headline", c.headline, {-size.x * 0.06f, h * 0.16f}, {size.x * 0.52f, h * 0.4f}, h * 0.26f,
-                 pal::ink);
-            text(face, "Body", b.testAd ? "Test ad" : c.body, {-size.x * 0.06f, -h * 0.2f}, {size.x * 0.52f, h * 0.34f},
-                 h * 0.17f, pal::greyDark, false);
+            // A strip has room for one line of words at a readable size on a phone
+            // (kMinFont): the headline and the call to action; a test unit says so.
+            const float words = std::max(h * 0.26f, kMinFont);
+            text(face, "Headline", c.headline, {-size.x * 0.05f, b.testAd ? h * 0.16f : 0}, {size.x * 0.5f, h * 0.4f},
+                 words, pal::ink);
+            if (b.testAd)
+                text(face, "Body", "Test ad", {-size.x * 0.05f, -h * 0.22f}, {size.x * 0.5f, h * 0.34f}, kMinFont,
+                     pal::greyDark, false);
             button(
-                face, "Action", c.action, {size.x / 2 - size.x * 0.15f, 0}, {size.x * 0.24f, h * 0.6f}, pal::orange,
+                face, "Action", c.action, {size.x / 2 - size.x * 0.165f, 0}, {size.x * 0.29f, h * 0.6f}, pal::orange,
                 pal::orangeDark,
                 [lead = c.lead] {
                     if (!lead.empty()) AdLead::take(lead);
                 },
-                h * 0.18f);
+                std::max(h * 0.18f, kMinFont));
         }
         if (tall && b.testAd) text(face, "TestAd", "Test ad", {0, h / 2 - 90}, {300, 50}, 34, pal::greyDark, false);
-        adBadge(face, {-size.x / 2 + 44, h / 2 - 26}, 0.62f);
+        adBadge(face, {-size.x / 2 + 58, h / 2 - 32}, kMinFont / 38);
     }
 }
 

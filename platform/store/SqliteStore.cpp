@@ -763,12 +763,14 @@ void SqliteStore::tryNow() {
     if (db_) sqlite3_busy_timeout(db_.get(), options_.sharedBusyMs);
     if (!ok && connected && !keepsConnection(failure.code)) db_.reset();
 
-    std::lock_guard<std::mutex> lock(writer_->mutex);
+    std::unique_lock<std::mutex> lock(writer_->mutex);
     committing_ = false;
     inflight_.clear();
     if (ok) {
         if (pending_.empty()) clearProblem();
         writer_->done.notify_all();
+        lock.unlock();
+        if (committed_) committed_();
         return;
     }
     for (auto& [key, value] : batch) pending_.emplace(key, value); // a newer value stays
@@ -912,6 +914,7 @@ bool SqliteStore::mergeJournal(int waitMs, bool tellGame) {
         writer_->done.notify_all();
     }
     if (tellGame && rules_.reloaded) rules_.reloaded();
+    if (tellGame && committed_) committed_();
     return true;
 }
 

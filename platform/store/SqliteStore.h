@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,10 @@ public:
     // Waits up to timeoutMs for the writer thread to store everything; true
     // when nothing is left unsaved. For tests and tools; the game never waits.
     bool waitUntilSaved(int timeoutMs) const;
+    // Called on the game's thread right after a write made there reached the
+    // save file (a browser copies the file to its own storage then, not a frame
+    // later). What the writer thread stores later is not told (a page has none).
+    void onCommitted(std::function<void()> listener) { committed_ = std::move(listener); }
 
 private:
     struct Writer;
@@ -111,6 +116,7 @@ private:
     std::string reason_; // for the player, empty while saving works
     std::string detail_; // for the log
     int failedWrites_ = 0;
+    std::function<void()> committed_;
 };
 
 } // namespace platform

@@ -5,9 +5,9 @@
 
 namespace platform::web {
 
-// Shows the game's notifications through the browser's Notification interface
-// while the page is open and the player has allowed them (the page asks once,
-// on the first tap). Otherwise show() says why not, and the schedule keeps the
+// Shows the game's notifications through the page's service worker while the
+// page is open and the player has allowed them (the page asks on the first tap
+// after a win). Otherwise show() says why not, and the schedule keeps the
 // notification due, so it is shown on a later visit once allowed.
 class BrowserNotifier : public DesktopNotifier {
 public:

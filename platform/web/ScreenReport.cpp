@@ -66,8 +66,8 @@ std::string screenReport(const engine::DrawList& list) {
             const engine::DrawText& t = item.text;
             out += "{\"text\":";
             appendString(out, t.text);
-            char alpha[32];
-            std::snprintf(alpha, sizeof alpha, ",\"alpha\":%.2f", t.color.a);
+            char alpha[64];
+            std::snprintf(alpha, sizeof alpha, ",\"alpha\":%.2f,\"px\":%.1f", t.color.a, t.fontPx);
             out += alpha;
             appendBox(out, t.box.x, t.box.y, t.box.x + t.box.w, t.box.y + t.box.h, list.screenHeight);
         }

@@ -8,7 +8,8 @@
 namespace platform::web {
 
 // {"width":W,"height":H,"items":[{"picture":"1f41d","x":..,"y":..,"w":..,"h":..},
-//                                 {"text":"Play","x":..,"y":..,"w":..,"h":..}, ...]}
+//                                 {"text":"Play","px":48,"x":..,"y":..,"w":..,"h":..}, ...]}
+// (px: the text's font size in drawable pixels)
 // x, y is the box's top-left corner. Items come in drawing order.
 std::string screenReport(const engine::DrawList& list);
 

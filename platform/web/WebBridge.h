@@ -9,6 +9,13 @@ void pictolink_web_started();
 void pictolink_web_failed(const char* text);
 int pictolink_web_memory_mb();
 int pictolink_web_online();
+// The browser's own description (navigator.userAgent), cut to fit; empty when unknown.
+void pictolink_web_user_agent(char* out, int size);
+// A level was won: the page asks to keep the save for good and, on the next tap,
+// for notifications.
+void pictolink_web_won();
+// The game left through its own leave prompt.
+void pictolink_web_leave();
 // 0 shown; 1 no Notification interface; 2 not allowed; 3 refused.
 int pictolink_web_notify(const char* title, const char* text, const char* iconPath);
 // Posts a batch of play events (JSON lines) to url; the page answers through

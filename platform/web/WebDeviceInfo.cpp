@@ -1,7 +1,5 @@
 #include "platform/web/WebDeviceInfo.h"
 
-#include <emscripten.h>
-
 #include "platform/web/WebBridge.h"
 
 namespace platform::web {
@@ -9,9 +7,9 @@ namespace platform::web {
 namespace {
 
 std::string browserText() {
-    const char* text =
-        emscripten_run_script_string("(typeof navigator !== 'undefined' && navigator.userAgent) || 'Web browser'");
-    return text && *text ? text : "Web browser";
+    char text[512] = {};
+    pictolink_web_user_agent(text, sizeof text);
+    return text[0] ? text : "Web browser";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/web/PageLife.h"
 #include "platform/web/ScreenReport.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebSave.h"
@@ -75,9 +76,28 @@ struct PageRun {
         return 1;
     }
 
+    // The page hidden: the game hears it go to the background (the desktop's pause
+    // path) in a frame run now, as the browser may freeze the page right after;
+    // then the loop stops and game time with it, until the page shows again.
+    void away(bool hidden) {
+        pushBackgroundEvent(hidden);
+        if (hidden) {
+            frame();
+            emscripten_pause_main_loop();
+        } else {
+            pacing.skipAbsence(sdl.now());
+            sleeping = true; // so wake() asks for an animation frame at once
+            wake();
+        }
+    }
+
     void step() {
         // A write waits for the page's storage before the game goes on.
         if (syncPending()) return;
+        frame();
+    }
+
+    void frame() {
         if (!started) {
             started = true;
             pictolink_web_started();
@@ -91,6 +111,7 @@ struct PageRun {
         saveSync.afterFrame();
         if (engine.quitRequested()) {
             emscripten_cancel_main_loop();
+            pictolink_web_leave(); // the game's own leave prompt: the page goes too
             return;
         }
         engine.present();
@@ -126,6 +147,7 @@ int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::
     engine::Services::urls = &run->sdl.urls();
     if (!engine::startScene(engine, plan)) return 1;
     SDL_AddEventWatch(&PageRun::onEvent, run);
+    onPageAway([run](bool hidden) { run->away(hidden); });
     pageRun = run;
     run->pacing.start(run->sdl.now());
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageRun*>(self)->step(); }, run, 0, 0);
@@ -140,4 +162,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pictolink_screen() {
     using platform::web::pageRun;
     report = pageRun ? platform::web::screenReport(pageRun->engine.drawList()) : "{\"items\":[]}";
     return report.c_str();
+}
+
+// A value of the store, for scripts that drive the page (Module.pictolinkStoreInt(key)); -1 when absent.
+extern "C" EMSCRIPTEN_KEEPALIVE int pictolink_store_int(const char* key) {
+    return engine::Services::store ? engine::Services::store->getInt(key, -1) : -1;
 }

@@ -27,4 +27,10 @@ bool SaveSync::afterFrame() {
     return true;
 }
 
+void SaveSync::afterCommit() {
+    if (!db_) return;
+    synced_ = sqlite3_total_changes64(db_.get());
+    requestSync();
+}
+
 } // namespace platform::web

@@ -1,8 +1,8 @@
 #pragma once
 // The save on a web page: the SQLite file lives in /save, a folder the page
-// keeps in the browser's storage (see page/pre.js). After a frame that wrote to
-// the save database, the folder is synced, and the frame loop holds the game
-// until the sync is done.
+// keeps in the browser's storage (see page/pre.js). Right after each committed
+// step of the store, and after a frame that wrote anything else to the save
+// database, the folder is synced; the frame loop holds the game until it is.
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +34,8 @@ public:
     explicit SaveSync(std::shared_ptr<sqlite3> db);
     // Called after every frame. Returns true when it asked for a sync.
     bool afterFrame();
+    // Called right after the store committed a step: the sync starts at once.
+    void afterCommit();
 
 private:
     std::shared_ptr<sqlite3> db_;

@@ -121,6 +121,15 @@ TEST(FramePacing, ADeadlineWakesItWithTheSleptTimeInFull) {
     loop.frame(true);
     EXPECT_NEAR(loop.times.realDt, 3.0 + kStep, 1e-6);
     EXPECT_EQ(loop.times.dt, PacingSettings{}.maxDt);
+
+    // Asleep when the app goes away (a hidden page) for a minute: no game time passes.
+    loop.settle(2.0);
+    loop.clock += 60.0;
+    loop.pacing.skipAbsence(loop.clock);
+    const double gameAway = loop.pacing.gameTime();
+    loop.frame(true);
+    EXPECT_NEAR(loop.times.dt, 0.0, 1e-9);
+    EXPECT_NEAR(loop.pacing.gameTime(), gameAway, 1e-9);
 }
 
 TEST(FramePacing, InputWakesItAndWhatItChangesKeepsThePace) {

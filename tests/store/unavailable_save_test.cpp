@@ -66,6 +66,9 @@ TEST(UnavailableSave, FullDiskKeepsTheSaveTellsThePlayerAndStoresEverythingOnceT
     FaultGuard guard;
     auto store = SqliteStore::open(path, nullptr, quick(true));
     ASSERT_EQ(store->saveProblem(), "");
+    // Told of each step that reached the file, when it is there (a browser copies it then).
+    std::vector<int32_t> committed;
+    store->onCommitted([&] { committed.push_back(storedValue(path, "levelNo")); });
 
     FaultVfs::set(Fault::DiskFull);
     store->setInts({{"levelNo", 13}, {"Score", 1000}});
@@ -75,9 +78,11 @@ TEST(UnavailableSave, FullDiskKeepsTheSaveTellsThePlayerAndStoresEverythingOnceT
     EXPECT_EQ(store->unsavedCount(), 3u);
     EXPECT_EQ(storedValue(path, "levelNo"), 12) << "a failed step leaves the stored one whole";
     EXPECT_EQ(storedValue(path, "Score"), 900);
+    EXPECT_TRUE(committed.empty()) << "failed steps are not reported as kept";
 
     FaultVfs::set(Fault::None);
     store->setInt("autoFill", 2);
+    EXPECT_EQ(committed, std::vector<int32_t>{13}) << "one report for the step that stored all three";
     EXPECT_EQ(store->saveProblem(), "");
     EXPECT_EQ(store->unsavedCount(), 0u);
     EXPECT_EQ(storedValue(path, "levelNo"), 13);

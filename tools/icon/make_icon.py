@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Paints the game's notification icon, assets/notifications/icon_0.png.
+"""Paints the game's icon: the notification icon, assets/notifications/icon_0.png,
+and the web app's icons (--maskable: the picture fills the square, its content
+inside the middle 80 % that a launcher's mask always keeps).
 
 The icon shows what the game is about: two picture cards on the game's blue,
 linked by a golden line between two matching pictures. Standard library only;
 each pixel is averaged from 4 x 4 samples so the edges are smooth.
 
-Usage: make_icon.py [--out PATH] [--size PIXELS]
+Usage: make_icon.py [--out PATH] [--size PIXELS] [--maskable]
 """
 
 import argparse
@@ -42,11 +44,16 @@ def over(dst, src, a):
     return tuple(d + (s - d) * a for d, s in zip(dst, src))
 
 
-def sample(x, y):
+def sample(x, y, maskable=False):
     """Colour and coverage of one sample; x and y in 0..1, y downward."""
-    if rounded_box(x, y, 0.5, 0.5, 0.5, 0.5, 0.22) > 0:
-        return (0, 0, 0), 0.0
-    t = y
+    if maskable:
+        # Background to every edge; the drawing shrunk into the mask's safe circle.
+        t = y
+        x, y = 0.5 + (x - 0.5) / 0.74, 0.5 + (y - 0.5) / 0.74
+    else:
+        if rounded_box(x, y, 0.5, 0.5, 0.5, 0.5, 0.22) > 0:
+            return (0, 0, 0), 0.0
+        t = y
     colour = tuple(a + (b - a) * t for a, b in zip(SKY_TOP, SKY_BOTTOM))
     # Cards, slightly tilted apart, with a soft shadow below each.
     for cx, cy, tilt in ((0.29, 0.47, -0.12), (0.71, 0.55, 0.12)):
@@ -78,7 +85,7 @@ def sample(x, y):
     return colour, 1.0
 
 
-def paint(size, ss=4):
+def paint(size, ss=4, maskable=False):
     rows = []
     for j in range(size):
         row = bytearray()
@@ -86,7 +93,7 @@ def paint(size, ss=4):
             r = g = b = a = 0.0
             for sj in range(ss):
                 for si in range(ss):
-                    colour, cover = sample((i + (si + 0.5) / ss) / size, (j + (sj + 0.5) / ss) / size)
+                    colour, cover = sample((i + (si + 0.5) / ss) / size, (j + (sj + 0.5) / ss) / size, maskable)
                     r += colour[0] * cover
                     g += colour[1] * cover
                     b += colour[2] * cover
@@ -119,9 +126,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(root, "assets", "notifications", "icon_0.png"))
     parser.add_argument("--size", type=int, default=256)
+    parser.add_argument("--maskable", action="store_true")
     args = parser.parse_args()
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
-    write_png(args.out, args.size, paint(args.size))
+    write_png(args.out, args.size, paint(args.size, maskable=args.maskable))
     print(args.out)
 
 

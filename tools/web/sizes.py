@@ -10,7 +10,11 @@ import subprocess
 import sys
 
 LIMIT = 8 * 1024 * 1024
-FILES = ["index.html", "index.js", "index.wasm", "index.data"]
+
+def first_download(folder):
+    """The files a first visit downloads before the game starts (site.py lists them)."""
+    with open(os.path.join(folder, ".first-download")) as f:
+        return [line.strip() for line in f if line.strip()]
 
 
 def brotli_size(data):
@@ -32,7 +36,7 @@ def mb(n):
 
 def main(folder):
     rows, total = [], [0, 0, 0]
-    for name in FILES:
+    for name in first_download(folder):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             print(f"sizes: {path} is missing", file=sys.stderr)

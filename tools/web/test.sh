@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make web-test: the web build in headless Chromium on a phone's screen, played
-# by touch (tools/web/test/play.mjs). Screenshots go to build-web-test/.
+# make web-test: the web build served by Debian's nginx with the README's
+# configuration and played in headless Chromium on a phone's screen, by touch
+# (tools/web/test/play.mjs). Screenshots go to build-web-test/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,4 +19,8 @@ if [ ! -f "$here/node_modules/puppeteer-core/package.json" ]; then
   (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
 cd "$here"
+# --bench: the throttled phone's figures (make bench-web) instead of the test.
+if [ "${1:-}" = "--bench" ]; then
+  exec node bench.mjs "$site"
+fi
 exec node play.mjs "$site" "$shots"

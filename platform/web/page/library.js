@@ -10,35 +10,45 @@ mergeInto(LibraryManager.library, {
     // Empty text: the last line the game wrote to its error output says why.
     pictolink_web_failed: function(text) {
         var why = UTF8ToString(text) || Module['lastError'] || 'it could not start';
-        if (Module['onAbort']) Module['onAbort'](why);
+        if (Module['gameFailed']) Module['gameFailed'](why);
     },
     // navigator.deviceMemory is in GB, rounded and capped by the browser; 0 when not offered.
     pictolink_web_memory_mb: function() {
         var gb = typeof navigator !== 'undefined' ? navigator.deviceMemory : 0;
         return gb > 0 ? Math.round(gb * 1024) : 0;
     },
+    // Through the service worker, as phones' browsers require; the page's own
+    // Notification only where no worker runs. The page asks for permission after a win.
     pictolink_web_notify: function(title, text, iconPath) {
         if (typeof Notification === 'undefined') return 1;
-        if (Notification.permission !== 'granted') {
-            // The page asks on the player's next tap (browsers allow asking only then).
-            if (Notification.permission === 'default') Module['notificationsWanted'] = true;
-            return 2;
-        }
+        if (Notification.permission !== 'granted') return 2;
+        // The game's icon, drawn by the same code as the notification icon, served beside the page.
+        var options = {body: UTF8ToString(text), tag: 'pictolink-' + Date.now(), icon: 'icon-192.png',
+                       badge: 'icon-192.png'};
+        var reg = Module['workerRegistration'];
         try {
-            var options = {body: UTF8ToString(text), tag: 'pictolink-' + Date.now()};
-            var icon = UTF8ToString(iconPath);
-            if (icon) {
-                // The icon is a file of the game's data: hand the browser an address of its own for it.
-                try {
-                    options.icon = URL.createObjectURL(new Blob([FS.readFile(icon)], {type: 'image/png'}));
-                } catch (e) {}
+            if (reg && reg.showNotification) {
+                reg.showNotification(UTF8ToString(title), options).catch(function(e) {
+                    console.warn('notification: ' + e);
+                });
+            } else {
+                new Notification(UTF8ToString(title), options);
             }
-            new Notification(UTF8ToString(title), options);
             return 0;
         } catch (e) {
             console.warn('notification: ' + e);
             return 3;
         }
+    },
+    pictolink_web_user_agent: function(out, size) {
+        var text = (typeof navigator !== 'undefined' && navigator.userAgent) || '';
+        stringToUTF8(text, out, size);
+    },
+    pictolink_web_won: function() {
+        if (Module['won']) Module['won']();
+    },
+    pictolink_web_leave: function() {
+        if (Module['leave']) Module['leave']();
     },
     // Play events to the collector: gzip where the browser can, keepalive so a
     // batch sent as the page hides still goes. The answer comes back by id.

@@ -2,8 +2,8 @@
 if (Module['unsupported']) throw new Error('Pictolink: ' + Module['unsupported']);
 
 // The save lives in /save, a folder kept in the browser's IndexedDB. Before the
-// game starts, the folder is filled from it; after every write the game asks for
-// a sync and holds its next frame until the sync is done.
+// game starts, the folder is filled from it; right after every committed write
+// the game asks for a sync, and holds its next frame until the sync is done.
 Module['pictolinkSave'] = (function () {
   var save = { persistent: false, busy: false, again: false };
   var REFUSED = 'This browser does not let the game keep your progress: ' +
@@ -63,7 +63,10 @@ Module['pictolinkSave'] = (function () {
       if (save.again) {
         save.again = false;
         save.sync();
+        return;
       }
+      // Everything the game wrote so far is in the browser's storage now.
+      if (Module['onSaveDurable']) Module['onSaveDurable']();
     });
   };
 
@@ -78,6 +81,17 @@ Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
 // What the screen shows (pictures and texts with their boxes in canvas pixels).
 Module['pictolinkScreen'] = function () {
   return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));
+};
+
+// A value of the game's store as the game last wrote it, for scripts that drive
+// the page (the browser test tells a kept win by it).
+Module['pictolinkStoreInt'] = function (key) {
+  var sp = stackSave();
+  var p = stackAlloc(256);
+  stringToUTF8(String(key), p, 256);
+  var v = Module['_pictolink_store_int'](p);
+  stackRestore(sp);
+  return v;
 };
 
 // A hidden page gets no more frames: what waits to be uploaded goes now.

@@ -82,6 +82,7 @@ async function screenShows(page, text, seconds = 60) {
 }
 
 async function tapText(page, text) {
+  await sleep(350); // a button that has just appeared takes no press for its first moment
   const spot = await page.evaluate((t) => {
     const s = Module.pictolinkScreen();
     const i = s.items.filter((x) => x.text === t && x.alpha > 0.5).pop();

@@ -1,14 +1,18 @@
 // The web build played in headless Chromium as a player on a phone would: by
 // touch, from the consent dialog through level 1 to its win, then a reload that
-// must bring back the level and the coins. Screenshots go to the output folder.
+// must bring back the level and the coins; installed and offline; the page
+// hidden, the back gesture, the browser killed right after a win, a phone held
+// sideways, a start that fails. The build is served through Debian's nginx with
+// the README's configuration. Screenshots go to the output folder.
 //
-//   node play.mjs SITE_DIR OUT_DIR
+//   node play.mjs SITE_DIR OUT_DIR      (WEB_TEST_KILLS: how many kills, default 5)
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { serve } from './serve.mjs';
+import { Nginx } from './nginx.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -16,7 +20,12 @@ const site = path.resolve(process.argv[2] || path.join(root, 'build-web'));
 const out = path.resolve(process.argv[3] || path.join(site, '..', 'build-web-test'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-const deadline = Date.now() + 8 * 60 * 1000; // the whole run, whatever happens
+const TABLET = { width: 1366, height: 1024, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true };
+const SIDEWAYS_PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const MOBILE_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
+const KILLS = Number(process.env.WEB_TEST_KILLS || 5);
+const LAUNCH_ARGS = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
+const deadline = Date.now() + 14 * 60 * 1000; // the whole run, whatever happens
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 function log(...a) {
@@ -42,10 +51,12 @@ for (const board of [...(boards.twoColumn || []), ...(boards.threeColumn || [])]
 }
 
 class Player {
-  constructor(page, scenario) {
+  constructor(page, scenario, dpr = 0) {
     this.page = page;
     this.scenario = scenario;
     this.shot = 0;
+    this.dpr = dpr; // when set, every screenshot also notes the texts under 12 CSS px
+    this.small = new Set();
   }
   async screen() {
     return this.page.evaluate(() => Module.pictolinkScreen());
@@ -99,7 +110,13 @@ class Player {
     }
     await t.touchEnd();
   }
+  // Texts on screen smaller than 12 CSS px (the report gives drawable pixels).
+  async smallTexts(dpr) {
+    const s = await this.screen();
+    return s.items.filter((i) => i.text && i.text.trim() && i.alpha > 0.5 && i.px / dpr < 12).map((i) => `"${i.text}" ${(i.px / dpr).toFixed(1)} px`);
+  }
   async snap(name) {
+    if (this.dpr) for (const t of await this.smallTexts(this.dpr)) this.small.add(t);
     const file = path.join(out, `${this.scenario}-${String(++this.shot).padStart(2, '0')}-${name}.png`);
     await this.page.screenshot({ path: file });
     log('screenshot', path.relative(root, file));
@@ -138,13 +155,18 @@ async function linkBoard(player) {
   return todo.map((p) => p.join('-'));
 }
 
-async function newPhonePage(context, beforeLoad) {
+async function newPhonePage(context, beforeLoad, viewport = PHONE) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message + (process.env.WEB_TEST_STACKS ? '\n' + e.stack : '')));
-  await page.emulate({
-    viewport: PHONE,
-    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
+  if (process.env.WEB_TEST_CONSOLE) page.on('console', (m) => log('page:', m.text()));
+  await page.emulate({ viewport, userAgent: MOBILE_UA });
+  // Every breach of the page's policy is kept for the test to read.
+  await page.evaluateOnNewDocument(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.__violations.push(`${e.violatedDirective} ${e.blockedURI || ''}`.trim()),
+    );
   });
   // Counts the animation frames the page asks for, to tell a still screen from a busy one.
   await page.evaluateOnNewDocument(() => {
@@ -180,10 +202,80 @@ async function stillScreenIsQuiet(page, player, name) {
   return !moved;
 }
 
+// Every board of the level, by touch, until the win shows.
+async function winLevel(player) {
+  let boardsPlayed = 0;
+  for (let round = 0; round < 30; round++) {
+    const linked = await linkBoard(player);
+    if (linked.length) {
+      boardsPlayed++;
+      log(`${player.scenario}: board ${boardsPlayed}: linked ${linked.join(' ')}`);
+      if (boardsPlayed === 1) await player.snap('first-board-linked');
+    }
+    if ((await player.screen()).items.find((i) => i.text === 'LEVEL COMPLETE!' && i.alpha > 0.5)) return;
+    await sleep(1000);
+  }
+  await player.snap('no-win');
+  fail(`no win after ${boardsPlayed} boards; the screen shows: ${(await player.texts()).join(' | ')}`);
+}
+
+// From the consent dialog (or the menu, on a later visit) into level `level`.
+async function toLevel(player, level, { consent = true } = {}) {
+  if (consent) await player.tapText('Accept', 60);
+  await player.waitForText('PLAY', 60);
+  await sleep(800);
+  await player.tapText('PLAY');
+  await player.waitForText(`LEVEL ${level}`, 60);
+  await sleep(1200);
+}
+
+const audioState = (page) =>
+  page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+
+// Hidden behind another tab, the game's sound stops with its AudioContext, and it
+// comes back when the tab does.
+async function hiddenTab(context, page, player) {
+  if ((await audioState(page)) !== 'running') fail('no sound running before the tab is hidden');
+  const other = await context.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
+  await sleep(300);
+  const hidden = await audioState(page);
+  const framesAt = await page.evaluate(() => window.__frames);
+  await sleep(1500);
+  const frames = (await page.evaluate(() => window.__frames)) - framesAt;
+  await page.bringToFront();
+  await other.close();
+  await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: 10000 });
+  await sleep(500);
+  const back = await audioState(page);
+  log(`hidden tab: sound ${hidden}, ${frames} frames in 1.5 s; shown again: sound ${back}`);
+  if (hidden !== 'suspended') fail(`the hidden tab's sound is "${hidden}", not suspended`);
+  if (back !== 'running') fail(`the sound is "${back}" after the tab shows again`);
+  await player.snap('shown-again');
+}
+
+// The phone's back gesture on the menu opens the leave prompt; the next one closes it.
+async function backGesture(page, player) {
+  const depth = await page.evaluate(() => history.length);
+  await page.evaluate(() => history.back());
+  await player.waitForText('LEAVE', 10);
+  await sleep(600);
+  await player.snap('back-opens-leave-prompt');
+  await page.evaluate(() => history.back());
+  await player.waitFor('the leave prompt to close', (s) => !s.items.some((i) => i.text === 'LEAVE' && i.alpha > 0.5), 10);
+  await sleep(600);
+  await player.snap('back-closes-leave-prompt');
+  if (!new URL(page.url()).pathname.endsWith('/')) fail(`the back gesture left the page for ${page.url()}`);
+  if ((await page.evaluate(() => history.length)) !== depth) fail('the back gesture piled up history entries');
+  log('back gesture: opens the leave prompt, then closes it; the page stays');
+}
+
 // Consent, menu, level 1 won by touch; a reload brings back the level and the coins.
-async function playAndReload(context, url) {
+async function playAndReload(context, server) {
+  const url = server.url;
   const { page, problems } = await newPhonePage(context);
-  const player = new Player(page, 'play');
+  const player = new Player(page, 'play', PHONE.deviceScaleFactor);
   log('opening', url);
   await openGame(page, url);
   const canvas = await page.evaluate(() => {
@@ -201,41 +293,32 @@ async function playAndReload(context, url) {
   await player.snap('consent');
   await stillScreenIsQuiet(page, player, 'consent dialog');
   await player.tapText('Accept');
-  const audio = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  const audio = await audioState(page);
   if (audio !== 'running') fail(`sound is "${audio}" after the first tap`);
 
   await player.waitForText('PLAY', 60);
   await sleep(1500);
   await player.snap('menu');
   const coinsBefore = await menuCoins(player);
-
+  if ((await page.evaluate(() => typeof window.pictolinkPersisted)) !== 'undefined') fail('persistent storage asked for before any win');
   await stillScreenIsQuiet(page, player, 'menu');
+  await hiddenTab(context, page, player);
+  await backGesture(page, player);
 
   await player.tapText('PLAY');
   await player.waitForText('LEVEL 1', 60);
   await sleep(1500);
   await player.snap('level-1');
-
-  // Every board of the level, by touch, until the win shows.
-  let boardsPlayed = 0;
-  let win = null;
-  for (let round = 0; round < 30 && !win; round++) {
-    const linked = await linkBoard(player);
-    if (linked.length) {
-      boardsPlayed++;
-      log(`board ${boardsPlayed}: linked ${linked.join(' ')}`);
-      if (boardsPlayed === 1) await player.snap('first-board-linked');
-    }
-    win = (await player.screen()).items.find((i) => i.text === 'LEVEL COMPLETE!' && i.alpha > 0.5);
-    if (!win) await sleep(1000);
-  }
-  if (!win) {
-    await player.snap('no-win');
-    fail(`no win after ${boardsPlayed} boards; the screen shows: ${(await player.texts()).join(' | ')}`);
-  }
+  await winLevel(player);
   await sleep(1500);
   await player.snap('level-1-won');
   await saveSettled(page);
+  // Asked for after the win, never before (the page notes the browser's answer).
+  const asked = await page.waitForFunction(() => typeof window.pictolinkPersisted === 'boolean', { timeout: 10000 }).then(
+    () => page.evaluate(() => window.pictolinkPersisted),
+    () => fail('no request for persistent storage after the win'),
+  );
+  log(`after the win: persistent storage asked for; the browser ${asked ? 'granted it' : 'declined (as headless Chromium does)'}`);
 
   log('reloading');
   await openGame(page, url);
@@ -249,18 +332,286 @@ async function playAndReload(context, url) {
   await sleep(1000);
   await player.snap('level-2-after-reload');
   log(`kept: level 2 and ${coinsAfter} coins`);
+  if (player.small.size) fail('texts under 12 CSS px: ' + [...player.small].join('; '));
+  const violations = await page.evaluate(() => window.__violations);
+  if (violations.length) fail('the page broke its own policy: ' + violations.join('; '));
   if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+  await page.close();
+}
+
+// The install criteria (manifest, icons, a service worker that controls the page
+// and holds every file), the policy in force, then level 1 played with the site
+// offline.
+async function installAndOffline(context, server) {
+  const { page, problems } = await newPhonePage(context);
+  const player = new Player(page, 'offline');
+  const response = await page.goto(server.url, { waitUntil: 'load' });
+  const policy = response.headers()['content-security-policy'] || '';
+  if (!/script-src 'self' 'wasm-unsafe-eval'(;|$)/.test(policy) || /unsafe-eval'|unsafe-inline/.test(policy.replace("'wasm-unsafe-eval'", '')))
+    fail(`the page is served with the policy "${policy}"`);
+  await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 120000 });
+
+  const install = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const manifest = await (await fetch(link.href)).json();
+    const size = (src) =>
+      new Promise((resolve) => {
+        const im = new Image();
+        im.onload = () => resolve(`${im.naturalWidth}x${im.naturalHeight}`);
+        im.onerror = () => resolve('broken');
+        im.src = new URL(src, link.href).href;
+      });
+    const icons = [];
+    for (const i of manifest.icons) icons.push({ sizes: i.sizes, purpose: i.purpose || 'any', real: await size(i.src) });
+    const apple = document.querySelector('link[rel=apple-touch-icon]');
+    return { manifest, icons, apple: apple ? await size(apple.href) : 'none' };
+  });
+  const m = install.manifest;
+  if (m.name !== 'Pictolink' || !m.short_name || m.display !== 'standalone' || m.orientation !== 'portrait' || !m.start_url || !m.theme_color || !m.background_color)
+    fail('the manifest lacks what installing needs: ' + JSON.stringify(m));
+  for (const want of [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]) {
+    const icon = install.icons.find((i) => i.sizes === want[0] && i.purpose === want[1]);
+    if (!icon || icon.real !== want[0]) fail(`no ${want[1]} icon of ${want[0]} (icons: ${JSON.stringify(install.icons)})`);
+  }
+  if (install.apple !== '180x180') fail(`the apple-touch-icon is ${install.apple}`);
+
+  // The worker controls the page and holds this version whole.
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+  const cached = await page.evaluate(async () => {
+    const version = document.querySelector('meta[name=pictolink-version]').content;
+    const cache = await caches.open('pictolink-' + version);
+    const names = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+    return { version, names, all: await caches.keys() };
+  });
+  for (const f of ['index.html', 'manifest.webmanifest', 'icon-192.png', ...fs.readdirSync(site).filter((f) => /\.[0-9a-f]{12}\.(js|wasm|data|css|ttf)$/.test(f))])
+    if (!cached.names.includes(f)) fail(`the service worker's copy lacks ${f} (it has ${cached.names.join(' ')})`);
+  log(`installable: manifest, icons 192/512/maskable, apple-touch-icon, worker with ${cached.names.length} files of version ${cached.version}`);
+  await player.snap('installed');
+
+  // The policy blocks what it must: a script written into the page does not run.
+  const blocked = await page.evaluate(async () => {
+    const before = window.__violations.length;
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true;';
+    document.body.appendChild(s);
+    await new Promise((r) => setTimeout(r, 300));
+    return { ran: !!window.__inlineRan, before, after: window.__violations.length };
+  });
+  if (blocked.before !== 0) fail('the page broke its own policy: ' + (await page.evaluate(() => window.__violations.join('; '))));
+  // One report for each copy of the policy (the header's and the page's own).
+  if (blocked.ran || blocked.after < 1) fail(`an inline script ran (${JSON.stringify(blocked)}): the policy is not in force`);
+  log('policy: in force, no violation by the game, an inline script blocked');
+
+  await server.stop();
+  log('site offline; reloading');
+  const problemsBefore = problems.length;
+  await openGame(page, server.url);
+  await player.waitForText('Accept', 60);
+  await player.snap('offline-consent');
+  await toLevel(player, 1);
+  await player.snap('offline-level-1');
+  await winLevel(player);
+  await sleep(1000);
+  await player.snap('offline-level-1-won');
+  await server.start();
+  log('offline: level 1 played and won from the service worker');
+  if (problems.length > problemsBefore) fail('the offline page reported errors: ' + problems.slice(problemsBefore).join('; '));
+  await page.close();
+}
+
+// The browser process killed 1 to 100 ms after the page reports the win kept in
+// its storage; the next start must open the next level, which is played and won
+// for the next kill. A profile plays levels 1 to 3 (the boards a finger plays the
+// same way), then a fresh one starts over.
+async function killsAfterTheWin(_context, server) {
+  const rounds = [];
+  let profile = null;
+  let browser = null;
+  let player = null;
+  let level = 1;
+  const open = async (round, consent) => {
+    browser = await launch(profile);
+    const { page } = await newPhonePage(browser.defaultBrowserContext());
+    player = new Player(page, `kill-level-${level}`);
+    await openGame(page, server.url);
+    await toLevel(player, level, { consent });
+  };
+  try {
+    for (let round = 1; round <= KILLS; round++) {
+      if (!profile) {
+        profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-kill-'));
+        level = 1;
+        await open(round, true);
+      }
+      const page = player.page;
+      const delay = 1 + Math.floor(Math.random() * 100);
+      // The moment the page says its storage holds the next level: the kill follows after `delay`.
+      let killedAfter;
+      const killed = new Promise((resolve) => (killedAfter = resolve));
+      const b = browser;
+      await page.exposeFunction('__kept', () => {
+        const at = Date.now();
+        setTimeout(() => {
+          b.process().kill('SIGKILL');
+          killedAfter(Date.now() - at);
+        }, delay);
+      });
+      await page.evaluate((next) => {
+        Module.onSaveDurable = () => {
+          if (Module.pictolinkStoreInt('levelNo') >= next && !window.__told) {
+            window.__told = true;
+            window.__kept();
+          }
+        };
+      }, level + 1);
+      const played = winLevel(player).then(
+        () => sleep(30000),
+        (e) => e,
+      );
+      const after = await Promise.race([killed, played]);
+      if (typeof after !== 'number') fail('the win was never reported kept' + (after ? ': ' + after.message : ''));
+      const proc = b.process();
+      if (proc.exitCode === null && proc.signalCode === null) await new Promise((r) => proc.once('exit', r));
+      level++;
+      await open(round, false); // fails unless the next start opens the next level
+      if (round === 1) await player.snap(`level-${level}-after-kill`);
+      rounds.push(after);
+      if (level > 3 || round === KILLS) {
+        await browser.close();
+        browser = null;
+        fs.rmSync(profile, { recursive: true, force: true });
+        profile = null;
+      }
+    }
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  }
+  log(`kills: ${rounds.length} of ${KILLS} kept the win, killed ${rounds.join(', ')} ms after it was reported kept`);
+}
+
+// A new version deployed while the game is installed: the next visit still plays
+// the old one whole while the new one downloads; the start after that switches to
+// the new one whole, and the old copy goes.
+async function versionSwitch(context, server) {
+  const v2 = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-v2-'));
+  fs.chmodSync(v2, 0o755); // nginx's workers read it as another user
+  const next = new Nginx(v2);
+  try {
+    execFileSync('python3', [path.join(root, 'tools/web/site.py'), path.join(site, '.cmake/game'), v2, '--stamp', 'next', '--uncompressed'], {
+      stdio: 'ignore',
+    });
+    const { page, problems } = await newPhonePage(context);
+    const seen = async () =>
+      page.evaluate(() => ({
+        version: document.querySelector('meta[name=pictolink-version]').content,
+        scripts: performance
+          .getEntriesByType('resource')
+          .map((e) => new URL(e.name).pathname.slice(1))
+          .filter((n) => /\.(js|wasm|data|css)$/.test(n)),
+      }));
+    const filesOf = (dir) => new Set(fs.readdirSync(dir).filter((f) => !f.startsWith('.')));
+    const mixed = (what, dir) => what.scripts.filter((n) => !filesOf(dir).has(n));
+    await openGame(page, server.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    const first = await seen();
+
+    await server.stop();
+    next.port = server.port; // the same site to the browser
+    next.started = true;
+    await next.start();
+    // Each start plays one version whole; the new one within a few starts (the
+    // first after the deploy downloads it while the old one plays).
+    let after = null;
+    const versions = [];
+    for (let start = 0; start < 4; start++) {
+      await openGame(page, next.url);
+      const now = await seen();
+      versions.push(now.version);
+      if (process.env.WEB_TEST_CONSOLE) log('start', start, JSON.stringify(now), await page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return JSON.stringify({ active: !!r.active, waiting: !!r.waiting, installing: !!r.installing, caches: await caches.keys() });
+      }));
+      const dir = now.version === first.version ? site : v2;
+      if (mixed(now, dir).length) fail(`a start mixed versions: ${JSON.stringify(now)}`);
+      if (now.version !== first.version) {
+        after = now;
+        break;
+      }
+      await page
+        .waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, { timeout: 60000 })
+        .catch(() => {});
+    }
+    if (!after) fail(`the new version never took over (starts: ${versions.join(' ')})`);
+    log(`version switch: starts played ${versions.join(', ')}, each whole`);
+    await new Player(page, 'version').snap('new-version');
+    if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+    await page.close();
+    // With no page of the old version left, the next start lets the new worker in; the old copy goes.
+    const again = await newPhonePage(context);
+    await openGame(again.page, next.url);
+    const kept = await again.page
+      .waitForFunction(async (v) => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === 'pictolink-' + v && names;
+      }, { timeout: 30000 }, after.version)
+      .then(() => true, () => false);
+    if (!kept) fail(`copies kept after the switch: ${(await again.page.evaluate(() => caches.keys())).join(' ')}`);
+    log(`version switch: ${after.version} took over at a start; the old copy is gone`);
+    await again.page.close();
+  } finally {
+    await next.close();
+    fs.rmSync(v2, { recursive: true, force: true });
+    if (!server.proc) await server.start();
+  }
+}
+
+// A phone held sideways gets the prompt to turn it; a tablet keeps the upright column.
+async function shapes(context, server) {
+  for (const [name, viewport, prompt] of [
+    ['sideways-phone', SIDEWAYS_PHONE, true],
+    ['tablet-landscape', TABLET, false],
+  ]) {
+    const { page, problems } = await newPhonePage(context, null, viewport);
+    const player = new Player(page, name);
+    await openGame(page, server.url);
+    await player.waitForText('Accept', 60);
+    await sleep(800);
+    const shown = await page.$eval('#rotate', (n) => getComputedStyle(n).display !== 'none');
+    await player.snap(prompt ? 'rotate-prompt' : 'upright-column');
+    if (shown !== prompt) fail(`${name}: the rotate prompt is ${shown ? 'shown' : 'not shown'}`);
+    if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+    await page.close();
+  }
+  log('shapes: the rotate prompt on a phone held sideways, none on a tablet');
+}
+
+// A start that fails (here the WebAssembly file is missing) says so within 10 s.
+async function failedStart(context, server) {
+  const { page } = await newPhonePage(context);
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 404, body: 'gone' }) : r.continue()));
+  const t0 = Date.now();
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.getElementById('loading').classList.contains('failed'), { timeout: 10000 }).catch(() => {});
+  const took = Date.now() - t0;
+  const text = await page.$eval('#status', (n) => n.textContent);
+  const retry = await page.$eval('#retry', (n) => getComputedStyle(n).display !== 'none');
+  await page.screenshot({ path: path.join(out, 'failed-start.png') });
+  if (!/could not start/.test(text) || !retry) fail(`a failed start shows "${text}" after ${took} ms`);
+  if (took > 10000) fail(`a failed start took ${took} ms to say so`);
+  log(`failed start: "${text}" after ${took} ms`);
   await page.close();
 }
 
 // Storage refused (private browsing in some browsers): the game plays and says
 // so once; nothing is kept for the next visit.
-async function refusedStorage(context, url) {
+async function refusedStorage(context, server) {
   const { page, problems } = await newPhonePage(context, () => {
     Object.defineProperty(window, 'indexedDB', { get: () => undefined });
   });
   const player = new Player(page, 'no-storage');
-  await openGame(page, url);
+  await openGame(page, server.url);
   const note = await page.$eval('#note', (n) => ({ text: n.textContent, shown: n.classList.contains('shown') }));
   if (!note.shown || !/progress/.test(note.text)) fail(`no word about progress without storage (note: "${note.text}")`);
   await player.snap('storage-refused');
@@ -274,11 +625,11 @@ async function refusedStorage(context, url) {
 }
 
 // No WebAssembly: a plain page that says so.
-async function noWebAssembly(context, url) {
+async function noWebAssembly(context, server) {
   const { page } = await newPhonePage(context, () => {
     delete window.WebAssembly;
   });
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(server.url, { waitUntil: 'load' });
   await sleep(500);
   const shown = await page.$eval('#unsupported', (n) => getComputedStyle(n).display !== 'none' && n.textContent);
   if (!shown || !/WebAssembly/.test(shown)) fail('a browser without WebAssembly gets no plain message');
@@ -287,42 +638,53 @@ async function noWebAssembly(context, url) {
   await page.close();
 }
 
+function launch(profile) {
+  return puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args: LAUNCH_ARGS });
+}
+
 async function main() {
   fs.mkdirSync(out, { recursive: true });
   for (const f of fs.readdirSync(out)) if (f.endsWith('.png')) fs.rmSync(path.join(out, f));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-web-test-'));
-  const { server, url } = await serve(site);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
-  });
+  const server = new Nginx(site);
+  await server.start();
+  log('serving', site, 'through nginx at', server.url);
+  const browser = await launch(profile);
   const timer = setTimeout(() => {
-    console.error('web-test: FAILED: took longer than 8 minutes');
+    console.error('web-test: FAILED: took longer than 14 minutes');
     process.exit(1);
   }, deadline - Date.now());
   let passed = 0;
   let failed = 0;
+  const only = process.env.WEB_TEST_ONLY;
   try {
     for (const [name, scenario] of [
       ['play level 1 by touch and reload', playAndReload],
+      ['installable and offline', installAndOffline],
+      ['new version', versionSwitch],
+      ['killed after the win', killsAfterTheWin],
+      ['phone sideways and tablet', shapes],
+      ['failed start', failedStart],
       ['storage refused', refusedStorage],
       ['no WebAssembly', noWebAssembly],
     ]) {
+      if (only && !name.includes(only)) continue;
       const context = name.startsWith('play') ? browser.defaultBrowserContext() : await browser.createBrowserContext();
+      const t0 = Date.now();
       try {
-        await scenario(context, url);
+        await scenario(context, server);
         passed++;
+        log(`passed: ${name} (${Math.round((Date.now() - t0) / 1000)} s)`);
       } catch (e) {
         failed++;
         console.error(`web-test: FAILED: ${name}: ${e.message}`);
       }
+      if (context !== browser.defaultBrowserContext()) await context.close().catch(() => {});
     }
   } finally {
     clearTimeout(timer);
     await browser.close();
-    server.close();
+    await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`web-test: ${passed} passed, ${failed} failed`);

@@ -1,0 +1,205 @@
+// The page around the game: loading bar, messages, the service worker, and the
+// page's life (hidden, shown, the back gesture, a phone turned sideways) told to
+// the game. Loaded by index.html; it loads the game's script itself.
+(function () {
+  'use strict';
+  var me = document.currentScript;
+  var files = JSON.parse(me.getAttribute('data-files') || '{}');
+  var fill = document.getElementById('fill');
+  var status = document.getElementById('status');
+  var detail = document.getElementById('detail');
+  var loading = document.getElementById('loading');
+  var note = document.getElementById('note');
+  var canvas = document.getElementById('canvas');
+  var noted = {};
+  var started = false;
+  var failedAlready = false;
+  // A start that goes wrong says so within this long once everything is downloaded
+  // (a failed download or an error says so at once).
+  var START_LIMIT_MS = 10000;
+
+  // What the game needs from the browser; without it a plain page says so.
+  function missing() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+      return 'This browser does not run WebAssembly.';
+    try {
+      var c = document.createElement('canvas');
+      if (!(c.getContext('webgl') || c.getContext('experimental-webgl')))
+        return 'This browser has WebGL switched off or does not offer it.';
+    } catch (e) {
+      return 'This browser has WebGL switched off or does not offer it.';
+    }
+    return '';
+  }
+
+  function failed(why) {
+    if (started || failedAlready) return;
+    failedAlready = true;
+    status.textContent = 'Pictolink could not start. Check your connection and reload the page.';
+    detail.textContent = 'What went wrong: ' + why;
+    loading.classList.remove('done', 'gone');
+    loading.classList.add('failed');
+    window.pictolinkFailed = why;
+  }
+  document.getElementById('retry').addEventListener('click', function () { location.reload(); });
+
+  window.addEventListener('error', function (e) {
+    failed(e && e.message ? e.message.replace(/^Uncaught\s+/, '') : 'an error in the page');
+  });
+  window.addEventListener('unhandledrejection', function (e) {
+    var r = e && e.reason;
+    failed(r && r.message ? r.message : String(r || 'an error in the page'));
+  });
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  var startTimer = 0;
+  window.Module = {
+    canvas: canvas,
+    unsupported: missing(),
+    // The content-hashed names of the game's files.
+    locateFile: function (name, prefix) { return (prefix || '') + (files[name] || name); },
+    // Called by the loader as the data downloads: "Downloading data... (done/total)".
+    setStatus: function (text) {
+      var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+      if (failedAlready) return;
+      if (m) {
+        var done = +m[1], total = +m[2];
+        fill.style.width = (total > 0 ? Math.min(100, 100 * done / total) : 0) + '%';
+        status.textContent = 'Loading… ' + Math.round(done / 1048576 * 10) / 10 + ' of ' +
+                             Math.round(total / 1048576 * 10) / 10 + ' MB';
+      } else if (text) {
+        var running = text.indexOf('Running') === 0;
+        status.textContent = running ? 'Starting…' : text;
+        // Everything downloaded and ready: the game has this long to show its first frame.
+        if (running && !startTimer && !started)
+          startTimer = setTimeout(function () { failed('it did not start in time'); }, START_LIMIT_MS);
+      }
+    },
+    // A message the player sees once per visit, for a few seconds.
+    noteOnce: function (key, text) {
+      if (noted[key]) return;
+      noted[key] = true;
+      note.textContent = text;
+      note.classList.add('shown');
+      setTimeout(function () { note.classList.remove('shown'); }, 8000);
+    },
+    gameStarted: function () {
+      if (failedAlready) return;
+      started = true;
+      clearTimeout(startTimer);
+      fill.style.width = '100%';
+      loading.classList.add('done');
+      setTimeout(function () { loading.classList.add('gone'); }, 400);
+      lifecycle();
+      registerWorker();
+    },
+    gameFailed: function (why) { failed(why); },
+    onAbort: function (what) {
+      if (!started) return failed(String(what));
+      status.textContent = 'The game stopped: ' + what + '. Reload the page to play again.';
+      loading.classList.remove('done', 'gone');
+      loading.classList.add('failed');
+    },
+    // A level won: the save is worth keeping for good, and reminders may be asked for.
+    won: function () {
+      if (navigator.storage && navigator.storage.persist) {
+        navigator.storage.persisted().then(function (kept) {
+          if (!kept) return navigator.storage.persist();
+          return kept;
+        }).then(function (kept) { window.pictolinkPersisted = !!kept; }, function () {});
+      }
+      // Browsers let a page ask for notifications only on a tap: the next one after the win.
+      if (typeof Notification !== 'undefined' && Notification.permission === 'default')
+        document.addEventListener('pointerup', askForNotifications, true);
+    },
+    print: function (text) { console.log(text); },
+    printErr: function (text) {
+      window.Module.lastError = text;
+      console.warn(text);
+    }
+  };
+  note.addEventListener('click', function () { note.classList.remove('shown'); });
+
+  function askForNotifications() {
+    document.removeEventListener('pointerup', askForNotifications, true);
+    if (Notification.permission !== 'default') return;
+    try {
+      var asked = Notification.requestPermission();
+      if (asked && asked.catch) asked.catch(function () {});
+    } catch (e) {}
+  }
+
+  // The page's life, told to the game: hidden (another app, the home screen, the
+  // screen off, a phone turned sideways) pauses it as the desktop's focus loss
+  // does; shown again resumes it. The back gesture goes to the game's Back.
+  var SIDEWAYS = '(orientation: landscape) and (max-height: 540px) and (pointer: coarse)';
+  function lifecycle() {
+    var sideways = window.matchMedia ? window.matchMedia(SIDEWAYS) : null;
+    var away = null;
+    function update() {
+      setAway(document.visibilityState === 'hidden' || !!(sideways && sideways.matches));
+    }
+    function setAway(now) {
+      if (now === away) return;
+      away = now;
+      var ctx = Module.SDL2 && Module.SDL2.audioContext;
+      if (now) {
+        if (Module._pictolink_page_away) Module._pictolink_page_away(1);
+        if (ctx && ctx.state === 'running') ctx.suspend();
+      } else {
+        if (ctx && ctx.state === 'suspended') ctx.resume();
+        if (Module._pictolink_page_away) Module._pictolink_page_away(0);
+      }
+    }
+    document.addEventListener('visibilitychange', update);
+    window.addEventListener('pagehide', function () { setAway(true); });
+    window.addEventListener('pageshow', update);
+    if (sideways) {
+      if (sideways.addEventListener) sideways.addEventListener('change', update);
+      else if (sideways.addListener) sideways.addListener(update);
+    }
+    update();
+
+    // One history entry of our own: the back gesture pops it, the game hears Back,
+    // and the entry goes back so the next gesture does the same.
+    if (!history.state || !history.state.pictolink) history.pushState({ pictolink: true }, '');
+    window.addEventListener('popstate', function () {
+      history.pushState({ pictolink: true }, '');
+      if (Module._pictolink_back) Module._pictolink_back();
+    });
+  }
+
+  // The game left through its own leave prompt: leave the page too (past our own entry).
+  Module.leave = function () {
+    if (history.length > 2) history.go(-2);
+    else window.close();
+  };
+
+  // The service worker keeps this version for offline play. It is registered once
+  // the game runs, so its copies come from the browser's cache, not a second download.
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    navigator.serviceWorker.register('sw.js').then(function (reg) {
+      Module.workerRegistration = reg;
+      // Look for a new version in the background; the next start gets it.
+      function look() { reg.update().catch(function () {}); }
+      if (navigator.serviceWorker.controller) look();
+      setInterval(look, 3600 * 1000); // an installed game may stay open for days
+    }, function (e) { console.warn('service worker: ' + e); });
+    navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
+  }
+
+  function loadGame() {
+    var s = document.createElement('script');
+    s.src = files['index.js'] || 'index.js';
+    s.onerror = function () { failed('the game could not be downloaded'); };
+    document.body.appendChild(s);
+  }
+
+  if (Module.unsupported) {
+    document.getElementById('why').textContent = Module.unsupported;
+    document.body.classList.add('unsupported');
+    return;
+  }
+  loadGame();
+})();
