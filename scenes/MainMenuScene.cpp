@@ -600,7 +600,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     auto* titlePulse = title->addComponent<engine::Animation>();
     titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
     // Slow breaths: steps of under a pixel at each edge, on the same beat so they share frames.
-    titlePulse->posesPerSecond = 20;
+    titlePulse->posesPerSecond = engine::kDecorationPosesPerSecond;
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -618,7 +618,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
         ui::textOf(ui::label(s, play, "Level", "LEVEL 1", {textX, -56}, {420, 64}, 46, {1, 1, 1, 0.92f}));
     auto* playPulse = play->addComponent<engine::Animation>();
     playPulse->clip = ui::pulse(0.05f, 1.2f, true);
-    playPulse->posesPerSecond = 20;
+    playPulse->posesPerSecond = engine::kDecorationPosesPerSecond;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();
