@@ -78,6 +78,20 @@ Module['pictolinkSave'] = (function () {
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
 
+// A file of the parts the page streams after the first frame (page.js): written
+// where the game reads it, then the game hears it arrived.
+Module['pictolinkWriteLate'] = function (file, bytes) {
+  var path = '/game/assets/' + file;
+  FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+  FS.writeFile(path, bytes);
+  var sp = stackSave();
+  var size = lengthBytesUTF8(file) + 1;
+  var p = stackAlloc(size);
+  stringToUTF8(file, p, size);
+  Module['_pictolink_asset_arrived'](p);
+  stackRestore(sp);
+};
+
 // What the screen shows (pictures and texts with their boxes in canvas pixels).
 Module['pictolinkScreen'] = function () {
   return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));

@@ -93,7 +93,13 @@ async function run(browser, server) {
   await page.goto(server.url, { waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.firstFrame = (Date.now() - t0) / 1000;
-  r.bytesBeforeFirstFrame = bytes() / 1048576;
+  // Response bytes as sent that ended before the first frame (the parts streamed after it excluded).
+  r.bytesBeforeFirstFrame =
+    (await page.evaluate(() => {
+      const at = window.pictolinkFirstFrameAt;
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      return entries.filter((e) => e.responseEnd <= at).reduce((n, e) => n + e.transferSize, 0);
+    })) / 1048576;
   step('const accept = await waitText(');
   const accept = await waitText(page, 'Accept');
   step('r.idleConsent = await idleFram');
@@ -108,6 +114,7 @@ async function run(browser, server) {
   await waitText(page, 'LEVEL 1');
   await sleep(4000); // the board deals its rows
   r.idleBoard = await idleFrames(page);
+  r.bytesByTheBoard = bytes() / 1048576; // everything so far, the streamed parts included
   step('await page.waitForFunction(() ');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 300000 });
   // The worker copies the version in the background; the return visit needs it whole.
@@ -161,7 +168,7 @@ async function main() {
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  const units = { bytesBeforeFirstFrame: 'MB', idleConsent: 'frames/10 s', idleMenu: 'frames/10 s', idleBoard: 'frames/10 s' };
+  const units = { bytesBeforeFirstFrame: 'MB', bytesByTheBoard: 'MB', idleConsent: 'frames/10 s', idleMenu: 'frames/10 s', idleBoard: 'frames/10 s' };
   console.log(`bench-web: median of ${runs.length} runs (phone, 1.6 Mbps, 150 ms, CPU 4x slower)`);
   for (const k of Object.keys(runs[0]))
     console.log(`  ${k.padEnd(24)} ${median(runs.map((r) => r[k])).toFixed(2)} ${units[k] || 's'}`);
