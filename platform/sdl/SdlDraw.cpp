@@ -163,7 +163,8 @@ SDL_Surface* waitingSurface(int w, int h) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     const float bx = w * 0.5f, by = h * 0.5f, minSide = static_cast<float>(std::min(w, h));
-    const float corner = 0.12f * minSide;
+    // A backdrop's stand-in fills the screen square to its edges; a picture's is a card.
+    const float corner = minSide >= 600 ? 0.0f : 0.12f * minSide;
     const float dot = std::clamp(0.06f * minSide, 2.0f, 16.0f);
     const float gap = 3.2f * dot;
     for (int y = 0; y < h; ++y) {

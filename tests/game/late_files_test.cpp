@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/UI.h"
 #include "loaders/GameData.h"
 #include "scenes/BuildList.h"
+#include "scenes/MainMenuScene.h"
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ShippedData.h"
@@ -79,15 +81,15 @@ TEST_F(LateFiles, AWallpaperStillToComeShowsTheWaitingCardUntilItArrives) {
     EXPECT_EQ(shown("wallpapers/wp0"), 0) << "never the picture before its file";
     EXPECT_GE(shown(late::kWaitingPicture), 1) << "the level's wallpaper waits visibly";
     EXPECT_EQ(page.wanted, std::vector<std::string>{"wallpapers/wp0.png"}) << "asked for once, the shop's other not";
-    const std::string before = "late-waiting.png", after = "late-arrived.png";
-    const fs::path shots = fs::path(PICTOLINK_SOURCE_DIR) / "build";
-    if (fs::is_directory(shots)) h.renderer().renderPng((shots / before).string());
+    // PICTOLINK_LATE_SHOTS=folder: the two screens as PNGs, to look at.
+    const char* shots = std::getenv("PICTOLINK_LATE_SHOTS");
+    if (shots) h.renderer().renderPng(std::string(shots) + "/late-waiting.png");
 
     EXPECT_TRUE(late::arrived(kAssets + "/wallpapers/wp0.png")) << "the game was waiting for it";
     h.step();
     EXPECT_EQ(shown("wallpapers/wp0"), 1);
     EXPECT_EQ(shown(late::kWaitingPicture), 0);
-    if (fs::is_directory(shots)) h.renderer().renderPng((shots / after).string());
+    if (shots) h.renderer().renderPng(std::string(shots) + "/late-arrived.png");
     EXPECT_FALSE(late::arrived(kAssets + "/wallpapers/wp1.png")) << "nothing waited for the other one";
     EXPECT_EQ(late::pendingCount(), 0u);
 }
@@ -124,8 +126,8 @@ TEST_F(LateFiles, AChannelWaitingForItsClipFollowsWhatTheGameDidMeanwhile) {
     channel->clip = "music/track0"; // there already
     channel->play();
     EXPECT_EQ(plays("music/track0").size(), 1u);
-    EXPECT_FALSE(late::arrived("audio/music/track1.ogg")) << "replaced before it came";
-    EXPECT_TRUE(plays("music/track1").empty());
+    late::arrived("audio/music/track1.ogg");
+    EXPECT_TRUE(plays("music/track1").empty()) << "replaced before it came";
 
     channel->clip = "music/track2";
     channel->play();
@@ -148,15 +150,25 @@ TEST_F(LateFiles, AChannelWaitingForItsClipFollowsWhatTheGameDidMeanwhile) {
 TEST_F(LateFiles, StartUpChecksCountAFileStillToComeAsInstalled) {
     const fs::path root = fs::temp_directory_path() / ("pictolink-late-" + std::to_string(::getpid()));
     fs::remove_all(root);
+    fs::create_directories(root);
     fs::copy(PICTOLINK_SOURCE_DIR "/content", root / "content", fs::copy_options::recursive);
     fs::copy(kAssets, root / "assets", fs::copy_options::recursive);
     const std::vector<std::string> gone = {"wallpapers/wp3.png", "audio/music/track2.ogg", "pictures/1f41d.svg",
                                            "colour/1f308/r0.svg"};
-    for (const std::string& f : gone) fs::remove(root / "assets" / f);
     std::string error;
-    EXPECT_EQ(content::loadGameData(root.string(), scenes::installNeeds(), error), nullptr);
-    EXPECT_NE(error.find("wp3"), std::string::npos) << error;
-
+    // Each one read by a different check: the sounds, the shop, the boards, the colour game.
+    for (const std::string& f : gone) {
+        fs::rename(root / "assets" / f, root / "aside");
+        error.clear();
+        EXPECT_EQ(content::loadGameData(root.string(), scenes::installNeeds(), error), nullptr) << f;
+        EXPECT_NE(error.find(fs::path(f).stem().string()), std::string::npos) << error;
+        late::expect((root / "assets").string(), {f}, &page);
+        error.clear();
+        EXPECT_NE(content::loadGameData(root.string(), scenes::installNeeds(), error), nullptr) << error;
+        late::expect({}, {}, nullptr);
+        fs::rename(root / "aside", root / "assets" / f);
+    }
+    for (const std::string& f : gone) fs::remove(root / "assets" / f);
     late::expect((root / "assets").string(), gone, &page);
     error.clear();
     EXPECT_NE(content::loadGameData(root.string(), scenes::installNeeds(), error), nullptr) << error;

@@ -5,8 +5,6 @@ set(PICTOLINK_WEB_OUT ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder of the served 
 set(page ${CMAKE_SOURCE_DIR}/platform/web/page)
 find_file(PICTOLINK_FONT_REGULAR Comfortaa-Regular.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
           NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
-find_file(PICTOLINK_FONT_BOLD Comfortaa-Bold.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
-          NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
 
 set_target_properties(pictolink PROPERTIES OUTPUT_NAME index SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${PICTOLINK_WEB_OUT})
@@ -27,6 +25,7 @@ target_link_options(pictolink PRIVATE
   "SHELL:--pre-js ${page}/pre.js"
   "SHELL:--js-library ${page}/library.js"
   # What the first frames need; the rest streams in after them (split_assets.py).
+  # The bold font is the page's own, fetched once for both (pre.js).
   "SHELL:--preload-file ${PICTOLINK_WEB_OUT}/first@/game")
 set_property(TARGET pictolink APPEND PROPERTY LINK_DEPENDS ${page}/pre.js ${page}/library.js
                                                            ${PICTOLINK_WEB_OUT}/late.json)
@@ -37,7 +36,7 @@ file(GLOB_RECURSE pictolink_web_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ass
 add_custom_command(
   OUTPUT ${PICTOLINK_WEB_OUT}/late.json
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py ${CMAKE_SOURCE_DIR} ${PICTOLINK_WEB_OUT}
-          --font ${PICTOLINK_FONT_REGULAR} --font ${PICTOLINK_FONT_BOLD}
+          --font ${PICTOLINK_FONT_REGULAR}
   DEPENDS ${pictolink_web_inputs} ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py
   COMMENT "Splitting the assets into the first pack and the streamed parts"
   VERBATIM)

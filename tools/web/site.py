@@ -129,7 +129,7 @@ def build(game, out, stamp="", compress=True):
     version = digest(
         "".join(sorted(n + digest(d) for n, d in files.items())).encode() + page.encode() + sw.encode()
     )
-    game_files = {k: v for k, v in renamed.items() if k in ("index.js", "index.wasm", "index.data")}
+    game_files = {k: v for k, v in renamed.items() if k in ("index.js", "index.wasm", "index.data", "Comfortaa-Bold.ttf")}
     page = (
         page.replace("@CSP@", policy())
         .replace("@VERSION@", version)
@@ -163,6 +163,7 @@ def build(game, out, stamp="", compress=True):
             if br is not None and len(br) < 0.95 * len(data):
                 with open(os.path.join(out, name + ".br"), "wb") as f:
                     f.write(br)
+    # What the page loads before the first frame (the font once, for the page and the game).
     first = ["index.html", renamed["page.js"], renamed["page.css"]] + list(game_files.values())
     with open(os.path.join(out, ".first-download"), "w") as f:
         f.write("\n".join(first) + "\n")

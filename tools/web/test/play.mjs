@@ -464,8 +464,19 @@ async function firstVisit(context, server) {
   if (!held.length) fail('the wallpaper was never asked for');
   await player.snap('waiting-wallpaper');
   log(`waiting card: ${Math.round(waiting.w)}x${Math.round(waiting.h)} where the wallpaper goes`);
+  // The connection lost with the wallpaper on the wire: the card stays, the page says
+  // why once, and the part comes when the connection is back.
+  const said = [];
+  page.on('console', (m) => said.push(m.text()));
+  await page.setOfflineMode(true);
   holding = false;
-  for (const r of held) r.continue();
+  for (const r of held) r.abort('internetdisconnected');
+  await sleep(2500);
+  const offline = await player.screen();
+  if (!offline.items.some((i) => i.picture === '#waiting')) fail('the waiting card went while offline');
+  if (!said.some((t) => /offline: \d+ files of the game are not here yet/.test(t)))
+    fail('offline, the page did not say why the wallpaper waits: ' + said.join(' | '));
+  await page.setOfflineMode(false);
   await player.waitFor('the wallpaper', (s) =>
     s.items.some((i) => i.picture === 'wallpapers/wp0') && !s.items.some((i) => i.picture === '#waiting'),
   );
