@@ -31,6 +31,7 @@ struct PageRun {
     std::vector<engine::InputEvent> events;
     bool sleeping = false;
     bool timerEnds = false; // the next run of the loop is the sleep's timer
+    double tickStart = 0;   // when this run of the loop began, on the page's clock
     bool started = false;
 
     PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
@@ -41,7 +42,8 @@ struct PageRun {
     // frame, so the frame that meets it is drawn in step with the display (a frame
     // a little early would find nothing due yet and cost a second one).
     void sleepUntil(double until) {
-        const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
+        // The page's timer counts from the start of the loop's run, not from now.
+        const double ms = std::ceil(std::clamp(until - tickStart, 0.0, 86400.0) * 1000.0);
         sleeping = true;
         timerEnds = true;
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(ms)));
@@ -97,6 +99,7 @@ struct PageRun {
     }
 
     void step() {
+        tickStart = sdl.now();
         // The sleep's timer: the frame itself waits for the display's next one.
         if (timerEnds) {
             wake();
