@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include "AllocCounter.h"
@@ -242,54 +241,38 @@ BENCHMARK(BoardDragFrame)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-double residentMB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Resident memory while 320 new levels are played for a second each and drawn
-// offscreen: after the first 20 it should stay flat (caches are bounded by bytes).
+// Resident memory over 500 new levels, measured by pictolink_memory_bench in a
+// process of its own (here it would read the high-water mark of the benchmarks
+// before it). Fails, saying why, when that process cannot measure.
 void ResidentMemoryOverNewLevels(benchmark::State& state) {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // as the game sets it
-    Harness h{1, kWidth, kHeight};
-    Screen screen;
-    GameConstants::resetForNewRun();
-    if (!screen.ready) return state.SkipWithError("set-up failed");
-    scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
-    h.engine().addScene("Pictolink", [&content](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
-    const bool draw = state.range(0) != 0;
-    h.engine().setRenderer(draw ? &screen.renderer : nullptr);
-    double after20 = 0, after320 = 0, peak = 0;
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return state.SkipWithError("cannot find this program's folder to start pictolink_memory_bench");
+    std::string cmd(self, static_cast<size_t>(n));
+    cmd = cmd.substr(0, cmd.rfind('/') + 1) + "pictolink_memory_bench";
     for (auto _ : state) {
-        for (int level = 1; level <= 320; ++level) {
-            content.puzzle.testingLevel = level;
-            h.load("Pictolink");
-            for (int f = 0; f < 60; ++f) {
-                h.step();
-                h.engine().present();
-            }
-            const double rss = residentMB();
-            peak = std::max(peak, rss);
-            if (level == 20) {
-                after20 = rss;
-                state.counters["cache_after_20_MB"] =
-                    static_cast<double>(screen.renderer.draw()->cachedBytes()) / (1024.0 * 1024.0);
-            }
-            if (level == 320) after320 = rss;
+        FILE* child = popen(cmd.c_str(), "r");
+        if (!child) return state.SkipWithError(("cannot start " + cmd).c_str());
+        char line[256];
+        int levels = 0;
+        double first = 0, at20 = 0, last = 0;
+        while (std::fgets(line, sizeof line, child)) {
+            int level = 0;
+            double rss = 0, textures = 0;
+            if (std::sscanf(line, "level %d rss_MB %lf textures_MB %lf", &level, &rss, &textures) != 3) continue;
+            ++levels;
+            state.counters["rss_" + std::to_string(level) + "_MB"] = rss;
+            if (level == 1) first = rss;
+            if (level == 20) at20 = rss;
+            last = rss;
+            state.counters["textures_MB"] = textures;
         }
+        const int status = pclose(child);
+        if (status != 0 || levels == 0 || first <= 0)
+            return state.SkipWithError("pictolink_memory_bench could not measure (see its message above)");
+        state.counters["growth_after_20_MB"] = last - at20;
     }
-    state.counters["rss_after_20_MB"] = after20;
-    state.counters["rss_after_320_MB"] = after320;
-    state.counters["growth_MB"] = after320 - after20;
-    state.counters["peak_MB"] = peak;
-    state.counters["texture_cache_MB"] = static_cast<double>(screen.renderer.draw()->cachedBytes()) / (1024.0 * 1024.0);
-    GameConstants::resetForNewRun();
 }
-// 1: drawn offscreen; 0: the engine and the game alone.
-BENCHMARK(ResidentMemoryOverNewLevels)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResidentMemoryOverNewLevels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

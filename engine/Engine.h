@@ -176,6 +176,7 @@ private:
     Vec2 pointerPos_, pressPos_;
     Ref<GameObject> pressObj_, clickObj_, dragObj_;
     std::vector<Ref<GameObject>> hovered_;
+    std::vector<Ref<GameObject>> hoverBefore_; // the chain before the last move, kept for its memory
 
     // keyboard state: the focus, a picture being carried, and the pointer
     // events a key press makes, one group per frame

@@ -43,13 +43,16 @@ GameObject* Engine::raycast(Vec2 p) const {
 }
 
 void Engine::updateHover(PointerEvent& ev) {
-    std::vector<Ref<GameObject>> chain;
-    for (GameObject* g = ev.currentHit.get(); g; g = g->parent()) chain.emplace_back(g);
+    // The new chain is built in the list kept from the last move, then the two
+    // swap: a move allocates nothing once the lists have grown to the tree's depth.
+    hoverBefore_.clear();
+    for (GameObject* g = ev.currentHit.get(); g; g = g->parent()) hoverBefore_.emplace_back(g);
+    hoverBefore_.swap(hovered_);
     auto contains = [](const std::vector<Ref<GameObject>>& v, GameObject* g) {
         return std::any_of(v.begin(), v.end(), [&](const Ref<GameObject>& r) { return r.get() == g; });
     };
-    auto old = hovered_;
-    hovered_ = chain;
+    const std::vector<Ref<GameObject>>& old = hoverBefore_;
+    const std::vector<Ref<GameObject>>& chain = hovered_;
     for (auto& o : old)
         if (GameObject* g = o.get(); g && !contains(chain, g))
             sendTo<PointerExitHandler>(g, [&](PointerExitHandler& h) { h.onPointerExit(ev); });

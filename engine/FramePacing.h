@@ -43,8 +43,10 @@ struct FrameOutcome {
 struct FrameWait {
     // On the driver's clock; kNoDeadline: until an event arrives.
     double until = 0;
-    // True when the screen is still and the loop sleeps: an event ends the wait at
-    // once. False between the frames of something moving, which keep their pace.
+    // True when the screen is still and the loop sleeps: any event ends the wait
+    // at once. False between the frames of something moving, which keep their
+    // pace: pointer moves wait for the deadline, but a press, a key or a window
+    // change still ends the wait early, so the frame that shows it starts then.
     bool inputWakes = false;
 };
 

@@ -183,18 +183,32 @@ void TweenClip::apply(GameObject& root, float t) const {
 
 void Animation::reset() {
     t_ = 0;
+    beat_ = -1;
     clip.apply(gameObject(), 0);
 }
 
 void Animation::onEnable() {
     if (!clip.loop && t_ >= clip.duration()) t_ = 0;
+    beat_ = -1;
     playing_ = true;
+}
+
+long long decorationBeat(float posesPerSecond) {
+    if (posesPerSecond <= 0) return 0;
+    // A hair of slack so a frame landing on the beat's time counts as on it.
+    return static_cast<long long>(std::floor(Time::time * posesPerSecond + 1e-6));
+}
+
+double secondsToNextBeat(float posesPerSecond) {
+    if (posesPerSecond <= 0) return 0;
+    const double next = static_cast<double>(decorationBeat(posesPerSecond) + 1) / posesPerSecond;
+    return std::max(0.0, next - Time::time);
 }
 
 double Animation::nextUpdateIn() const {
     if (!playing_) return kNoUpdateNeeded;
-    if (posesPerSecond <= 0) return 0;
-    return std::max(0.0, 1.0 / posesPerSecond - sincePose_);
+    if (posesPerSecond <= 0 || !clip.loop) return 0;
+    return secondsToNextBeat(posesPerSecond);
 }
 
 void Animation::update() {
@@ -203,9 +217,9 @@ void Animation::update() {
     float d = clip.duration();
     if (clip.loop && d > 0) t_ = std::fmod(t_, d);
     if (posesPerSecond > 0 && clip.loop) {
-        sincePose_ += static_cast<float>(Time::deltaTime);
-        if (sincePose_ + 1e-4f < 1.0f / posesPerSecond) return;
-        sincePose_ = 0;
+        const long long beat = decorationBeat(posesPerSecond);
+        if (beat == beat_) return;
+        beat_ = beat;
     }
     clip.apply(gameObject(), std::min(t_, d));
     if (!clip.loop && t_ >= d) playing_ = false;

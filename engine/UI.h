@@ -139,12 +139,23 @@ struct TweenClip {
     void apply(GameObject& root, float t) const;
 };
 
+// The shared beat of decorative motion. Whatever only decorates and keeps moving
+// (a breathing title, a pulsing picture, confetti) changes its pose on this beat,
+// at most `posesPerSecond` times a second of game time: every decoration on the
+// screen moves in the same frames and the loop sleeps between them, redrawing
+// only the decorations' own rects. Nothing that follows a finger uses it.
+inline constexpr float kDecorationPosesPerSecond = 20;
+// The beat now playing (game time), and the seconds until the next one.
+long long decorationBeat(float posesPerSecond = kDecorationPosesPerSecond);
+double secondsToNextBeat(float posesPerSecond = kDecorationPosesPerSecond);
+
 // Plays its clip while enabled; reset() returns to the first pose.
 class Animation : public Cloneable<Animation, Behaviour> {
 public:
     TweenClip clip;
-    // For purely decorative loops: the pose moves at most this many times a
-    // second (0: every frame), so a screen that only breathes redraws less.
+    // For purely decorative loops: the pose moves on the shared beat at most
+    // this many times a second (0: every frame), so a screen that only breathes
+    // redraws less. kDecorationPosesPerSecond is the game's rate.
     float posesPerSecond = 0;
     void reset();
     void update() override;
@@ -154,7 +165,7 @@ public:
 
 private:
     float t_ = 0;
-    float sincePose_ = 0;
+    long long beat_ = -1; // the beat of the last pose
     bool playing_ = false;
 };
 

@@ -470,6 +470,10 @@ engine::Routine Manager::scoreCounted() {
     showCoins();
     enableLabelAnimation(score, false);
     enableLabelAnimation(winPanelScore, false);
+    // The total goes on pulsing as a decoration does, on the shared beat.
+    if (winPanelTotalCoins)
+        if (auto* anim = winPanelTotalCoins->gameObject().getComponent<engine::Animation>())
+            anim->posesPerSecond = engine::kDecorationPosesPerSecond;
     startRoutine(giftBarFiller(3));
 
     co_await wait(5);

@@ -31,6 +31,18 @@ void ItemsManager::awake() {
     showUnlocked(musics, SaveKeys::MusicUnlockedPrefix);
 }
 
+void ItemsManager::mark(const std::vector<engine::Ref<engine::GameObject>>& entries, int32_t i) {
+    clearMark();
+    if (i < 0 || static_cast<size_t>(i) >= entries.size() || !entries[static_cast<size_t>(i)]) return;
+    marked_ = entries[static_cast<size_t>(i)]->findChild("Spotlight");
+    if (marked_) marked_->setActive(true);
+}
+
+void ItemsManager::clearMark() {
+    if (marked_) marked_->setActive(false);
+    marked_.reset();
+}
+
 void ItemsManager::selectTab(const engine::Ref<engine::GameObject>& selectedBtn,
                              const engine::Ref<engine::GameObject>& otherBtn,
                              const engine::Ref<engine::GameObject>& selectedContent,

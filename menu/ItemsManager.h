@@ -25,6 +25,7 @@ public:
     int32_t currentClipPlaying = 0;
 
     void awake() override;
+    void onDisable() override { clearMark(); }
 
     void onWallpaperPanelBtnClicked();
     void onMusicPanelBtnClicked();
@@ -36,11 +37,18 @@ public:
     void selectMusic(int32_t val);
     void playSound(int32_t audioClipIndex);
     void stopSound();
+    // Points out one entry (its "Spotlight" child) on the tab that is open, as
+    // when an ad for it led here; the mark goes when the shop closes.
+    void markWallpaper(int32_t i) { mark(wallPapers, i); }
+    void markTrack(int32_t i) { mark(musics, i); }
+    void clearMark();
 
     // Entry children by position.
     static constexpr int kUnlockedChild = 1, kLockedChild = 2, kPreviewChild = 3, kStopPreviewChild = 4;
 
 private:
+    engine::Ref<engine::GameObject> marked_;
+    void mark(const std::vector<engine::Ref<engine::GameObject>>& entries, int32_t i);
     engine::Routine OffNotEnoughCoinsText();
     // Takes the price from the stored balance; false (and the message) when it is short.
     bool buy(int32_t Amount, const std::string& unlockedKey, const char* selectedKey);

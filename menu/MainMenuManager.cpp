@@ -92,8 +92,10 @@ void MainMenuManager::followLead(const ui::AdLead& lead) {
     if (lead.kind == ui::AdLead::Kind::Track) {
         shop->onMusicPanelBtnClicked();
         shop->playSound(lead.index); // the advertised track, heard at once
+        shop->markTrack(lead.index);
     } else {
         shop->onWallpaperPanelBtnClicked();
+        shop->markWallpaper(lead.index);
     }
 }
 

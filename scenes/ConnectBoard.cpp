@@ -47,7 +47,9 @@ GameObject* buildItem(Scene& s, GameObject* column, const std::string& name, con
     ui::picture(s, card, "Picture", picture, {0, 6}, {size * 0.72f, size * 0.72f});
     GameObject* ring =
         ui::picture(s, item, "Waiting", "#frame:26:7", {0, 0}, {frame + 22, frame + 22}, ui::palette::orange);
-    ring->addComponent<engine::Animation>()->clip = ui::pulse(0.05f, 0.7f, true);
+    auto* waiting = ring->addComponent<engine::Animation>();
+    waiting->clip = ui::pulse(0.05f, 0.7f, true);
+    waiting->posesPerSecond = engine::kDecorationPosesPerSecond;
     ring->setActive(false);
     GameObject* badge =
         ui::picture(s, item, "Linked", "ui/link_badge", {frame * 0.4f, frame * 0.4f}, {size * 0.34f, size * 0.34f});

@@ -64,7 +64,9 @@ void buildConsentScene(engine::Scene& s, const content::MenuContent& c) {
     GameObject* loading = ui::node(s, canvas, "LoadingScreen", {0, 0}, {1080, 1920});
     GameObject* title = ui::shadowedTitle(s, loading, "TitleShadow", "Title", "Pictolink", {0, 300}, {1000, 240}, 170,
                                           {6, -6}, {0.15f, 0.05f, 0.35f, 0.45f});
-    title->addComponent<engine::Animation>()->clip = ui::pulse(0.04f, 1.6f, true);
+    auto* breath = title->addComponent<engine::Animation>();
+    breath->clip = ui::pulse(0.04f, 1.6f, true);
+    breath->posesPerSecond = engine::kDecorationPosesPerSecond;
     ui::picture(s, loading, "Mascot", ui::rolePicture(c.ui, "star"), {0, 80}, {170, 170});
     engine::Image* fill = nullptr;
     ui::bar(s, loading, "Bar", {0, -200}, {760, 70}, pal::gold, &fill, 0);

@@ -21,6 +21,7 @@
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
 #include "ui/BackKey.h"
+#include "ui/Spotlight.h"
 #include "ui/UiKit.h"
 
 namespace scenes {
@@ -279,6 +280,7 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         shade->setSiblingIndex(0);
         // After children 1 and 2, which the shop finds by position.
         ui::label(s, entry, "Name", item.name, {0, -rowH / 2 + 135}, {cellW - 6, 64}, 23, pal::ink);
+        ui::Spotlight::addTo(s, entry, 12);
         shop.wallPapers.push_back(entry);
     }
 }
@@ -322,6 +324,7 @@ void trackEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsManage
             });
         if (GameObject* icon = stop->findChild("Icon")) icon->size = {44, 44};
         stop->setActive(false);
+        ui::Spotlight::addTo(s, entry, 8);
         shop.musics.push_back(entry);
         shop.musicClips.push_back(item.clip);
     }
@@ -597,7 +600,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     auto* titlePulse = title->addComponent<engine::Animation>();
     titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
     // Slow breaths: steps of under a pixel at each edge, on the same beat so they share frames.
-    titlePulse->posesPerSecond = 20;
+    titlePulse->posesPerSecond = engine::kDecorationPosesPerSecond;
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,
@@ -615,7 +618,7 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
         ui::textOf(ui::label(s, play, "Level", "LEVEL 1", {textX, -56}, {420, 64}, 46, {1, 1, 1, 0.92f}));
     auto* playPulse = play->addComponent<engine::Animation>();
     playPulse->clip = ui::pulse(0.05f, 1.2f, true);
-    playPulse->posesPerSecond = 20;
+    playPulse->posesPerSecond = engine::kDecorationPosesPerSecond;
 
     menuButton(s, canvas, "StoreBtn", "Store", pic(c, "store"), {-310, -300}, pal::orange, pal::orangeDark, [ref] {
         if (ref) ref->OnStoreClicked();

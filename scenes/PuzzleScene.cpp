@@ -89,9 +89,12 @@ TweenClip bounce(const std::string& path, float amount, float seconds) {
     return c;
 }
 
+// A picture that pulses for decoration poses on the shared beat; a number that
+// pulses while it counts (enabled by its count-up) keeps every frame.
 Animation* addPulse(GameObject* g, bool enabled, float amount = 0.12f) {
     auto* a = g->addComponent<Animation>();
     a->clip = ui::pulse(amount, 0.5f, true);
+    if (enabled) a->posesPerSecond = engine::kDecorationPosesPerSecond;
     a->setEnabled(enabled);
     return a;
 }

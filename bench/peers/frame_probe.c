@@ -1,9 +1,12 @@
 /* Loaded with LD_PRELOAD into any SDL2 program: notes when its first window
-   exists and counts the frames it puts on screen (renderer presents, window
+   exists, counts the frames it puts on screen (renderer presents, window
    surface updates, OpenGL swaps, and a renderer flush that no present
-   follows, which is how rects shown without a swap reach the screen), in
-   the file named by FRAME_PROBE_FILE as
-   "frames window_ns first_frame_ns" (CLOCK_MONOTONIC). */
+   follows, which is how rects shown without a swap reach the screen) and the
+   heap calls of every library and thread (malloc, calloc, realloc, the
+   aligned allocations), in the file named by FRAME_PROBE_FILE as
+   "frames window_ns first_frame_ns heap_calls" (CLOCK_MONOTONIC). Each frame
+   that follows a mouse press or release the program read adds its time to
+   FRAME_PROBE_FILE.taps, one line each: the present that shows it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,6 +21,8 @@ typedef struct SDL_Renderer SDL_Renderer;
 typedef struct SDL_Rect SDL_Rect;
 
 static long long frames, windowNs, firstFrameNs;
+static unsigned long long heapCalls;
+static int pressPending;
 
 static long long nowNs(void) {
     struct timespec t;
@@ -33,22 +38,112 @@ static void save(void) {
     if (snprintf(aside, sizeof aside, "%s.part", path) >= (int)sizeof aside) return;
     int fd = open(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
-    char line[96];
-    int n = snprintf(line, sizeof line, "%lld %lld %lld\n", frames, windowNs, firstFrameNs);
+    char line[128];
+    int n = snprintf(line, sizeof line, "%lld %lld %lld %llu\n", frames, windowNs, firstFrameNs,
+                     __atomic_load_n(&heapCalls, __ATOMIC_RELAXED));
     if (n > 0) (void)!write(fd, line, (size_t)n);
     close(fd);
     rename(aside, path);
 }
 
+static void noteTap(long long ns) {
+    const char* path = getenv("FRAME_PROBE_FILE");
+    if (!path) return;
+    char taps[4096];
+    if (snprintf(taps, sizeof taps, "%s.taps", path) >= (int)sizeof taps) return;
+    int fd = open(taps, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return;
+    char line[32];
+    int n = snprintf(line, sizeof line, "%lld\n", ns);
+    if (n > 0) (void)!write(fd, line, (size_t)n);
+    close(fd);
+}
+
 static int flushPending; /* a flush since the last present */
 
 static void frame(void) {
+    const long long now = nowNs();
     flushPending = 0;
-    if (frames++ == 0) firstFrameNs = nowNs();
+    if (frames++ == 0) firstFrameNs = now;
+    if (pressPending) {
+        pressPending = 0;
+        noteTap(now);
+    }
     save();
 }
 
+/* Heap calls, counted and passed on to glibc's own allocator. */
+extern void* __libc_malloc(size_t);
+extern void* __libc_calloc(size_t, size_t);
+extern void* __libc_realloc(void*, size_t);
+extern void* __libc_memalign(size_t, size_t);
+static void counted(void) { __atomic_add_fetch(&heapCalls, 1, __ATOMIC_RELAXED); }
+void* malloc(size_t n) {
+    counted();
+    return __libc_malloc(n);
+}
+void* calloc(size_t k, size_t n) {
+    counted();
+    return __libc_calloc(k, n);
+}
+void* realloc(void* p, size_t n) {
+    counted();
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t a, size_t n) {
+    counted();
+    return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+    counted();
+    return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+    counted();
+    void* p = __libc_memalign(a, n);
+    if (!p && n) return 12; /* ENOMEM */
+    *out = p;
+    return 0;
+}
+
+/* A press the program has read: the next frame is the one that shows it. */
+typedef union SDL_Event SDL_Event;
+#define PROBE_MOUSEBUTTONDOWN 0x401
+#define PROBE_MOUSEBUTTONUP 0x402
+#define PROBE_FINGERDOWN 0x700
+#define PROBE_FINGERUP 0x701
+static void sawEvent(int got, const SDL_Event* e) {
+    if (!got || !e) return;
+    const unsigned type = *(const unsigned*)(const void*)e;
+    if (type == PROBE_MOUSEBUTTONDOWN || type == PROBE_MOUSEBUTTONUP || type == PROBE_FINGERDOWN ||
+        type == PROBE_FINGERUP)
+        pressPending = 1;
+}
+
+
 #define NEXT(name) ((name##_fn)dlsym(RTLD_NEXT, #name))
+
+typedef int (*SDL_PollEvent_fn)(SDL_Event*);
+int SDL_PollEvent(SDL_Event* e) {
+    int got = NEXT(SDL_PollEvent)(e);
+    sawEvent(got, e);
+    return got;
+}
+
+typedef int (*SDL_WaitEventTimeout_fn)(SDL_Event*, int);
+int SDL_WaitEventTimeout(SDL_Event* e, int ms) {
+    int got = NEXT(SDL_WaitEventTimeout)(e, ms);
+    sawEvent(got, e);
+    return got;
+}
+
+typedef int (*SDL_WaitEvent_fn)(SDL_Event*);
+int SDL_WaitEvent(SDL_Event* e) {
+    int got = NEXT(SDL_WaitEvent)(e);
+    sawEvent(got, e);
+    return got;
+}
+
 
 typedef SDL_Window* (*SDL_CreateWindow_fn)(const char*, int, int, int, int, unsigned);
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {

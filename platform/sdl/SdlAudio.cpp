@@ -128,6 +128,10 @@ bool SdlAudio::init(const std::string& assetsRoot) {
     if (opened != 0) {
         engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError() + alsa.why());
         Mix_Quit();
+        // Without a device nothing may keep running for sound: SDL's audio
+        // subsystem keeps a device-watching thread awake while it is up.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
         return false;
     }
     open_ = true;

@@ -188,11 +188,15 @@ SDL_Surface* rasteriseShape(const std::string& name, int w, int h) {
 }
 
 SdlDraw::SdlDraw(SDL_Renderer* renderer, std::string assetsRoot, FontFiles fonts)
-    : renderer_(renderer), root_(std::move(assetsRoot)), fonts_(std::move(fonts)) {}
+    : renderer_(renderer), root_(std::move(assetsRoot)), fonts_(std::move(fonts)) {
+    SDL_RendererInfo info{};
+    software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void SdlDraw::dropTextures() {
     pictures_.clear();
     texts_.clear();
+    poses_.clear();
 }
 
 void SdlDraw::reportOnce(const std::string& key, const std::string& message) {
@@ -267,6 +271,61 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     return texture;
 }
 
+SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
+                                  SDL_Color tint) {
+    if (w < 1 || h < 1) return nullptr;
+    const std::uint64_t rgba = (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
+                               (static_cast<std::uint64_t>(tint.b) << 8) | tint.a;
+    const std::uint64_t key = KeyDigest{}
+                                  .add(name)
+                                  .add(static_cast<std::uint64_t>(sourceW))
+                                  .add(static_cast<std::uint64_t>(sourceH))
+                                  .add(static_cast<std::uint64_t>(w))
+                                  .add(static_cast<std::uint64_t>(h))
+                                  .add(rgba)
+                                  .value;
+    if (PoseTexture* hit = poses_.find(key); hit && hit->width == w && hit->height == h &&
+                                             hit->sourceWidth == sourceW && hit->sourceHeight == sourceH &&
+                                             hit->tint == rgba && hit->name == name)
+        return hit->texture;
+    bool seen = false;
+    for (std::uint64_t k : posesSeen_) seen = seen || k == key;
+    if (!seen) {
+        posesSeen_[nextSeen_] = key;
+        nextSeen_ = (nextSeen_ + 1) % std::size(posesSeen_);
+        return nullptr;
+    }
+    SDL_Texture* pose = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!pose) return nullptr;
+    // Scaled into the pose as it is, alpha and all; the target's clip is put back.
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+    bool ok = SDL_SetRenderTarget(renderer_, pose) == 0;
+    if (ok) {
+        // The tint is baked in, so the pose is later copied without modulation.
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(source, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(source, tint.a);
+        ok = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
+        SDL_RenderFlush(renderer_);
+        SDL_SetTextureColorMod(source, 255, 255, 255);
+        SDL_SetTextureAlphaMod(source, 255);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    if (!ok) {
+        SDL_DestroyTexture(pose);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(pose, SDL_BLENDMODE_BLEND);
+    poses_.put(key, PoseTexture{pose, name, sourceW, sourceH, w, h, rgba},
+               static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    return pose;
+}
+
 void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
     if (image.picture.empty() || image.color.a <= 0.0f) return;
     // Without a size from the caller, rasterise at the quad's own size.
@@ -287,6 +346,28 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
         src.w = std::max(1, static_cast<int>(std::lround(image.u1 * tw)) - src.x);
         src.h = std::max(1, static_cast<int>(std::lround((1.0f - image.v0) * th)) - src.y);
         SDL_FRect dst{k[0].x, screenHeight - k[3].y, k[1].x - k[0].x, k[3].y - k[0].y};
+        if (software_) {
+            // The software renderer scales a blended copy through two surfaces it
+            // allocates each time: fill plain rects, and copy poses scaled once.
+            const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+            const bool whole = src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
+            if (image.picture == "#rect") {
+                SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRectF(renderer_, &dst);
+                return;
+            }
+            // A tinted copy takes the blitter's slow per-pixel path: the pose bakes the tint in too.
+            const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+            if (whole && (dw != tw || dh != th || tinted))
+                if (SDL_Texture* pose = poseTexture(texture, image.picture, tw, th, dw, dh, c)) {
+                    texture = pose;
+                    src = {0, 0, dw, dh};
+                    dst.w = static_cast<float>(dw);
+                    dst.h = static_cast<float>(dh);
+                    c = SDL_Color{255, 255, 255, 255};
+                }
+        }
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
         SDL_RenderCopyF(renderer_, texture, &src, &dst);
@@ -310,16 +391,27 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
 }
 
 TTF_Font* SdlDraw::font(int px, bool bold) {
-    const std::uint64_t key = static_cast<std::uint64_t>(px) * 2 + (bold ? 1 : 0);
-    if (TTF_Font** hit = fontCache_.find(key)) return *hit;
-    const std::string& path = bold ? fonts_.bold : fonts_.regular;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
-    if (!f) {
-        reportOnce("font:" + path, "text: cannot open font " + path + ": " + TTF_GetError());
-        return nullptr;
+    // One font a weight, set to each size as it is asked for: a text growing
+    // through many sizes (a panel coming in, a pulsing count) opens no file and
+    // makes no new face in its frames, and the fonts' memory stays that of two.
+    Font& f = bold ? bold_ : regular_;
+    if (!f.font) {
+        const std::string& path = bold ? fonts_.bold : fonts_.regular;
+        if (f.failed) return nullptr;
+        f.font = TTF_OpenFont(path.c_str(), px);
+        if (!f.font) {
+            f.failed = true;
+            reportOnce("font:" + path, "text: cannot open font " + path + ": " + TTF_GetError());
+            return nullptr;
+        }
+        f.px = px;
+        ++fontsOpened_;
     }
-    fontCache_.put(key, f, 1);
-    return f;
+    if (f.px != px) {
+        if (TTF_SetFontSize(f.font, px) != 0) return nullptr;
+        f.px = px;
+    }
+    return f.font;
 }
 
 SDL_Surface* SdlDraw::renderText(TTF_Font* f, const std::string& text, int wrapWidth, engine::TextAlign align) {
@@ -454,12 +546,14 @@ void SdlDraw::beginWholeFrame() {
     ++wholeFrames_;
     pictures_.setTick(wholeFrames_);
     texts_.setTick(wholeFrames_);
+    poses_.setTick(wholeFrames_);
 }
 
 void SdlDraw::endWholeFrame() {
     if (wholeFrames_ <= kKeptWholeFrames) return;
     pictures_.evictUsedBefore(wholeFrames_ - kKeptWholeFrames + 1);
     texts_.evictUsedBefore(wholeFrames_ - kKeptWholeFrames + 1);
+    poses_.evictUsedBefore(wholeFrames_ - kKeptWholeFrames + 1);
 }
 
 void SdlDraw::markOnScreen(const engine::DrawList& list, int screenHeight) {

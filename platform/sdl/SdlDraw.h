@@ -126,6 +126,19 @@ struct PictureTextureDeleter {
         if (t.texture) SDL_DestroyTexture(t.texture);
     }
 };
+// A picture scaled once to a size it is drawn at (a pose of a breathing
+// button), so the software renderer copies it pixel for pixel from then on.
+struct PoseTexture {
+    SDL_Texture* texture = nullptr;
+    std::string name;
+    int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+    std::uint64_t tint = 0; // RGBA, baked in
+};
+struct PoseTextureDeleter {
+    void operator()(PoseTexture& t) const {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    }
+};
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
@@ -149,11 +162,6 @@ struct TextLayout {
 struct TextTextureDeleter {
     void operator()(TextTexture& t) const {
         if (t.texture) SDL_DestroyTexture(t.texture);
-    }
-};
-struct FontDeleter {
-    void operator()(TTF_Font*& f) const {
-        if (f) TTF_CloseFont(f);
     }
 };
 
@@ -197,12 +205,16 @@ public:
     // The pixels an item covers (SDL's y downward), a little generous for smoothing.
     SDL_Rect itemBounds(const engine::DrawItem& item, int screenHeight);
 
+    // Font files opened so far: one a weight, whatever the sizes drawn.
+    std::uint64_t fontsOpened() const { return fontsOpened_; }
+
     // Textures die with the render device (SDL_RENDER_DEVICE_RESET); forget them.
     void dropTextures();
 
     std::size_t cachedPictures() const { return pictures_.size(); }
+    std::size_t cachedPoses() const { return poses_.size(); }
     std::size_t cachedTexts() const { return texts_.size(); }
-    std::size_t cachedBytes() const { return pictures_.bytes() + texts_.bytes(); }
+    std::size_t cachedBytes() const { return pictures_.bytes() + texts_.bytes() + poses_.bytes(); }
 
     // Picture file for a name, or empty when none exists or the name is unsafe.
     std::string resolvePicture(const std::string& name) const;
@@ -214,6 +226,11 @@ public:
 
 private:
     SDL_Texture* pictureTexture(const std::string& name, int w, int h);
+    // The picture's texture scaled to w x h and tinted, made on the second draw so
+    // (a loop comes back to its poses; a one-off growth does not); else nullptr.
+    // The software renderer then copies it without scaling or modulation.
+    SDL_Texture* poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
+                             SDL_Color tint);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
@@ -228,12 +245,30 @@ private:
     // hold what the screens in play show, level after level.
     LruCache<PictureTexture, PictureTextureDeleter> pictures_{24u << 20};
     LruCache<TextTexture, TextTextureDeleter> texts_{6u << 20};
+    // Only on SDL's software renderer, whose scaled copies allocate and filter
+    // each time; other renderers scale on the GPU.
+    bool software_ = false;
+    LruCache<PoseTexture, PoseTextureDeleter> poses_{16u << 20, 512};
+    std::uint64_t posesSeen_[256] = {}; // sizes drawn scaled lately, by digest
+    std::size_t nextSeen_ = 0;
     std::uint64_t wholeFrames_ = 0, presents_ = 0;
     void beginWholeFrame();
     void endWholeFrame();
     // Every so many presents, marks the textures of everything on screen as in use.
     void markOnScreen(const engine::DrawList& list, int screenHeight);
-    LruCache<TTF_Font*, FontDeleter> fontCache_{24, 24};
+    struct Font {
+        TTF_Font* font = nullptr;
+        int px = 0;
+        bool failed = false;
+        Font() = default;
+        Font(const Font&) = delete;
+        Font& operator=(const Font&) = delete;
+        ~Font() {
+            if (font) TTF_CloseFont(font);
+        }
+    };
+    Font regular_, bold_;
+    std::uint64_t fontsOpened_ = 0;
     std::set<std::string> reported_;
 
     // The frame drawChanges drew last, with each item's screen rect.

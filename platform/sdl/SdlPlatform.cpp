@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -220,7 +223,40 @@ engine::Vec2 SdlPlatform::fromNormalised(float x, float y) const {
 }
 
 void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
+    for (const SDL_Event& e : held_) handle(e, out);
+    held_.clear();
     SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, out);
+}
+
+namespace {
+bool isMove(const SDL_Event& e) {
+    return e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION || e.type == SDL_MOUSEWHEEL;
+}
+} // namespace
+
+bool SdlPlatform::waitForEvent(double seconds, bool movesWake) {
+    if (held_.capacity() == 0) held_.reserve(64);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(seconds, 86400.0));
+    for (;;) {
+        SDL_Event e;
+        int got = 0;
+        if (seconds == std::numeric_limits<double>::infinity()) {
+            got = SDL_WaitEvent(&e);
+        } else {
+            const double left =
+                std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count() * 1000.0;
+            if (left <= 0) return false;
+            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(left)));
+        }
+        if (!got) return false;
+        // Kept in arrival order for the next frame, which reads them before SDL's queue.
+        held_.push_back(e);
+        if (movesWake || !isMove(e) || held_.size() >= 256) return true;
+    }
+}
+
+void SdlPlatform::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     auto push = [&out](InputEvent::Type type, engine::Vec2 position = {}) {
         InputEvent ev;
         ev.type = type;
@@ -237,116 +273,113 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
         push(paused ? InputEvent::Type::Paused : InputEvent::Type::Resumed);
         if (!paused) dirty_ = true;
     };
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            // As a phone does before it ends the process: the game hears the
-            // pause first and can still save what it must.
-            background_ = true;
+    switch (e.type) {
+    case SDL_QUIT:
+        // As a phone does before it ends the process: the game hears the
+        // pause first and can still save what it must.
+        background_ = true;
+        update();
+        push(InputEvent::Type::Quit);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // Touches also arrive as synthetic mouse events; the finger events carry them.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
+             fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        push(InputEvent::Type::PointerMove, fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+    case SDL_FINGERDOWN:
+        // The game has one pointer: the first finger down drives it until lifted.
+        if (hasFinger_) break;
+        hasFinger_ = true;
+        finger_ = e.tfinger.fingerId;
+        push(InputEvent::Type::PointerDown, fromNormalised(e.tfinger.x, e.tfinger.y));
+        break;
+    case SDL_FINGERMOTION:
+        if (hasFinger_ && e.tfinger.fingerId == finger_)
+            push(InputEvent::Type::PointerMove, fromNormalised(e.tfinger.x, e.tfinger.y));
+        break;
+    case SDL_FINGERUP:
+        if (!hasFinger_ || e.tfinger.fingerId != finger_) break;
+        hasFinger_ = false;
+        push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
+        break;
+    case SDL_KEYDOWN: {
+        // Held keys repeat as a keyboard does, so a held arrow keeps moving the focus.
+        engine::Key key = engine::Key::None;
+        switch (e.key.keysym.sym) {
+        case SDLK_UP: key = engine::Key::Up; break;
+        case SDLK_DOWN: key = engine::Key::Down; break;
+        case SDLK_LEFT: key = engine::Key::Left; break;
+        case SDLK_RIGHT: key = engine::Key::Right; break;
+        case SDLK_TAB: key = (e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::BackTab : engine::Key::Tab; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: key = engine::Key::Enter; break;
+        case SDLK_SPACE: key = engine::Key::Space; break;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: key = engine::Key::Back; break;
+        default: break;
+        }
+        if (key == engine::Key::None) break;
+        InputEvent ev;
+        ev.type = InputEvent::Type::KeyDown;
+        ev.key = key;
+        out.push_back(ev);
+        break;
+    }
+    case SDL_APP_WILLENTERBACKGROUND:
+        background_ = true;
+        update();
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        background_ = false;
+        update();
+        break;
+    case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+        if (draw_) draw_->dropTextures();
+        if (canvas_) canvas_->dropTexture();
+        dirty_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            push(InputEvent::Type::FocusGained);
+            unfocused_ = false;
             update();
-            push(InputEvent::Type::Quit);
             break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            // Touches also arrive as synthetic mouse events; the finger events carry them.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
-                 fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            push(InputEvent::Type::FocusLost);
+            unfocused_ = true;
+            update();
             break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            push(InputEvent::Type::PointerMove,
-                 fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            update();
             break;
-        case SDL_FINGERDOWN:
-            // The game has one pointer: the first finger down drives it until lifted.
-            if (hasFinger_) break;
-            hasFinger_ = true;
-            finger_ = e.tfinger.fingerId;
-            push(InputEvent::Type::PointerDown, fromNormalised(e.tfinger.x, e.tfinger.y));
+        case SDL_WINDOWEVENT_RESTORED:
+            minimized_ = false;
+            update();
             break;
-        case SDL_FINGERMOTION:
-            if (hasFinger_ && e.tfinger.fingerId == finger_)
-                push(InputEvent::Type::PointerMove, fromNormalised(e.tfinger.x, e.tfinger.y));
-            break;
-        case SDL_FINGERUP:
-            if (!hasFinger_ || e.tfinger.fingerId != finger_) break;
-            hasFinger_ = false;
-            push(InputEvent::Type::PointerUp, fromNormalised(e.tfinger.x, e.tfinger.y));
-            break;
-        case SDL_KEYDOWN: {
-            // Held keys repeat as a keyboard does, so a held arrow keeps moving the focus.
-            engine::Key key = engine::Key::None;
-            switch (e.key.keysym.sym) {
-            case SDLK_UP: key = engine::Key::Up; break;
-            case SDLK_DOWN: key = engine::Key::Down; break;
-            case SDLK_LEFT: key = engine::Key::Left; break;
-            case SDLK_RIGHT: key = engine::Key::Right; break;
-            case SDLK_TAB: key = (e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::BackTab : engine::Key::Tab; break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: key = engine::Key::Enter; break;
-            case SDLK_SPACE: key = engine::Key::Space; break;
-            case SDLK_ESCAPE:
-            case SDLK_AC_BACK: key = engine::Key::Back; break;
-            default: break;
-            }
-            if (key == engine::Key::None) break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            dirty_ = true;
             InputEvent ev;
-            ev.type = InputEvent::Type::KeyDown;
-            ev.key = key;
+            ev.type = InputEvent::Type::Resize;
+            ev.width = width();
+            ev.height = height();
             out.push_back(ev);
             break;
         }
-        case SDL_APP_WILLENTERBACKGROUND:
-            background_ = true;
-            update();
-            break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            background_ = false;
-            update();
-            break;
-        case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
-        case SDL_RENDER_DEVICE_RESET:
-            if (draw_) draw_->dropTextures();
-            if (canvas_) canvas_->dropTexture();
-            dirty_ = true;
-            break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                push(InputEvent::Type::FocusGained);
-                unfocused_ = false;
-                update();
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                push(InputEvent::Type::FocusLost);
-                unfocused_ = true;
-                update();
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-                minimized_ = true;
-                update();
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-                minimized_ = false;
-                update();
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN: dirty_ = true; break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                dirty_ = true;
-                InputEvent ev;
-                ev.type = InputEvent::Type::Resize;
-                ev.width = width();
-                ev.height = height();
-                out.push_back(ev);
-                break;
-            }
-            default: break;
-            }
-            break;
         default: break;
         }
+        break;
+    default: break;
     }
 }
 

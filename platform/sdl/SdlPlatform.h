@@ -58,6 +58,12 @@ public:
     // Appends the events that arrived since the last call. Positions are in
     // drawable pixels, y upward.
     void pollEvents(std::vector<engine::InputEvent>& out);
+    // Waits up to `seconds` (infinity: without end) for an event. Every event
+    // ends the wait when `movesWake`; otherwise a pointer move is kept for the
+    // next pollEvents and the wait goes on, so that a press, a key or a window
+    // change ends it at once while moves keep the frames' pace. True when an
+    // event ended the wait.
+    bool waitForEvent(double seconds, bool movesWake);
 
     engine::Renderer& renderer();
     engine::AudioBackend& audio() { return audio_; }
@@ -94,6 +100,7 @@ private:
         SdlPlatform& platform_;
     };
 
+    void handle(const SDL_Event& e, std::vector<engine::InputEvent>& out);
     engine::Vec2 fromWindow(float x, float y) const;
     engine::Vec2 fromNormalised(float x, float y) const;
 
@@ -108,7 +115,8 @@ private:
     bool hasLast_ = false;
     bool paused_ = false; // what the game was last told
     bool minimized_ = false, unfocused_ = false, background_ = false;
-    long long finger_ = -1; // the touch acting as the pointer, -1 when none
+    std::vector<SDL_Event> held_; // moves taken off SDL's queue by a wait, in order
+    long long finger_ = -1;       // the touch acting as the pointer, -1 when none
     bool hasFinger_ = false;
     engine::DrawList last_;              // kept only when frames are drawn whole
     std::unique_ptr<KeptCanvas> canvas_; // the texture path's kept picture

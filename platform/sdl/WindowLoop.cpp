@@ -15,19 +15,18 @@ namespace platform {
 
 namespace {
 
-// Waits as the pacing asked. A sleep ends at its deadline or at the first event,
-// which stays queued for the next frame; the pause between moving frames does not.
-void waitFor(const engine::FrameWait& wait, double now) {
-    if (!wait.inputWakes) {
-        if (now < wait.until) SDL_Delay(static_cast<Uint32>((wait.until - now) * 1000.0));
+// Waits as the pacing asked, in SDL's event wait either way: a sleep on a still
+// screen ends at its deadline or at the first event; between the frames of
+// something moving, a press, a key or a window change ends the wait at once
+// (the frame that shows it starts then) while pointer moves keep the pace.
+void waitFor(SdlPlatform& sdl, const engine::FrameWait& wait, double now) {
+    if (wait.inputWakes && wait.until == engine::kNoDeadline) {
+        sdl.waitForEvent(engine::kNoDeadline, true);
         return;
     }
-    if (wait.until == engine::kNoDeadline) {
-        SDL_WaitEvent(nullptr);
-        return;
-    }
-    const double ms = std::ceil(std::clamp(wait.until - now, 0.0, 86400.0) * 1000.0);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    const double seconds = std::clamp(wait.until - now, 0.0, 86400.0);
+    if (seconds <= 0) return;
+    sdl.waitForEvent(seconds, wait.inputWakes);
 }
 
 } // namespace
@@ -60,7 +59,7 @@ int runWindow(SdlPlatform& sdl, engine::Engine& engine, engine::FramePacing paci
             return 0;
         }
         const double now = sdl.now();
-        waitFor(pacing.endFrame(engine::FramePacing::outcomeOf(engine, plan), now), now);
+        waitFor(sdl, pacing.endFrame(engine::FramePacing::outcomeOf(engine, plan), now), now);
     }
 }
 

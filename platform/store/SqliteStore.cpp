@@ -401,6 +401,9 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
     // commit so a write survives a crash of the app or the device.
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The save is small: a page cache of 512 KB holds it, however many levels,
+    // analytics rows and notifications it gathers (SQLite's default is 2 MB).
+    if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         failWith(o, raw, rc);
         return o;

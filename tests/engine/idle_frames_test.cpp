@@ -145,3 +145,35 @@ TEST_F(IdleFrames, AnObjectThatAppearsIsLaidOutBeforeItShows) {
     EXPECT_FLOAT_EQ(a->localPosition.y, 30);
     EXPECT_FLOAT_EQ(b->localPosition.y, -30);
 }
+
+TEST_F(IdleFrames, DecorationsStartedApartPoseOnTheSameBeat) {
+    TweenClip clip;
+    clip.tracks.push_back({TweenTrack::Property::Scale, "", {{0, {1, 1, 1}}, {0.7f, {2, 2, 1}}, {1.4f, {1, 1, 1}}}});
+    clip.loop = true;
+    auto* first = object->addComponent<Animation>();
+    first->clip = clip;
+    first->posesPerSecond = kDecorationPosesPerSecond;
+    for (int i = 0; i < 7; ++i) h.step(); // the second starts off the first's beat
+    GameObject* other = h.engine().activeScene()->createObject("Other", h.find("Canvas"));
+    other->addComponent<Image>()->picture = "#rect";
+    auto* second = other->addComponent<Animation>();
+    second->clip = clip;
+    second->posesPerSecond = kDecorationPosesPerSecond;
+    h.step();
+
+    int shared = 0, alone = 0;
+    float a = object->localScale.x, b = other->localScale.x;
+    for (int i = 0; i < 120; ++i) {
+        h.step();
+        const bool movedA = object->localScale.x != a, movedB = other->localScale.x != b;
+        a = object->localScale.x;
+        b = other->localScale.x;
+        if (movedA && movedB) ++shared;
+        if (movedA != movedB) ++alone;
+        // Between beats the engine lets the loop sleep until the next one.
+        EXPECT_LE(deadline(), 1.0 / kDecorationPosesPerSecond + 1e-6);
+    }
+    EXPECT_GE(shared, 38); // two seconds at 20 poses a second
+    EXPECT_LE(shared, 41);
+    EXPECT_EQ(alone, 0);
+}

@@ -3,6 +3,8 @@
 // whole redraw gives, whatever the back buffer does between presents.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <cstring>
@@ -65,12 +67,19 @@ long area(const std::vector<SDL_Rect>& rects) {
     return n;
 }
 
+// Pixels with a channel off by more than rounding: on SDL's software renderer a
+// picture tinted or scaled once into a pose blends, at its smoothed edges, within
+// a few levels of a direct copy, while a missed or stale rect is off by far more.
 int differingPixels(SDL_Surface* a, SDL_Surface* b) {
     int n = 0;
     for (int y = 0; y < a->h; ++y) {
-        const Uint32* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
-        const Uint32* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
-        for (int x = 0; x < a->w; ++x) n += ra[x] != rb[x];
+        const Uint8* ra = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
+        const Uint8* rb = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
+        for (int x = 0; x < a->w; ++x) {
+            bool off = false;
+            for (int c = 0; c < 4; ++c) off = off || std::abs(ra[4 * x + c] - rb[4 * x + c]) > 8;
+            n += off;
+        }
     }
     return n;
 }

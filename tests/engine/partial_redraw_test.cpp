@@ -2,6 +2,8 @@
 // gives, and must touch only the places that changed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <functional>
@@ -60,12 +62,15 @@ DrawList scene() {
     return list;
 }
 
+// Channels that differ by more than rounding: a picture the software renderer
+// has tinted or scaled once into a pose blends within a level or two of a
+// direct copy, while a missed or doubled redraw is off by far more.
 int differingPixels(SDL_Surface* a, SDL_Surface* b) {
     int n = 0;
     for (int y = 0; y < a->h; ++y) {
         const Uint8* ra = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
         const Uint8* rb = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
-        for (int x = 0; x < a->w * 4; ++x) n += ra[x] != rb[x];
+        for (int x = 0; x < a->w * 4; ++x) n += std::abs(ra[x] - rb[x]) > 2;
     }
     return n;
 }

@@ -2,6 +2,7 @@
 // and text, and the URL opener's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/FramePacing.h"
 #include "engine/Services.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
@@ -200,6 +202,25 @@ TEST(SdlAudioTest, MissingClipLogsOnceAndPlaysNothing) {
     }
 }
 
+TEST(SdlAudioTest, NoDeviceLeavesNoAudioSubsystemRunning) {
+    // ALSA loads on a machine without a sound card, then finds no device to open.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "alsa", SDL_HINT_OVERRIDE);
+    struct Restore {
+        ~Restore() {
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            useDummyAudio();
+        }
+    } restore;
+    LogCapture log;
+    {
+        platform::SdlAudio audio;
+        const bool opened = audio.init("/nonexistent-root");
+        if (opened) GTEST_SKIP() << "this machine has a sound device";
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_FALSE(audio.audible());
+    }
+}
+
 // Writes <root>/assets/audio/<clip>.wav: two seconds of 16-bit stereo silence,
 // long enough to still be playing while a test looks at it.
 static void writeSilentWav(const std::string& root, const std::string& clip) {
@@ -322,6 +343,39 @@ TEST_F(Offscreen, ShapesTintAndCrop) {
     EXPECT_LT(top.r, 150);
     EXPECT_LT(foot.r, 20);
     EXPECT_GT(top.b, 245);
+}
+
+TEST_F(Offscreen, APictureDrawnScaledAgainIsCopiedFromItsPose) {
+    DrawList list = blankList(64, 64);
+    // Rasterised at 24 px, drawn at 30: a breathing pose. Plain rects are filled.
+    DrawItem circle = rect("#circle", 0, 0, 30, 30, Color::rgb255(255, 0, 0));
+    circle.image.pixelWidth = circle.image.pixelHeight = 24;
+    DrawItem square = rect("#rect", 40, 40, 20, 20, Color::rgb255(255, 0, 0));
+    square.image.pixelWidth = square.image.pixelHeight = 8;
+    list.items = {circle, square};
+    auto grab = [&] {
+        std::vector<SDL_Color> px;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) px.push_back(renderer.pixel(x, y));
+        return px;
+    };
+    renderer.present(list);
+    EXPECT_EQ(renderer.draw()->cachedPoses(), 0u); // a size seen once may be a one-off growth
+    const std::vector<SDL_Color> scaled = grab();
+    for (int i = 0; i < 2; ++i) {
+        renderer.present(list);
+        EXPECT_EQ(renderer.draw()->cachedPoses(), 1u);
+        const std::vector<SDL_Color> copied = grab();
+        int off = 0;
+        for (std::size_t k = 0; k < scaled.size(); ++k)
+            off = std::max({off, std::abs(scaled[k].r - copied[k].r), std::abs(scaled[k].b - copied[k].b)});
+        EXPECT_LE(off, 8); // the same picture, up to rounding at the smoothed edge
+    }
+    EXPECT_TRUE(isRed(renderer.pixel(15, 15)));
+    EXPECT_TRUE(isClear(renderer.pixel(1, 1))); // the circle's corner
+    EXPECT_TRUE(isRed(renderer.pixel(41, 41)));
+    EXPECT_TRUE(isRed(renderer.pixel(59, 59)));
+    EXPECT_TRUE(isClear(renderer.pixel(61, 50)));
 }
 
 TEST_F(Offscreen, VerticalGradientFadesDownward) {
@@ -650,4 +704,28 @@ TEST_F(Offscreen, LargeTranslucentPicturesPartlyOffScreenDrawSafely) {
         image("ui/glow", {-600, -600}, {1700, -500}, {1600, 2500}, {-500, 2400}, Color{1, 1, 1, 0.2f}));
     renderer.present(list);
     EXPECT_GT(renderer.pixel(540, 950).r, 0) << "the disc is drawn";
+}
+
+TEST_F(SdlPlatformTest, APressEndsAPacedWaitWhileMovesWaitInOrder) {
+    // Between moving frames a move alone does not end the wait; it is kept.
+    push(SDL_MOUSEMOTION, 0, 10, 10);
+    EXPECT_FALSE(sdl.waitForEvent(0.05, false));
+    // A press ends even a long wait at once (a broken wait would run out and say false).
+    push(SDL_MOUSEBUTTONDOWN, 0, 20, 30);
+    EXPECT_TRUE(sdl.waitForEvent(60.0, false));
+    std::vector<engine::InputEvent> events;
+    sdl.pollEvents(events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, engine::InputEvent::Type::PointerMove);
+    EXPECT_EQ(events[1].type, engine::InputEvent::Type::PointerDown);
+    EXPECT_FLOAT_EQ(events[1].position.x, 20);
+    EXPECT_FLOAT_EQ(events[1].position.y, 70); // y upward in a 100 px window
+
+    // On a still screen any event ends the sleep, a move included.
+    push(SDL_MOUSEMOTION, 0, 5, 5);
+    EXPECT_TRUE(sdl.waitForEvent(engine::kNoDeadline, true));
+    events.clear();
+    sdl.pollEvents(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, engine::InputEvent::Type::PointerMove);
 }

@@ -355,7 +355,8 @@ TEST_F(ConsentAdsTest, TheBannersCallToActionOpensTheShopAtItsItemAtTheNextNatur
     h.advance(1);
     ASSERT_TRUE(h.find("Canvas/ShopPanel")->activeSelf()) << "the shop opens on the next visit";
     EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Wallpapers")->activeSelf());
-    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Wallpapers/Wallpaper1")->activeInHierarchy());
+    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Wallpapers/Wallpaper1/Spotlight")->activeInHierarchy())
+        << "the advertised wallpaper is marked";
 
     // In the menu itself the shop opens as soon as the ad is left; a track's ad plays the track.
     h.click("Canvas/ShopPanel/Card/Close");
@@ -368,6 +369,7 @@ TEST_F(ConsentAdsTest, TheBannersCallToActionOpensTheShopAtItsItemAtTheNextNatur
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->alreadyPlaying);
     EXPECT_EQ(shop->currentClipPlaying, 2);
+    EXPECT_TRUE(h.find("Canvas/ShopPanel/Card/Music/Track2/Spotlight")->activeInHierarchy());
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "state/GameConstants.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ShippedData.h"
+#include "ui/AdLead.h"
+#include "ui/Spotlight.h"
 #include "ui/UiKit.h"
 
 using engine::GameObject;
@@ -477,6 +479,64 @@ TEST_P(WallpaperUnlock, NeedsTheWholePrice) {
 
 INSTANTIATE_TEST_SUITE_P(BelowAndAtPrice, WallpaperUnlock,
                          ::testing::Values(UnlockCase{499, false}, UnlockCase{500, true}));
+
+// An ad's call to action opens the shop at the advertised entry: that entry is
+// marked, and only it; the mark settles, and goes when the shop closes.
+struct LeadCase {
+    ui::AdLead::Kind kind;
+    int index;
+    std::string marked; // "" when the index is not in the shop
+};
+
+class ShopLead : public MenuTest, public ::testing::WithParamInterface<LeadCase> {
+protected:
+    std::vector<std::string> marked() const {
+        std::vector<std::string> out;
+        for (const char* e : {"Wallpapers/Wallpaper", "Music/Track"})
+            for (int i = 0; i < 3; ++i) {
+                const std::string entry = e + std::to_string(i);
+                GameObject* ring = h.find("Canvas/ShopPanel/Card/" + entry + "/Spotlight");
+                if (!ring) ADD_FAILURE() << entry << " has no mark";
+                if (ring && ring->activeSelf()) out.push_back(entry);
+            }
+        return out;
+    }
+};
+
+TEST_P(ShopLead, OpensTheShopAtTheAdvertisedEntry) {
+    const LeadCase c = GetParam();
+    openMenu();
+    ui::AdLead::take({c.kind, c.index});
+    h.advance(2);
+    const bool track = c.kind == ui::AdLead::Kind::Track;
+    EXPECT_TRUE(shown("Canvas/ShopPanel/Card/" + std::string(track ? "Music" : "Wallpapers")));
+    EXPECT_EQ(marked(), c.marked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.marked});
+    if (!c.marked.empty()) {
+        GameObject* ring = h.find("Canvas/ShopPanel/Card/" + c.marked + "/Spotlight");
+        EXPECT_TRUE(ring->activeInHierarchy());
+        auto* spot = ring->getComponent<ui::Spotlight>();
+        ASSERT_NE(spot, nullptr);
+        EXPECT_EQ(spot->nextUpdateIn(), engine::Behaviour::kNoUpdateNeeded) << "the mark rests still";
+        EXPECT_EQ(ring->localScale.x, 1.0f);
+    }
+
+    // A second lead while the shop is open moves the mark.
+    ui::AdLead::take({ui::AdLead::Kind::Track, 2});
+    h.advance(0.5);
+    EXPECT_EQ(marked(), std::vector<std::string>{"Music/Track2"});
+
+    tap("Canvas/ShopPanel/Card/Close");
+    EXPECT_TRUE(marked().empty()) << "the mark goes with the shop";
+    tap("Canvas/ShopBtn");
+    EXPECT_TRUE(shown("Canvas/ShopPanel"));
+    EXPECT_TRUE(marked().empty()) << "a shop opened by hand marks nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(WallpapersAndTracks, ShopLead,
+                         ::testing::Values(LeadCase{ui::AdLead::Kind::Wallpaper, 2, "Wallpapers/Wallpaper2"},
+                                           LeadCase{ui::AdLead::Kind::Wallpaper, 0, "Wallpapers/Wallpaper0"},
+                                           LeadCase{ui::AdLead::Kind::Track, 1, "Music/Track1"},
+                                           LeadCase{ui::AdLead::Kind::Wallpaper, 9, ""}));
 
 TEST_F(MenuTest, ShopShowsUnlocksMadeElsewhereAndSelectsThem) {
     h.store().setInt("music_2", 1); // as a level gift leaves it

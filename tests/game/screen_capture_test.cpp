@@ -21,6 +21,7 @@
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
 #include "tests/support/ShippedData.h"
+#include "ui/AdLead.h"
 #include "ui/HouseAdPresenter.h"
 
 using engine::GameObject;
@@ -127,6 +128,14 @@ TEST_F(ScreenCapture, MenuAndItsPanels) {
         if (!h().find(btn)) continue;
         tap(btn, 0.3, 1.2);
         capture(h(), std::string("menu-") + panel);
+        h().key(engine::Key::Back);
+        h().advance(1.2);
+    }
+    // The shop as an ad's call to action opens it: at the advertised entry.
+    for (auto lead : {ui::AdLead{ui::AdLead::Kind::Wallpaper, 2}, ui::AdLead{ui::AdLead::Kind::Track, 1}}) {
+        ui::AdLead::take(lead);
+        h().advance(2.0);
+        capture(h(), lead.kind == ui::AdLead::Kind::Track ? "menu-Shop-led-to-track" : "menu-Shop-led-to-wallpaper");
         h().key(engine::Key::Back);
         h().advance(1.2);
     }
