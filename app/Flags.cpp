@@ -145,10 +145,10 @@ struct HelpSlot {};
 
 FlagsRead readFlags(int argc, const char* const* argv, Options& o) {
     auto bad = [](const std::string& why) { return FlagsRead{2, "", "pictolink: " + why + "\n" + kUsage}; };
-    cxxopts::Options spec("pictolink");
-    spec.allow_unrecognised_options();
+    cxxopts::Options parser("pictolink");
+    parser.allow_unrecognised_options();
     HelpSlot help;
-    auto add = spec.add_options();
+    auto add = parser.add_options();
     add("h,help", "", cxxopts::value(help)->implicit_value(""));
     add("headless", "", cxxopts::value(o.headless));
     add("fullscreen", "", cxxopts::value(o.fullscreen));
@@ -161,7 +161,7 @@ FlagsRead readFlags(int argc, const char* const* argv, Options& o) {
         add(kValueRules[i].name, "", cxxopts::value(slots[i]));
     }
     try {
-        const cxxopts::ParseResult result = spec.parse(argc, argv);
+        const cxxopts::ParseResult result = parser.parse(argc, argv);
         if (!result.unmatched().empty()) return bad("unknown option '" + result.unmatched().front() + "'");
     } catch (const HelpAsked&) {
         return {0, kUsage, ""};

@@ -122,7 +122,7 @@ struct AppServices {
         std::unique_ptr<platform::EventPost> post;
         if (c.uploads()) {
             a.collectorUrl = c.collectorUrl;
-            platform::CollectorSettings collector{c.collectorUrl, c.caFile, readToken(c.tokenFile)};
+            platform::CollectorSettings collector{c.collectorUrl, c.caFile, platform::readTokenFile(c.tokenFile)};
 #ifdef __EMSCRIPTEN__
             post = std::make_unique<platform::web::FetchPost>(collector);
 #else
@@ -138,20 +138,6 @@ struct AppServices {
 #ifdef __EMSCRIPTEN__
         platform::web::flushAnalyticsOnHide(analytics->uploader());
 #endif
-    }
-    static std::string readToken(const std::string& file) {
-        if (file.empty()) return {};
-        std::string token;
-        if (FILE* f = std::fopen(file.c_str(), "rb")) {
-            char buf[512];
-            const size_t n = std::fread(buf, 1, sizeof buf, f);
-            std::fclose(f);
-            token.assign(buf, n);
-        }
-        while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
-            token.pop_back();
-        if (token.empty()) engine::Log::failure("analytics: the token file " + file + " cannot be read or is empty");
-        return token;
     }
     // The house ads, set up and stocked from the content loaded at start-up.
     void openAds(std::shared_ptr<const content::GameData> data, uint64_t seed) {

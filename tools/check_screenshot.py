@@ -71,8 +71,8 @@ def main():
     y0, y1 = int(oy + (960 - cy - h / 2) * scale), int(oy + (960 - cy + h / 2) * scale)
     pixels = [rows[y][x * channels : x * channels + 3] for y in range(y0, y1) for x in range(x0, x1)]
     failed = False
-    for spec in sys.argv[7:]:
-        rgb, share = spec.split(":")
+    for wanted in sys.argv[7:]:
+        rgb, share = wanted.split(":")
         want = [int(v) for v in rgb.split(",")]
         near = sum(1 for p in pixels if all(abs(p[i] - want[i]) <= TOLERANCE for i in range(3)))
         got = near / max(1, len(pixels))

@@ -2,9 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
+#include "engine/Services.h"
+
 namespace platform {
+
+std::string readTokenFile(const std::string& path) {
+    if (path.empty()) return {};
+    std::string token;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[512];
+        const size_t n = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+        token.assign(buf, n);
+    }
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) engine::Log::failure("analytics: the token file " + path + " cannot be read or is empty");
+    return token;
+}
 
 AnalyticsUploader::AnalyticsUploader(AnalyticsOutbox& outbox, EventPost& post, std::function<int64_t()> clockMs,
                                      UploadTiming timing, std::function<double()> random)

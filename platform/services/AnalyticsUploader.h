@@ -43,6 +43,11 @@ struct CollectorSettings {
     int64_t timeoutMs = 20000;
 };
 
+// The collector's token, kept in a file of its own (never in the repository):
+// its first line, trailing line ends and spaces dropped; empty, with a log
+// line, when the file cannot be read. An empty path reads nothing.
+std::string readTokenFile(const std::string& path);
+
 struct UploadTiming {
     int batchMax = 500;
     int64_t intervalMs = 30000;

@@ -30,17 +30,6 @@ int64_t wallMs() {
         .count();
 }
 
-std::string readFile(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[512];
-        out.assign(buf, std::fread(buf, 1, sizeof buf, f));
-        std::fclose(f);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 // Times each request from start to answer.
 class TimedPost : public platform::EventPost {
 public:
@@ -85,7 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "analytics load: set PICTOLINK_ANALYTICS_URL (and _CA_FILE, _TOKEN_FILE)\n");
         return 2;
     }
-    const platform::CollectorSettings collector{config.collectorUrl, config.caFile, readFile(config.tokenFile), 30000};
+    const platform::CollectorSettings collector{config.collectorUrl, config.caFile,
+                                                platform::readTokenFile(config.tokenFile), 30000};
 
     std::atomic<int> next{0};
     std::atomic<long long> sent{0}, failed{0};

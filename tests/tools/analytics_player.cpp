@@ -28,21 +28,6 @@
 #include "tests/support/Harness.h"
 #include "tests/support/Player.h"
 
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[512];
-        out.assign(buf, std::fread(buf, 1, sizeof buf, f));
-        std::fclose(f);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     std::string saveDir;
     int levels = 5, failEvery = 3;
@@ -95,7 +80,8 @@ int main(int argc, char** argv) {
     settings.timing.intervalMs = intervalMs;
     settings.timing.backoffFirstMs = backoffMs;
     settings.timing.backoffMaxMs = backoffMs * 8;
-    platform::CollectorSettings collector{config.collectorUrl, config.caFile, readFile(config.tokenFile), 5000};
+    platform::CollectorSettings collector{config.collectorUrl, config.caFile, platform::readTokenFile(config.tokenFile),
+                                          5000};
     platform::AnalyticsRun run(save->database(), settings, std::make_unique<platform::CurlPost>(collector));
     run.outbox().setConsent(true);
     engine::Services::analytics = &run.outbox();
