@@ -83,7 +83,9 @@ public:
     // The frame that began last has run and been presented; `now` is the time after
     // it. Keeps the pace while the draw list changes; once it has stayed the same
     // for stillFrames frames, sleeps until input or the soonest deadline (the run's
-    // end among them), unless that is due within a step.
+    // end among them), unless that is due within a step. A change made on the frame
+    // a deadline fell due counts as the same picture: an animation that poses 20
+    // times a second sleeps between its poses.
     FrameWait endFrame(const FrameOutcome& outcome, double now);
 
     // What the engine left after its frame: its draw revision, whether a finger is
@@ -106,6 +108,10 @@ private:
     uint64_t shown_ = 0;  // the draw revision last seen
     int stillFrames_ = 0; // frames since the draw list last changed
     bool slept_ = false;  // the wait after the last frame was a sleep
+    // Frames that begin within this span on the driver's clock meet the deadline
+    // the engine last named more than a step ahead.
+    double dueFrom_ = -kNoDeadline;
+    double dueUntil_ = -kNoDeadline;
 };
 
 // Gives the engine the platform's sound and renderer for a run, and takes them
