@@ -15,6 +15,7 @@ void FramePacing::start(double now, double endAt) {
     shown_ = 0;
     stillFrames_ = 0;
     slept_ = false;
+    dueFrom_ = dueUntil_ = -kNoDeadline;
 }
 
 FrameTimes FramePacing::beginFrame(double now) {
@@ -37,22 +38,36 @@ FrameTimes FramePacing::fixedStep() {
 }
 
 FrameWait FramePacing::endFrame(const FrameOutcome& outcome, double now) {
-    if (outcome.drawRevision == shown_) {
+    // A new picture on a frame that began when the last deadline fell due is that
+    // deadline's work (an animation's next pose, a wait that ended) and counts as
+    // still; any other new picture means something moves by itself.
+    const bool due = last_ >= dueFrom_ && last_ <= dueUntil_;
+    if (outcome.drawRevision == shown_ || due) {
         ++stillFrames_;
     } else {
-        shown_ = outcome.drawRevision;
         stillFrames_ = 0;
     }
+    shown_ = outcome.drawRevision;
+    const double step = settings_.step;
+    const double soonest = outcome.secondsUntilDue;
+    if (soonest > step && soonest != kNoDeadline) {
+        // The frames from a step before the deadline to two after it.
+        dueFrom_ = now + soonest - step;
+        dueUntil_ = now + soonest + 2 * step;
+    } else if (soonest == kNoDeadline || now > dueUntil_) {
+        // A deadline within a step keeps the one that is about to fall due.
+        dueFrom_ = dueUntil_ = -kNoDeadline;
+    }
     if (stillFrames_ >= settings_.stillFrames && !outcome.keepAwake) {
-        double wait = outcome.secondsUntilDue;
+        double wait = soonest;
         if (endAt_ >= 0) wait = std::min(wait, endAt_ - gameTime_);
-        if (wait > settings_.step) {
+        if (wait > step) {
             slept_ = true;
             return {wait == kNoDeadline ? kNoDeadline : now + wait, true};
         }
     }
     // About one frame a step after this one began, whatever vsync does.
-    return {last_ + settings_.step, false};
+    return {last_ + step, false};
 }
 
 FrameOutcome FramePacing::outcomeOf(Engine& engine, const RunPlan& plan) {

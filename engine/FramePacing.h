@@ -58,6 +58,7 @@ struct RunPlan {
     double shotAt = 0;                       // game seconds
     std::function<void()> afterFrame;        // the app's own work after each frame (a service's poll, a log)
     std::function<double()> secondsUntilDue; // when that work next falls due; null: never by itself
+    std::function<void()> whileAway;         // that work while a hidden page runs no frames (reminders)
 
     bool wantsShot(double gameTime) const { return !screenshot.empty() && gameTime + 1e-9 >= shotAt; }
 };
@@ -83,7 +84,9 @@ public:
     // The frame that began last has run and been presented; `now` is the time after
     // it. Keeps the pace while the draw list changes; once it has stayed the same
     // for stillFrames frames, sleeps until input or the soonest deadline (the run's
-    // end among them), unless that is due within a step.
+    // end among them), unless that is due within a step. A change made on the frame
+    // a deadline fell due counts as the same picture: an animation that poses 20
+    // times a second sleeps between its poses.
     FrameWait endFrame(const FrameOutcome& outcome, double now);
 
     // What the engine left after its frame: its draw revision, whether a finger is
@@ -106,6 +109,10 @@ private:
     uint64_t shown_ = 0;  // the draw revision last seen
     int stillFrames_ = 0; // frames since the draw list last changed
     bool slept_ = false;  // the wait after the last frame was a sleep
+    // Frames that begin within this span on the driver's clock meet the deadline
+    // the engine last named more than a step ahead.
+    double dueFrom_ = -kNoDeadline;
+    double dueUntil_ = -kNoDeadline;
 };
 
 // Gives the engine the platform's sound and renderer for a run, and takes them

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,22 +31,30 @@ struct PageRun {
     std::unique_ptr<engine::PlatformHookup> hookup;
     std::vector<engine::InputEvent> events;
     bool sleeping = false;
+    bool timerEnds = false; // the next run of the loop is the sleep's timer
+    double tickStart = 0;   // when this run of the loop began, on the page's clock
     bool started = false;
+    long awayTimer = 0; // the hidden page's timer for the app's own work
 
     PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
 
     // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
-    // the first input.
+    // the first input. The timer ends at the deadline and asks for one animation
+    // frame, so the frame that meets it is drawn in step with the display (a frame
+    // a little early would find nothing due yet and cost a second one).
     void sleepUntil(double until) {
-        const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
+        // The page's timer counts from the start of the loop's run, not from now.
+        const double ms = std::ceil(std::clamp(until - tickStart, 0.0, 86400.0) * 1000.0);
         sleeping = true;
+        timerEnds = true;
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(ms)));
     }
 
     void wake() {
         if (!sleeping) return;
         sleeping = false;
+        timerEnds = false;
         // Drop the pending timer and ask for an animation frame now.
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
         emscripten_pause_main_loop();
@@ -84,14 +93,38 @@ struct PageRun {
         if (hidden) {
             frame();
             emscripten_pause_main_loop();
+            awayTimer = emscripten_set_timeout(&PageRun::awayTick, msToAwayTick(), this);
         } else {
+            emscripten_clear_timeout(awayTimer);
+            awayTimer = 0;
             pacing.skipAbsence(sdl.now());
             sleeping = true; // so wake() asks for an animation frame at once
             wake();
         }
     }
 
+    // While hidden, the app's own work still runs when due (a reminder shows while
+    // the player is away), at least this often: the browser's throttling of a
+    // hidden page's timers and the clock moving on are both caught up with.
+    static constexpr double kAwayTickMaxMs = 15000;
+    double msToAwayTick() const {
+        const double due = plan.secondsUntilDue ? plan.secondsUntilDue() * 1000.0 : kAwayTickMaxMs;
+        return std::clamp(due, 1000.0, kAwayTickMaxMs);
+    }
+    static void awayTick(void* self) {
+        auto* run = static_cast<PageRun*>(self);
+        if (run->plan.whileAway) run->plan.whileAway();
+        run->saveSync.afterFrame(); // a reminder shown is written as delivered
+        run->awayTimer = emscripten_set_timeout(&PageRun::awayTick, run->msToAwayTick(), run);
+    }
+
     void step() {
+        tickStart = sdl.now();
+        // The sleep's timer: the frame itself waits for the display's next one.
+        if (timerEnds) {
+            wake();
+            return;
+        }
         // A write waits for the page's storage before the game goes on.
         if (syncPending()) return;
         frame();

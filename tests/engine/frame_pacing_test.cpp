@@ -152,6 +152,61 @@ TEST(FramePacing, InputWakesItAndWhatItChangesKeepsThePace) {
     EXPECT_TRUE(loop.wait.inputWakes); // released on a still picture: asleep at once
 }
 
+// An animation that poses 20 times a second (its next pose named as the deadline)
+// sleeps between its poses rather than drawing every frame; one that draws every
+// frame without naming a deadline, even beside it, keeps the pace; input still
+// ends the sleep at once.
+TEST(FramePacing, AnAnimationThatPosesNowAndThenSleepsBetweenPoses) {
+    constexpr double kPose = 0.05;
+    Loop loop;
+    double nextPose = kPose;
+    int poses = 0;
+    // One frame of the animation: it poses when its time has come and names the next.
+    const auto frame = [&](bool alsoEveryFrame = false) {
+        const bool poseNow = loop.clock + 1e-9 >= nextPose;
+        if (poseNow) {
+            nextPose = loop.clock + kPose;
+            ++poses;
+        }
+        const double due = std::max(0.0, nextPose - (loop.clock + loop.work));
+        loop.frame(poseNow || alsoEveryFrame, alsoEveryFrame ? 0.0 : due);
+    };
+    loop.frame(true); // the scene appears
+    while (loop.clock < 1.0) frame();
+    // Once settled: a frame a pose, every pose on time, not a frame a step.
+    int frames = 0;
+    poses = 0;
+    while (loop.clock < 2.0) {
+        frame();
+        ++frames;
+    }
+    EXPECT_GE(poses, 19);
+    EXPECT_LE(frames, poses + 1);
+    EXPECT_TRUE(loop.wait.inputWakes);
+    EXPECT_NEAR(loop.wait.until - loop.ended, kPose - loop.work, 1e-6);
+
+    // A tap during the wait: the frame runs then, and the wait after it is the
+    // rest of the time to the pose.
+    loop.clock = loop.ended + 0.01;
+    frame();
+    EXPECT_TRUE(loop.wait.inputWakes);
+    EXPECT_NEAR(loop.wait.until, nextPose, 1e-9);
+
+    // Something else that moves every frame: one frame a step again.
+    for (int i = 0; i < 60; ++i) {
+        const double began = loop.clock;
+        frame(true);
+        ASSERT_FALSE(loop.wait.inputWakes) << "frame " << i;
+        ASSERT_NEAR(loop.wait.until, began + kStep, 1e-9);
+    }
+    // A change on a frame no deadline asked for wakes the pace, even while an
+    // animation names its next pose.
+    ASSERT_GT(loop.settle(1.0), 0);
+    loop.clock = loop.ended + 0.2; // well before that deadline
+    loop.frame(true, 1.0);
+    EXPECT_FALSE(loop.wait.inputWakes);
+}
+
 TEST(FramePacing, FixedStepsReachTheEnd) {
     FramePacing pacing;
     struct Case {

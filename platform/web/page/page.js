@@ -98,6 +98,9 @@
       // come from the browser's cache and the first bytes went to the first frame).
       setTimeout(function () { stream.start(); }, 0);
       stream.whenDone(registerWorker);
+      // A worker that already serves the page shows the reminders from the start.
+      if ('serviceWorker' in navigator && navigator.serviceWorker.controller)
+        navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
     },
     gameFailed: function (why) { failed(why); },
     onAbort: function (what) {
@@ -114,9 +117,12 @@
           return kept;
         }).then(function (kept) { window.pictolinkPersisted = !!kept; }, function () {});
       }
-      // Browsers let a page ask for notifications only on a tap: the next one after the win.
-      if (typeof Notification !== 'undefined' && Notification.permission === 'default')
-        document.addEventListener('pointerup', askForNotifications, true);
+      // Browsers let a page ask for notifications only on a tap: the next one after the
+      // win, not the release of the tap that made the last link.
+      if (typeof Notification !== 'undefined' && Notification.permission === 'default' && !askArmed) {
+        askArmed = true;
+        document.addEventListener('pointerdown', armAsk, true);
+      }
     },
     print: function (text) { console.log(text); },
     printErr: function (text) {
@@ -251,6 +257,11 @@
   Module.lateFiles = stream.left;
   Module.wantFile = stream.want;
 
+  var askArmed = false;
+  function armAsk() {
+    document.removeEventListener('pointerdown', armAsk, true);
+    document.addEventListener('pointerup', askForNotifications, true);
+  }
   function askForNotifications() {
     document.removeEventListener('pointerup', askForNotifications, true);
     if (Notification.permission !== 'default') return;
@@ -307,7 +318,8 @@
   };
 
   // The service worker keeps this version for offline play. It is registered once
-  // the game runs, so its copies come from the browser's cache, not a second download.
+  // every part of the game is here, so its copies come from the browser's cache,
+  // not a second download.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').then(function (reg) {
