@@ -135,6 +135,10 @@ def build(game, out, stamp="", compress=True):
         .replace("@VERSION@", version)
         .replace("@page.css@", renamed["page.css"])
         .replace("@page.js@", renamed["page.js"])
+        # Fetched from the start, beside the page's script, rather than one after the other.
+        .replace("@index.js@", renamed["index.js"])
+        .replace("@index.wasm@", renamed["index.wasm"])
+        .replace("@index.data@", renamed["index.data"])
         .replace("@FILES@", html.escape(json.dumps(game_files, separators=(",", ":")), quote=True))
         .replace("@LATE@", html.escape(json.dumps(late, separators=(",", ":")), quote=True))
     )

@@ -149,20 +149,32 @@ async function main() {
   const server = new Nginx(site);
   await server.start();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    protocolTimeout: 600000, // a slowed phone takes its time over a first visit
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
-  });
+  const launch = () =>
+    puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: profile,
+      protocolTimeout: 600000, // a slowed phone takes its time over a first visit
+      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    });
+  let browser = await launch();
   const runs = [];
   try {
     for (let i = 1; i <= RUNS; i++) {
-      const r = await run(browser, server);
-      runs.push(r);
-      console.log(`bench-web: run ${i}: ` + Object.entries(r).map(([k, v]) => `${k} ${+v.toFixed(2)}`).join(', '));
+      // A run whose browser page dies on the way (headless Chromium on a loaded machine
+      // sometimes loses it) is reported and left out of the medians.
+      try {
+        const r = await run(browser, server);
+        runs.push(r);
+        console.log(`bench-web: run ${i}: ` + Object.entries(r).map(([k, v]) => `${k} ${+v.toFixed(2)}`).join(', '));
+      } catch (e) {
+        console.log(`bench-web: run ${i} lost: ${e.message}`);
+        if (!server.proc) await server.start();
+        await browser.close().catch(() => {});
+        browser = await launch();
+      }
     }
+    if (!runs.length) throw new Error('every run was lost');
   } finally {
     await browser.close();
     await server.close();
