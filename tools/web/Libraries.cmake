@@ -34,9 +34,6 @@ file(CREATE_LINK ${PICTOLINK_CXXOPTS_HEADER} ${cxxopts_root}/cxxopts.hpp SYMBOLI
 add_library(cxxopts::cxxopts INTERFACE IMPORTED)
 target_include_directories(cxxopts::cxxopts INTERFACE ${cxxopts_root})
 
-# Smaller code for a phone's download: -Oz, here after the build type's -O3.
-add_compile_options(-Oz)
-add_link_options(-Oz)
 # C++ exceptions are off by default in emscripten and would abort the game.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
