@@ -3,6 +3,7 @@
 #include "connect/HintTarget.h"
 #include "connect/ItemHandler.h"
 #include "engine/Services.h"
+#include "engine/UI.h"
 #include "level/Manager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
@@ -100,23 +101,30 @@ void hintAndAutoConnect::onHintClicked() {
 
 engine::Routine hintAndAutoConnect::UIsequence() {
     if (hand) hand->setActive(true);
+    // The hand is a decoration: it moves on the shared beat, as far as its speed
+    // takes it since its last pose, and the loop sleeps between poses.
+    double posed = engine::Time::time;
     for (;;) {
         bool waited = false;
         // Steps toward one target until the hand is near it; false once the hand is gone.
         auto near = [this](const engine::Ref<engine::GameObject>& target) {
             return !target || engine::Vec3::distance(hand->position(), target->position()) <= kArrival;
         };
+        auto stepToward = [&](const engine::Ref<engine::GameObject>& target) {
+            const double now = engine::Time::time;
+            hand->setPosition(engine::Vec3::moveTowards(hand->position(), target->position(),
+                                                        static_cast<float>(now - posed) * speed));
+            posed = now;
+        };
         while (hand && !near(targetObject)) {
-            hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject->position(),
-                                                        static_cast<float>(engine::Time::deltaTime) * speed));
-            co_await wait(0.01);
+            stepToward(targetObject);
+            co_await wait(engine::secondsToNextBeat());
             waited = true;
         }
         if (threeColumnBoard()) {
             while (hand && !near(targetObject2)) {
-                hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject2->position(),
-                                                            static_cast<float>(engine::Time::deltaTime) * speed));
-                co_await wait(0.01);
+                stepToward(targetObject2);
+                co_await wait(engine::secondsToNextBeat());
                 waited = true;
             }
         }
@@ -126,6 +134,7 @@ engine::Routine hintAndAutoConnect::UIsequence() {
         hand->setActive(true);
         // A hand that starts at its target would otherwise spin within one frame.
         if (!waited) co_await nextFrame();
+        posed = engine::Time::time;
     }
 }
 

@@ -15,6 +15,8 @@ void FramePacing::start(double now, double endAt) {
     shown_ = 0;
     stillFrames_ = 0;
     slept_ = false;
+    lastBegan_ = now;
+    dueAt_ = kNoDeadline;
 }
 
 FrameTimes FramePacing::beginFrame(double now) {
@@ -37,13 +39,21 @@ FrameTimes FramePacing::fixedStep() {
 }
 
 FrameWait FramePacing::endFrame(const FrameOutcome& outcome, double now) {
-    if (outcome.drawRevision == shown_) {
+    // A change in a frame that began when the last frame said something would
+    // change by itself (a decoration's beat) is that timed change: it does not
+    // count as motion, but the frame after it must show nothing new before the
+    // loop sleeps again, which catches anything that moves every frame.
+    const bool timed = dueAt_ > lastBegan_ && last_ + kDueSlack >= dueAt_;
+    const bool changed = outcome.drawRevision != shown_;
+    if (!changed) {
         ++stillFrames_;
     } else {
         shown_ = outcome.drawRevision;
-        stillFrames_ = 0;
+        if (!timed) stillFrames_ = 0;
     }
-    if (stillFrames_ >= settings_.stillFrames && !outcome.keepAwake) {
+    lastBegan_ = last_;
+    dueAt_ = last_ + outcome.secondsUntilDue;
+    if (!changed && stillFrames_ >= settings_.stillFrames && !outcome.keepAwake) {
         double wait = outcome.secondsUntilDue;
         if (endAt_ >= 0) wait = std::min(wait, endAt_ - gameTime_);
         if (wait > settings_.step) {

@@ -4,6 +4,7 @@
 // drivers, run for real.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +151,45 @@ TEST(FramePacing, InputWakesItAndWhatItChangesKeepsThePace) {
     }
     loop.frame(false);
     EXPECT_TRUE(loop.wait.inputWakes); // released on a still picture: asleep at once
+}
+
+// A decoration posing on a 20-a-second beat: between poses the loop sleeps to
+// the next beat, with one unchanged frame after each pose to make sure nothing
+// else moves; something that starts moving every frame keeps the pace again.
+TEST(FramePacing, ABeatSleepsBetweenItsPoses) {
+    constexpr double kBeat = 1.0 / 20;
+    Loop loop;
+    long long posed = -1;
+    int frames = 0, poses = 0, sleeps = 0;
+    bool moverRuns = false;
+    auto frame = [&] {
+        const double began = loop.clock;
+        const long long beat = static_cast<long long>(std::floor(began / kBeat + 1e-6));
+        const bool pose = beat != posed;
+        posed = beat;
+        loop.frame(pose || moverRuns, (beat + 1) * kBeat - began);
+        ++frames;
+        poses += pose;
+        if (loop.wait.inputWakes) {
+            ++sleeps;
+            // Timed from the frame's end, as every sleep is: a frame's work late at most.
+            EXPECT_GE(loop.wait.until, (beat + 1) * kBeat - 1e-9) << "sleeps to the next beat";
+            EXPECT_LE(loop.wait.until, (beat + 1) * kBeat + loop.work + 1e-9);
+        }
+    };
+    while (loop.clock < 1.0) frame(); // settles
+    frames = poses = sleeps = 0;
+    while (loop.clock < 3.0) frame();
+    EXPECT_EQ(poses, 40); // no beat missed
+    EXPECT_EQ(sleeps, 40);
+    EXPECT_EQ(frames, 80); // each pose and the still frame after it
+
+    moverRuns = true;
+    sleeps = 0;
+    while (loop.clock < 4.0) frame();
+    EXPECT_LE(sleeps, 1); // at most the sleep before the mover's first frame
+    EXPECT_FALSE(loop.wait.inputWakes);
+    EXPECT_GE(frames, 80 + 55);
 }
 
 TEST(FramePacing, FixedStepsReachTheEnd) {
