@@ -1,5 +1,7 @@
 #include "connect/hintAndAutoConnect.h"
 
+#include <algorithm>
+
 #include "connect/HintTarget.h"
 #include "connect/ItemHandler.h"
 #include "engine/Services.h"
@@ -110,10 +112,12 @@ engine::Routine hintAndAutoConnect::UIsequence() {
         auto near = [this](const engine::Ref<engine::GameObject>& target) {
             return !target || engine::Vec3::distance(hand->position(), target->position()) <= kArrival;
         };
+        // A step ends just within reach of the target, not past it.
         auto stepToward = [&](const engine::Ref<engine::GameObject>& target) {
             const double now = engine::Time::time;
+            const float left = engine::Vec3::distance(hand->position(), target->position()) - kArrival + 0.5f;
             hand->setPosition(engine::Vec3::moveTowards(hand->position(), target->position(),
-                                                        static_cast<float>(now - posed) * speed));
+                                                        std::min(static_cast<float>(now - posed) * speed, left)));
             posed = now;
         };
         while (hand && !near(targetObject)) {

@@ -120,6 +120,7 @@ struct PictureTexture {
     SDL_Texture* texture = nullptr;
     std::string name;
     int width = 0, height = 0;
+    bool opaque = false; // every pixel fully opaque: copied without blending
 };
 struct PictureTextureDeleter {
     void operator()(PictureTexture& t) const {
@@ -133,6 +134,8 @@ struct PoseTexture {
     std::string name;
     int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
     std::uint64_t tint = 0; // RGBA, baked in
+    bool text = false;      // of a text's texture (the name is the text)
+    bool opaque = false;
 };
 struct PoseTextureDeleter {
     void operator()(PoseTexture& t) const {
@@ -225,13 +228,22 @@ public:
     bool layOutText(const engine::DrawText& text, int screenHeight, TextLayout& out);
 
 private:
-    SDL_Texture* pictureTexture(const std::string& name, int w, int h);
-    // The picture's texture scaled to w x h and tinted, made on the second draw so
-    // (a loop comes back to its poses; a one-off growth does not); else nullptr.
-    // The software renderer then copies it without scaling or modulation.
-    SDL_Texture* poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
-                             SDL_Color tint);
+    // The picture's texture at w x h; `opaque` (when asked) says whether every pixel is.
+    SDL_Texture* pictureTexture(const std::string& name, int w, int h, bool* opaque = nullptr);
+    // The picture's (or a text's) texture scaled to w x h and tinted, made on the
+    // second draw so (a loop comes back to its poses; a one-off growth does not);
+    // else nullptr. The software renderer then copies it without scaling or
+    // modulation, and without blending where it is opaque.
+    struct PoseSource {
+        SDL_Texture* texture = nullptr;
+        std::string_view name; // the picture's name, or the text
+        bool text = false;
+        bool opaque = false;
+        int width = 0, height = 0;
+    };
+    SDL_Texture* poseTexture(const PoseSource& source, int w, int h, SDL_Color tint, bool* opaque);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, bool opaque);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
     SDL_Surface* renderText(TTF_Font* f, const std::string& text, int wrapWidth, engine::TextAlign align);

@@ -133,7 +133,8 @@ TEST_F(MenuFrames, APoseRedrawsOnlyTheTitleAndThePlayButton) {
         EXPECT_TRUE(onBeat(before, h.now())) << "frame " << i << " drew off the beat";
         for (const SDL_Rect& d : screen.draw()->lastDamage())
             EXPECT_TRUE(inside(d, areas[0]) || inside(d, areas[1]))
-                << "frame " << i << " redrew " << d.x << "," << d.y << " " << d.w << "x" << d.h << " off the decorations";
+                << "frame " << i << " redrew " << d.x << "," << d.y << " " << d.w << "x" << d.h
+                << " off the decorations";
     }
     EXPECT_GT(poses, 10); // it still breathes
     EXPECT_LE(poses, 2 * static_cast<int>(engine::kDecorationPosesPerSecond) + 1);
