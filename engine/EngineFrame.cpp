@@ -135,6 +135,24 @@ double Engine::secondsUntilNextFrame() const {
         if (in == in) soonest = std::min(soonest, std::max(0.0, in));
     }
     for (double at : wakeups_) soonest = std::min(soonest, std::max(0.0, at - Time::realtime));
+    // A scene loaded or an object made after this frame's updates has behaviours
+    // that have not started yet and are in no list above: they start next frame.
+    if (soonest > 0) {
+        auto unstartedIn = [](auto& self, const GameObject& g) -> bool {
+            if (!g.activeInHierarchy() || g.destroyed()) return false;
+            if (g.componentKinds() & kBehaviourKind)
+                for (auto& c : g.components())
+                    if ((c->kinds() & kBehaviourKind) && c->enabled() && !c->destroyed() &&
+                        !static_cast<const Behaviour*>(c.get())->started_)
+                        return true;
+            for (auto& ch : g.children())
+                if (self(self, *ch)) return true;
+            return false;
+        };
+        bool unstarted = false;
+        forEachLoadedRoot([&](GameObject& r) { unstarted = unstarted || unstartedIn(unstartedIn, r); });
+        if (unstarted) return 0;
+    }
     return soonest;
 }
 

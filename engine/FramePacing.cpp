@@ -15,8 +15,7 @@ void FramePacing::start(double now, double endAt) {
     shown_ = 0;
     stillFrames_ = 0;
     slept_ = false;
-    lastBegan_ = now;
-    dueAt_ = kNoDeadline;
+    dueFrom_ = dueUntil_ = -kNoDeadline;
 }
 
 FrameTimes FramePacing::beginFrame(double now) {
@@ -39,30 +38,36 @@ FrameTimes FramePacing::fixedStep() {
 }
 
 FrameWait FramePacing::endFrame(const FrameOutcome& outcome, double now) {
-    // A change in a frame that began when the last frame said something would
-    // change by itself (a decoration's beat) is that timed change: it does not
-    // count as motion, but the frame after it must show nothing new before the
-    // loop sleeps again, which catches anything that moves every frame.
-    const bool timed = dueAt_ > lastBegan_ && last_ + kDueSlack >= dueAt_;
-    const bool changed = outcome.drawRevision != shown_;
-    if (!changed) {
+    // A new picture on a frame that began when the last deadline fell due is that
+    // deadline's work (an animation's next pose, a wait that ended) and counts as
+    // still; any other new picture means something moves by itself.
+    const bool due = last_ >= dueFrom_ && last_ <= dueUntil_;
+    if (outcome.drawRevision == shown_ || due) {
         ++stillFrames_;
     } else {
-        shown_ = outcome.drawRevision;
-        if (!timed) stillFrames_ = 0;
+        stillFrames_ = 0;
     }
-    lastBegan_ = last_;
-    dueAt_ = last_ + outcome.secondsUntilDue;
-    if (!changed && stillFrames_ >= settings_.stillFrames && !outcome.keepAwake) {
-        double wait = outcome.secondsUntilDue;
+    shown_ = outcome.drawRevision;
+    const double step = settings_.step;
+    const double soonest = outcome.secondsUntilDue;
+    if (soonest > step && soonest != kNoDeadline) {
+        // The frames from a step before the deadline to two after it.
+        dueFrom_ = now + soonest - step;
+        dueUntil_ = now + soonest + 2 * step;
+    } else if (soonest == kNoDeadline || now > dueUntil_) {
+        // A deadline within a step keeps the one that is about to fall due.
+        dueFrom_ = dueUntil_ = -kNoDeadline;
+    }
+    if (stillFrames_ >= settings_.stillFrames && !outcome.keepAwake) {
+        double wait = soonest;
         if (endAt_ >= 0) wait = std::min(wait, endAt_ - gameTime_);
-        if (wait > settings_.step) {
+        if (wait > step) {
             slept_ = true;
             return {wait == kNoDeadline ? kNoDeadline : now + wait, true};
         }
     }
     // About one frame a step after this one began, whatever vsync does.
-    return {last_ + settings_.step, false};
+    return {last_ + step, false};
 }
 
 FrameOutcome FramePacing::outcomeOf(Engine& engine, const RunPlan& plan) {

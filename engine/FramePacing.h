@@ -83,9 +83,9 @@ public:
     // The frame that began last has run and been presented; `now` is the time after
     // it. Keeps the pace while the draw list changes; once it has stayed the same
     // for stillFrames frames, sleeps until input or the soonest deadline (the run's
-    // end among them), unless that is due within a step. A change made at a
-    // deadline (a decoration posing on its beat) does not end the stillness: one
-    // unchanged frame after it and the loop sleeps to the next deadline.
+    // end among them), unless that is due within a step. A change made on the frame
+    // a deadline fell due counts as the same picture: an animation that poses 20
+    // times a second sleeps between its poses.
     FrameWait endFrame(const FrameOutcome& outcome, double now);
 
     // What the engine left after its frame: its draw revision, whether a finger is
@@ -106,12 +106,12 @@ private:
     double last_ = 0;     // when the last frame began
     double gameTime_ = 0; // game seconds of the run so far
     uint64_t shown_ = 0;  // the draw revision last seen
-    int stillFrames_ = 0; // frames since the draw list last changed other than on a deadline
+    int stillFrames_ = 0; // frames since the draw list last changed
     bool slept_ = false;  // the wait after the last frame was a sleep
-    // When the frame before said something would change by itself, on this clock.
-    double dueAt_ = kNoDeadline;
-    double lastBegan_ = 0;
-    static constexpr double kDueSlack = 0.001;
+    // Frames that begin within this span on the driver's clock meet the deadline
+    // the engine last named more than a step ahead.
+    double dueFrom_ = -kNoDeadline;
+    double dueUntil_ = -kNoDeadline;
 };
 
 // Gives the engine the platform's sound and renderer for a run, and takes them

@@ -30,22 +30,29 @@ struct PageRun {
     std::unique_ptr<engine::PlatformHookup> hookup;
     std::vector<engine::InputEvent> events;
     bool sleeping = false;
+    bool timerEnds = false; // the next run of the loop is the sleep's timer
+    double tickStart = 0;   // when this run of the loop began, on the page's clock
     bool started = false;
 
     PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
 
     // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
-    // the first input.
+    // the first input. The timer ends at the deadline and asks for one animation
+    // frame, so the frame that meets it is drawn in step with the display (a frame
+    // a little early would find nothing due yet and cost a second one).
     void sleepUntil(double until) {
-        const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
+        // The page's timer counts from the start of the loop's run, not from now.
+        const double ms = std::ceil(std::clamp(until - tickStart, 0.0, 86400.0) * 1000.0);
         sleeping = true;
+        timerEnds = true;
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(ms)));
     }
 
     void wake() {
         if (!sleeping) return;
         sleeping = false;
+        timerEnds = false;
         // Drop the pending timer and ask for an animation frame now.
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
         emscripten_pause_main_loop();
@@ -92,6 +99,12 @@ struct PageRun {
     }
 
     void step() {
+        tickStart = sdl.now();
+        // The sleep's timer: the frame itself waits for the display's next one.
+        if (timerEnds) {
+            wake();
+            return;
+        }
         // A write waits for the page's storage before the game goes on.
         if (syncPending()) return;
         frame();

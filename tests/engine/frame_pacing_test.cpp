@@ -4,7 +4,6 @@
 // drivers, run for real.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,43 +152,59 @@ TEST(FramePacing, InputWakesItAndWhatItChangesKeepsThePace) {
     EXPECT_TRUE(loop.wait.inputWakes); // released on a still picture: asleep at once
 }
 
-// A decoration posing on a 20-a-second beat: between poses the loop sleeps to
-// the next beat, with one unchanged frame after each pose to make sure nothing
-// else moves; something that starts moving every frame keeps the pace again.
-TEST(FramePacing, ABeatSleepsBetweenItsPoses) {
-    constexpr double kBeat = 1.0 / 20;
+// An animation that poses 20 times a second (its next pose named as the deadline)
+// sleeps between its poses rather than drawing every frame; one that draws every
+// frame without naming a deadline, even beside it, keeps the pace; input still
+// ends the sleep at once.
+TEST(FramePacing, AnAnimationThatPosesNowAndThenSleepsBetweenPoses) {
+    constexpr double kPose = 0.05;
     Loop loop;
-    long long posed = -1;
-    int frames = 0, poses = 0, sleeps = 0;
-    bool moverRuns = false;
-    auto frame = [&] {
-        const double began = loop.clock;
-        const long long beat = static_cast<long long>(std::floor(began / kBeat + 1e-6));
-        const bool pose = beat != posed;
-        posed = beat;
-        loop.frame(pose || moverRuns, (beat + 1) * kBeat - began);
-        ++frames;
-        poses += pose;
-        if (loop.wait.inputWakes) {
-            ++sleeps;
-            // Timed from the frame's end, as every sleep is: a frame's work late at most.
-            EXPECT_GE(loop.wait.until, (beat + 1) * kBeat - 1e-9) << "sleeps to the next beat";
-            EXPECT_LE(loop.wait.until, (beat + 1) * kBeat + loop.work + 1e-9);
+    double nextPose = kPose;
+    int poses = 0;
+    // One frame of the animation: it poses when its time has come and names the next.
+    const auto frame = [&](bool alsoEveryFrame = false) {
+        const bool poseNow = loop.clock + 1e-9 >= nextPose;
+        if (poseNow) {
+            nextPose = loop.clock + kPose;
+            ++poses;
         }
+        const double due = std::max(0.0, nextPose - (loop.clock + loop.work));
+        loop.frame(poseNow || alsoEveryFrame, alsoEveryFrame ? 0.0 : due);
     };
-    while (loop.clock < 1.0) frame(); // settles
-    frames = poses = sleeps = 0;
-    while (loop.clock < 3.0) frame();
-    EXPECT_EQ(poses, 40); // no beat missed
-    EXPECT_EQ(sleeps, 40);
-    EXPECT_EQ(frames, 80); // each pose and the still frame after it
+    loop.frame(true); // the scene appears
+    while (loop.clock < 1.0) frame();
+    // Once settled: a frame a pose, every pose on time, not a frame a step.
+    int frames = 0;
+    poses = 0;
+    while (loop.clock < 2.0) {
+        frame();
+        ++frames;
+    }
+    EXPECT_GE(poses, 19);
+    EXPECT_LE(frames, poses + 1);
+    EXPECT_TRUE(loop.wait.inputWakes);
+    EXPECT_NEAR(loop.wait.until - loop.ended, kPose - loop.work, 1e-6);
 
-    moverRuns = true;
-    sleeps = 0;
-    while (loop.clock < 4.0) frame();
-    EXPECT_LE(sleeps, 1); // at most the sleep before the mover's first frame
+    // A tap during the wait: the frame runs then, and the wait after it is the
+    // rest of the time to the pose.
+    loop.clock = loop.ended + 0.01;
+    frame();
+    EXPECT_TRUE(loop.wait.inputWakes);
+    EXPECT_NEAR(loop.wait.until, nextPose, 1e-9);
+
+    // Something else that moves every frame: one frame a step again.
+    for (int i = 0; i < 60; ++i) {
+        const double began = loop.clock;
+        frame(true);
+        ASSERT_FALSE(loop.wait.inputWakes) << "frame " << i;
+        ASSERT_NEAR(loop.wait.until, began + kStep, 1e-9);
+    }
+    // A change on a frame no deadline asked for wakes the pace, even while an
+    // animation names its next pose.
+    ASSERT_GT(loop.settle(1.0), 0);
+    loop.clock = loop.ended + 0.2; // well before that deadline
+    loop.frame(true, 1.0);
     EXPECT_FALSE(loop.wait.inputWakes);
-    EXPECT_GE(frames, 80 + 55);
 }
 
 TEST(FramePacing, FixedStepsReachTheEnd) {

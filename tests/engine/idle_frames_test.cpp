@@ -88,6 +88,35 @@ TEST_F(IdleFrames, TheNextFrameIsDueWhenSomethingWaitsOrPlays) {
     }
 }
 
+// Whatever a frame creates after its updates ran (a scene it loaded, an object a
+// routine made) starts on the next frame, so that frame is due at once even when
+// nothing in it will ask for more.
+TEST_F(IdleFrames, WhatAFrameCreatedStartsOnTheNextFrame) {
+    struct Quiet : Behaviour {
+        bool begun = false;
+        void start() override { begun = true; }
+    };
+    h.engine().addScene("Next", [](Scene& s) { s.createObject("Quiet")->addComponent<Quiet>(); });
+    struct Loader : Behaviour {
+        Routine loadNext() {
+            co_await nextFrame();
+            Engine::instance()->loadScene("Next");
+        }
+    };
+    auto* loader = object->addComponent<Loader>();
+    h.step(); // the loader starts
+    EXPECT_EQ(deadline(), kNever);
+    loader->startRoutine(loader->loadNext());
+    // Frames until the routine has loaded the scene: its behaviour has not started.
+    for (int i = 0; i < 5 && !h.find("Quiet"); ++i) h.step();
+    ASSERT_NE(h.find("Quiet"), nullptr);
+    EXPECT_FALSE(h.find("Quiet")->getComponent<Quiet>()->begun);
+    EXPECT_EQ(deadline(), 0);
+    h.step();
+    EXPECT_TRUE(h.find("Quiet")->getComponent<Quiet>()->begun);
+    EXPECT_EQ(deadline(), kNever);
+}
+
 TEST_F(IdleFrames, ADecorativeLoopAsksForItsPosesOnly) {
     TweenClip clip;
     clip.tracks.push_back({TweenTrack::Property::Scale, "", {{0, {1, 1, 1}}, {1, {2, 2, 1}}, {2, {1, 1, 1}}}});

@@ -1,6 +1,6 @@
 // How much the web build costs on screens that only animate a little: headless
 // Chromium on a phone's screen, the main menu and the first level-1 board (with
-// its first-time hint hand), each after it settles; CPU time of the browser's
+// its first-time hint hand) and the consent screen before them, each after it settles; CPU time of the browser's
 // GPU process and of the page's renderer process over the idle period, and the
 // animation frames the page asked for. Numbers only; nothing passes or fails.
 //
@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { serve } from './serve.mjs';
+import { Nginx } from './nginx.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -109,6 +109,8 @@ async function oneRound(browser, url) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 120000 });
   await screenShows(page, 'Accept');
+  await sleep(settle * 1000);
+  const consent = await measure(page, browser.process().pid);
   await tapText(page, 'Accept');
   await screenShows(page, 'PLAY');
   await sleep(settle * 1000);
@@ -118,7 +120,7 @@ async function oneRound(browser, url) {
   await sleep(settle * 1000);
   const board = await measure(page, browser.process().pid);
   await context.close();
-  return { menu, board };
+  return { consent, menu, board };
 }
 
 const median = (v) => {
@@ -128,18 +130,19 @@ const median = (v) => {
 
 async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-web-idle-'));
-  const { server, url } = await serve(site);
+  const server = new Nginx(site);
+  const url = await server.start();
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
   });
-  const results = { menu: [], board: [] };
+  const results = { consent: [], menu: [], board: [] };
   try {
     for (let r = 0; r < rounds; r++) {
       const got = await oneRound(browser, url);
-      for (const screen of ['menu', 'board']) {
+      for (const screen of ['consent', 'menu', 'board']) {
         results[screen].push(got[screen]);
         const m = got[screen];
         console.error(`round ${r + 1}: ${screen}: GPU process ${m.gpu.toFixed(1)} %, renderer ${m.renderer.toFixed(1)} %, ${m.frames} animation frames`);
@@ -147,18 +150,18 @@ async function main() {
     }
   } finally {
     await browser.close();
-    server.close();
+    await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`\nMedians of ${rounds} rounds (spread min to max); ${settle} s to settle, then ${idle} s idle; Chromium headless, SwiftShader.\n`);
   console.log('| screen | GPU process CPU | renderer CPU | animation frames in idle |');
   console.log('|---|---|---|---|');
-  for (const screen of ['menu', 'board']) {
+  for (const screen of ['consent', 'menu', 'board']) {
     const col = (k, unit) => {
       const v = results[screen].map((x) => x[k]);
       return `${median(v).toFixed(1)}${unit} (${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)})`;
     };
-    const label = screen === 'menu' ? 'main menu' : 'level-1 board, hint hand';
+    const label = { consent: 'consent screen', menu: 'main menu', board: 'level-1 board, hint hand' }[screen];
     console.log(`| ${label} | ${col('gpu', ' %')} | ${col('renderer', ' %')} | ${median(results[screen].map((x) => x.frames))} |`);
   }
 }
