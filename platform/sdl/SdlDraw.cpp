@@ -638,6 +638,12 @@ void SdlDraw::markOnScreen(const engine::DrawList& list, int screenHeight) {
     endWholeFrame();
 }
 
+void SdlDraw::frameUnchanged(const engine::DrawList& list) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    markOnScreen(list, list.screenHeight > 0 ? list.screenHeight : outH);
+}
+
 void SdlDraw::draw(const engine::DrawList& list) {
     beginWholeFrame();
     int outW = 0, outH = 0;

@@ -197,6 +197,12 @@ public:
     // The first frame, a new size or background, or `everything` draws it all.
     // Returns the number of pixels redrawn.
     long drawChanges(const engine::DrawList& list, bool everything = false);
+    // A frame that presents nothing new (its list equals the last one drawn)
+    // still counts toward the caches' ageing: every so many frames, drawn or
+    // not, what is on screen is marked in use and what was not used since the
+    // last few marks goes, so a screen that changes in few frames (a level
+    // after level) does not keep every level's textures up to the byte caps.
+    void frameUnchanged(const engine::DrawList& list);
     // The next drawChanges draws everything (the target lost its pixels).
     void forgetFrame() { hasFrame_ = false; }
     // The rects the last drawChanges redrew (SDL's y downward).

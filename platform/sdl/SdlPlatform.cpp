@@ -137,7 +137,10 @@ double SdlPlatform::now() const {
 void SdlPlatform::present(const engine::DrawList& list) {
     if (!draw_) return;
     const engine::DrawList* before = draw_->lastFrame() ? draw_->lastFrame() : &last_;
-    if (!dirty_ && hasLast_ && list == *before && (!canvas_ || canvas_->settled())) return;
+    if (!dirty_ && hasLast_ && list == *before && (!canvas_ || canvas_->settled())) {
+        draw_->frameUnchanged(list);
+        return;
+    }
     if (softwareWindow_) {
         // The software renderer draws into the window's surface, which keeps its
         // pixels: redraw what changed and send only those rects to the display.
