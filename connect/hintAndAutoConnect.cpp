@@ -133,7 +133,8 @@ engine::Routine hintAndAutoConnect::UIsequence() {
             }
         }
         if (!hand) co_return;
-        hand->setActive(false);
+        // Back to the start for the next pass; it stays shown (toggling it would
+        // wake its components and allocate at every pass).
         hand->setPosition(startHandPosition);
         hand->setActive(true);
         // A hand that starts at its target would otherwise spin within one frame.
