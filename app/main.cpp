@@ -326,6 +326,7 @@ int main(int argc, char** argv) {
         notifications.poll();
         analytics.afterFrame(engine.focused());
     };
+    plan.whileAway = [&notifications] { notifications.poll(); };
     return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, *services.saveSync);
 #else
     std::string focusLine;

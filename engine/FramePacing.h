@@ -58,6 +58,7 @@ struct RunPlan {
     double shotAt = 0;                       // game seconds
     std::function<void()> afterFrame;        // the app's own work after each frame (a service's poll, a log)
     std::function<double()> secondsUntilDue; // when that work next falls due; null: never by itself
+    std::function<void()> whileAway;         // that work while a hidden page runs no frames (reminders)
 
     bool wantsShot(double gameTime) const { return !screenshot.empty() && gameTime + 1e-9 >= shotAt; }
 };

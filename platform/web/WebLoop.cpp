@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ struct PageRun {
     bool timerEnds = false; // the next run of the loop is the sleep's timer
     double tickStart = 0;   // when this run of the loop began, on the page's clock
     bool started = false;
+    long awayTimer = 0; // the hidden page's timer for the app's own work
 
     PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
@@ -91,11 +93,29 @@ struct PageRun {
         if (hidden) {
             frame();
             emscripten_pause_main_loop();
+            awayTimer = emscripten_set_timeout(&PageRun::awayTick, msToAwayTick(), this);
         } else {
+            emscripten_clear_timeout(awayTimer);
+            awayTimer = 0;
             pacing.skipAbsence(sdl.now());
             sleeping = true; // so wake() asks for an animation frame at once
             wake();
         }
+    }
+
+    // While hidden, the app's own work still runs when due (a reminder shows while
+    // the player is away), at least this often: the browser's throttling of a
+    // hidden page's timers and the clock moving on are both caught up with.
+    static constexpr double kAwayTickMaxMs = 15000;
+    double msToAwayTick() const {
+        const double due = plan.secondsUntilDue ? plan.secondsUntilDue() * 1000.0 : kAwayTickMaxMs;
+        return std::clamp(due, 1000.0, kAwayTickMaxMs);
+    }
+    static void awayTick(void* self) {
+        auto* run = static_cast<PageRun*>(self);
+        if (run->plan.whileAway) run->plan.whileAway();
+        run->saveSync.afterFrame(); // a reminder shown is written as delivered
+        run->awayTimer = emscripten_set_timeout(&PageRun::awayTick, run->msToAwayTick(), run);
     }
 
     void step() {

@@ -108,9 +108,12 @@
           return kept;
         }).then(function (kept) { window.pictolinkPersisted = !!kept; }, function () {});
       }
-      // Browsers let a page ask for notifications only on a tap: the next one after the win.
-      if (typeof Notification !== 'undefined' && Notification.permission === 'default')
-        document.addEventListener('pointerup', askForNotifications, true);
+      // Browsers let a page ask for notifications only on a tap: the next one after the
+      // win, not the release of the tap that made the last link.
+      if (typeof Notification !== 'undefined' && Notification.permission === 'default' && !askArmed) {
+        askArmed = true;
+        document.addEventListener('pointerdown', armAsk, true);
+      }
     },
     print: function (text) { console.log(text); },
     printErr: function (text) {
@@ -120,6 +123,11 @@
   };
   note.addEventListener('click', function () { note.classList.remove('shown'); });
 
+  var askArmed = false;
+  function armAsk() {
+    document.removeEventListener('pointerdown', armAsk, true);
+    document.addEventListener('pointerup', askForNotifications, true);
+  }
   function askForNotifications() {
     document.removeEventListener('pointerup', askForNotifications, true);
     if (Notification.permission !== 'default') return;

@@ -155,7 +155,7 @@ async function linkBoard(player) {
   return todo.map((p) => p.join('-'));
 }
 
-async function newPhonePage(context, beforeLoad, viewport = PHONE) {
+async function newPhonePage(context, beforeLoad, viewport = PHONE, ...beforeLoadArgs) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message + (process.env.WEB_TEST_STACKS ? '\n' + e.stack : '')));
@@ -177,7 +177,17 @@ async function newPhonePage(context, beforeLoad, viewport = PHONE) {
       return raf(f);
     };
   });
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  // Counts the page's requests for notification permission (asked after a win, never at start).
+  await page.evaluateOnNewDocument(() => {
+    window.__askedNotifications = 0;
+    if (typeof Notification === 'undefined') return;
+    const ask = Notification.requestPermission.bind(Notification);
+    Notification.requestPermission = (...a) => {
+      window.__askedNotifications++;
+      return ask(...a);
+    };
+  });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...beforeLoadArgs);
   return { page, problems };
 }
 
@@ -293,6 +303,7 @@ async function playAndReload(context, server) {
   await player.snap('consent');
   await stillScreenIsQuiet(page, player, 'consent dialog');
   await player.tapText('Accept');
+  if ((await page.evaluate(() => window.__askedNotifications)) !== 0) fail('notifications asked for at start');
   const audio = await audioState(page);
   if (audio !== 'running') fail(`sound is "${audio}" after the first tap`);
 
@@ -309,6 +320,7 @@ async function playAndReload(context, server) {
   await player.waitForText('LEVEL 1', 60);
   await sleep(1500);
   await player.snap('level-1');
+  if ((await page.evaluate(() => window.__askedNotifications)) !== 0) fail('notifications asked for before any win');
   await winLevel(player);
   await sleep(1500);
   await player.snap('level-1-won');
@@ -319,6 +331,11 @@ async function playAndReload(context, server) {
     () => fail('no request for persistent storage after the win'),
   );
   log(`after the win: persistent storage asked for; the browser ${asked ? 'granted it' : 'declined (as headless Chromium does)'}`);
+  await player.tapText('NEXT');
+  await player.waitForText('LEVEL 2', 60);
+  const askedNotifications = await page.evaluate(() => window.__askedNotifications);
+  if (askedNotifications !== 1) fail(`notifications asked for ${askedNotifications} times after the win, not once`);
+  log('notifications: asked for once, on a tap after the win, never before');
 
   log('reloading');
   await openGame(page, url);
@@ -624,6 +641,52 @@ async function refusedStorage(context, server) {
   await page.close();
 }
 
+// A reminder that falls due while the page is hidden shows through the service
+// worker, as phones' browsers require, once the player has allowed notifications.
+// The page's clock (Date.now, which the game's clock reads) is moved on past the
+// reminders the pause path scheduled.
+async function reminderWhileHidden(context, server) {
+  await context.overridePermissions(new URL(server.url).origin, ['notifications']);
+  // A Monday noon (UTC), far from the weekly reminders' Friday and Saturday evenings.
+  const monday = Date.UTC(2027, 0, 4, 12);
+  const { page, problems } = await newPhonePage(
+    context,
+    (start) => {
+      const now = Date.now.bind(Date);
+      const from = now();
+      window.__ahead = 0;
+      Date.now = () => start + (now() - from) + window.__ahead;
+    },
+    PHONE,
+    monday,
+  );
+  const player = new Player(page, 'reminder');
+  await openGame(page, server.url);
+  await player.tapText('Accept');
+  await player.waitForText('PLAY', 60);
+  await page.waitForFunction(() => !!Module.workerRegistration, { timeout: 30000 });
+  const other = await context.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
+  await sleep(500);
+  const before = await page.evaluate(async () => (await Module.workerRegistration.getNotifications()).map((n) => `${n.title}: ${n.body}`));
+  if (before.length) fail(`notifications shown before any was due: ${before.join("; ")}`);
+  // A day and an hour later: the first one-time reminder is due.
+  await page.evaluate(() => { window.__ahead = 25 * 3600 * 1000; });
+  const t0 = Date.now();
+  const shown = await page
+    .waitForFunction(async () => (await Module.workerRegistration.getNotifications()).length > 0, { timeout: 40000, polling: 500 })
+    .then(
+      () => page.evaluate(async () => (await Module.workerRegistration.getNotifications()).map((n) => `${n.title}: ${n.body}`)),
+      () => fail('no reminder shown through the service worker while the page was hidden'),
+    );
+  log(`reminder while hidden: ${shown.length} shown through the worker ${Math.round((Date.now() - t0) / 1000)} s after it fell due: ${shown[0]}`);
+  await page.bringToFront();
+  await other.close();
+  if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+  await page.close();
+}
+
 // No WebAssembly: a plain page that says so.
 async function noWebAssembly(context, server) {
   const { page } = await newPhonePage(context, () => {
@@ -665,6 +728,7 @@ async function main() {
       ['killed after the win', killsAfterTheWin],
       ['phone sideways and tablet', shapes],
       ['failed start', failedStart],
+      ['reminder while hidden', reminderWhileHidden],
       ['storage refused', refusedStorage],
       ['no WebAssembly', noWebAssembly],
     ]) {
