@@ -215,6 +215,9 @@ void SdlDraw::dropTextures() {
     pictures_.clear();
     texts_.clear();
     poses_.clear();
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    backdrop_ = nullptr;
+    forgetBackdrop();
 }
 
 void SdlDraw::reportOnce(const std::string& key, const std::string& message) {
@@ -741,6 +744,42 @@ SDL_Rect SdlDraw::itemBounds(const engine::DrawItem& item, int screenHeight) {
     return {left, top, right - left, bottom - top};
 }
 
+SdlDraw::~SdlDraw() {
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+}
+
+void SdlDraw::forgetBackdrop() {
+    backdropItems_ = 0;
+    backdropValid_.clear();
+}
+
+bool SdlDraw::backdropCovers(const SDL_Rect& r) const {
+    for (const SDL_Rect& v : backdropValid_)
+        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h) return true;
+    return false;
+}
+
+void SdlDraw::buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, backdrop_) != 0) return;
+    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                           toByte(list.clear.a));
+    SDL_RenderFillRect(renderer_, &r);
+    for (std::size_t i = 0; i < backdropItems_; ++i) {
+        if (!touches(nextBounds_[i], r) || nextBounds_[i].w <= 0) continue;
+        if (list.items[i].kind == engine::DrawItem::Kind::Image)
+            drawImage(list.items[i].image, screenHeight);
+        else
+            drawText(list.items[i].text, screenHeight);
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_SetRenderTarget(renderer_, target);
+    if (backdropValid_.size() >= 8) backdropValid_.erase(backdropValid_.begin());
+    backdropValid_.push_back(r);
+}
+
 long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -796,15 +835,53 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
     // A redraw of (nearly) the whole screen touches every texture in use.
     const bool whole = damaged * 10 >= static_cast<long>(outW) * outH * 9;
     if (whole) beginWholeFrame();
+    // What lies under the changed items may come from the backdrop: only on the
+    // software renderer, for a change in the same place as the last (a pose),
+    // while the items under it stay the same.
+    if (!software_ || everything || whole || head < backdropItems_ || outW != backdropW_ || outH != backdropH_ ||
+        !(list.clear == frame_.clear))
+        forgetBackdrop();
+    if (software_ && !everything && !whole && head > 0 && backdropItems_ == 0) {
+        if (backdrop_ && (outW != backdropW_ || outH != backdropH_)) {
+            SDL_DestroyTexture(backdrop_);
+            backdrop_ = nullptr;
+        }
+        if (!backdrop_) {
+            backdrop_ = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, outW, outH);
+            backdropW_ = outW;
+            backdropH_ = outH;
+            if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+        }
+        if (backdrop_) backdropItems_ = head;
+    }
     long pixels = 0;
     for (const SDL_Rect& clip : damage_) {
         pixels += static_cast<long>(clip.w) * clip.h;
+        std::size_t from = 0;
+        if (backdropItems_ > 0) {
+            bool again = backdropCovers(clip);
+            for (const SDL_Rect& d : lastDamage_) again = again || touches(d, clip);
+            if (again) {
+                if (!backdropCovers(clip)) {
+                    // Grown so that the next poses of a breathing decoration fall inside.
+                    const int gx = std::max(8, clip.w / 8), gy = std::max(8, clip.h / 8);
+                    SDL_Rect grown{clip.x - gx, clip.y - gy, clip.w + 2 * gx, clip.h + 2 * gy}, on;
+                    if (SDL_IntersectRect(&grown, &screen, &on)) buildBackdrop(list, on, screenHeight);
+                }
+                if (backdropCovers(clip)) from = backdropItems_;
+            }
+        }
         SDL_RenderSetClipRect(renderer_, &clip);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
-                               toByte(list.clear.a));
-        SDL_RenderFillRect(renderer_, &clip);
-        for (std::size_t i = 0; i < n; ++i) {
+        if (from > 0) {
+            SDL_RenderCopy(renderer_, backdrop_, &clip, &clip);
+            ++backdropCopies_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                                   toByte(list.clear.a));
+            SDL_RenderFillRect(renderer_, &clip);
+        }
+        for (std::size_t i = from; i < n; ++i) {
             if (!touches(nextBounds_[i], clip) || nextBounds_[i].w <= 0) continue;
             if (now[i].kind == engine::DrawItem::Kind::Image)
                 drawImage(now[i].image, screenHeight);
@@ -817,6 +894,10 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         endWholeFrame();
     else
         markOnScreen(list, screenHeight);
+    if (whole)
+        lastDamage_.clear();
+    else
+        lastDamage_ = damage_;
     frame_ = list; // element by element: the strings keep their storage
     frameBounds_.swap(nextBounds_);
     frameWidth_ = outW;

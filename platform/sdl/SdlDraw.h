@@ -185,7 +185,6 @@ class SdlDraw {
 public:
     // The renderer must outlive this object. TTF_Init and IMG_Init must have run.
     SdlDraw(SDL_Renderer* renderer, std::string assetsRoot, FontFiles fonts);
-    ~SdlDraw() = default;
     SdlDraw(const SdlDraw&) = delete;
     SdlDraw& operator=(const SdlDraw&) = delete;
 
@@ -289,6 +288,30 @@ private:
     std::uint64_t fontsOpened_ = 0;
     std::set<std::string> reported_;
 
+    // Software renderer: what lies under a decoration that keeps changing in
+    // the same place (the items before the first that changed), drawn once
+    // into a screen-sized texture and copied back without blending at each
+    // pose. Valid while those items stay the same; `backdropValid_` are the
+    // rects drawn into it so far.
+    SDL_Texture* backdrop_ = nullptr;
+    int backdropW_ = 0, backdropH_ = 0;
+    std::size_t backdropItems_ = 0;
+    std::vector<SDL_Rect> backdropValid_, lastDamage_;
+    std::uint64_t backdropCopies_ = 0;
+    Uint32 targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    void forgetBackdrop();
+    bool backdropCovers(const SDL_Rect& r) const;
+    void buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight);
+
+public:
+    // The pixel format of the surface the software renderer draws into: the
+    // backdrop takes the same, so blending into it rounds as on the screen.
+    void setTargetFormat(Uint32 format) { targetFormat_ = format; }
+    // Rects copied from the backdrop so far (a decoration's poses after its first).
+    std::uint64_t backdropCopies() const { return backdropCopies_; }
+    ~SdlDraw();
+
+private:
     // The frame drawChanges drew last, with each item's screen rect.
     bool hasFrame_ = false;
     int frameWidth_ = 0, frameHeight_ = 0;

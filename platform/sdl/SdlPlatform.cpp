@@ -107,6 +107,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         return false;
     }
     draw_ = std::make_unique<SdlDraw>(sdlRenderer_, root, fonts);
+    if (SDL_Surface* surface = softwareWindow_ ? SDL_GetWindowSurface(window_) : nullptr)
+        draw_->setTargetFormat(surface->format->format);
     if (!softwareWindow_)
         canvas_ = std::make_unique<KeptCanvas>(sdlRenderer_, *draw_, windowBackBuffer(window_, sdlRenderer_));
     audioRoot_ = root;
