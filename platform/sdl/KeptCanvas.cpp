@@ -15,6 +15,10 @@
 #define PICTOLINK_BUFFER_AGE 1
 #endif
 
+#ifdef __EMSCRIPTEN__
+extern "C" int pictolink_web_drawing_buffer_kept(); // the page's side (platform/web/page/library.js)
+#endif
+
 namespace platform {
 
 const std::vector<SDL_Rect>& BackBufferDamage::plan(const std::vector<SDL_Rect>& changed, int age, SDL_Rect screen) {
@@ -261,6 +265,13 @@ BackBuffer windowBackBuffer(SDL_Window* window, SDL_Renderer* renderer) {
         if (glx.age || glx.showRects) return glx;
     }
     return eglBackBuffer();
+#elif defined(__EMSCRIPTEN__)
+    (void)window;
+    (void)renderer;
+    // The page asks for a drawing buffer that is kept: it then holds the frame
+    // shown last, and only this frame's changes need copying.
+    if (pictolink_web_drawing_buffer_kept()) return BackBuffer{[] { return 1; }, {}};
+    return {};
 #else
     (void)window;
     (void)renderer;

@@ -29,8 +29,9 @@ struct BackBuffer {
 
 // The window's GL back buffer: its age from GLX_EXT_buffer_age or
 // EGL_EXT_buffer_age, else, on X11, showing rects with GLX_MESA_copy_sub_buffer
-// (Mesa's software rasteriser has that and no age). Empty for other renderers,
-// the browser, or drivers with neither.
+// (Mesa's software rasteriser has that and no age); in the browser, age 1 when
+// the page's WebGL drawing buffer is kept. Empty for other renderers or drivers
+// with neither.
 BackBuffer windowBackBuffer(SDL_Window* window, SDL_Renderer* renderer);
 
 // Which rects of the back buffer are stale: the changes of every frame since

@@ -31,8 +31,7 @@ struct PageRun {
     std::unique_ptr<engine::PlatformHookup> hookup;
     std::vector<engine::InputEvent> events;
     bool sleeping = false;
-    bool timerEnds = false; // the next run of the loop is the sleep's timer
-    double tickStart = 0;   // when this run of the loop began, on the page's clock
+    long sleepTimer = 0; // the page's timer that ends a sleep, 0 when none runs
     bool started = false;
     long awayTimer = 0; // the hidden page's timer for the app's own work
 
@@ -40,24 +39,31 @@ struct PageRun {
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
 
     // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
-    // the first input. The timer ends at the deadline and asks for one animation
-    // frame, so the frame that meets it is drawn in step with the display (a frame
-    // a little early would find nothing due yet and cost a second one).
+    // the first input. The loop stops and a timer of our own restarts it at the
+    // deadline, on the next animation frame, so the frame that meets the deadline
+    // is drawn in step with the display. (The loop's own timeout mode counts from
+    // the start of its last timed run, so after animation frames it fires at once.)
     void sleepUntil(double until) {
-        // The page's timer counts from the start of the loop's run, not from now.
-        const double ms = std::ceil(std::clamp(until - tickStart, 0.0, 86400.0) * 1000.0);
+        const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
         sleeping = true;
-        timerEnds = true;
-        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(ms)));
+        emscripten_pause_main_loop();
+        sleepTimer = emscripten_set_timeout(&PageRun::sleepEnds, std::max(1.0, ms), this);
+    }
+    static void sleepEnds(void* self) {
+        auto* run = static_cast<PageRun*>(self);
+        run->sleepTimer = 0;
+        run->wake();
+    }
+    void cancelSleepTimer() {
+        if (sleepTimer) emscripten_clear_timeout(sleepTimer);
+        sleepTimer = 0;
     }
 
     void wake() {
         if (!sleeping) return;
         sleeping = false;
-        timerEnds = false;
-        // Drop the pending timer and ask for an animation frame now.
-        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-        emscripten_pause_main_loop();
+        cancelSleepTimer();
+        // An animation frame now.
         emscripten_resume_main_loop();
     }
 
@@ -92,6 +98,9 @@ struct PageRun {
         pushBackgroundEvent(hidden);
         if (hidden) {
             frame();
+            // No sleep's timer restarts the loop while hidden.
+            cancelSleepTimer();
+            sleeping = false;
             emscripten_pause_main_loop();
             awayTimer = emscripten_set_timeout(&PageRun::awayTick, msToAwayTick(), this);
         } else {
@@ -119,12 +128,6 @@ struct PageRun {
     }
 
     void step() {
-        tickStart = sdl.now();
-        // The sleep's timer: the frame itself waits for the display's next one.
-        if (timerEnds) {
-            wake();
-            return;
-        }
         // A write waits for the page's storage before the game goes on.
         if (syncPending()) return;
         frame();

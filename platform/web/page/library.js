@@ -4,6 +4,13 @@ mergeInto(LibraryManager.library, {
     pictolink_web_sync: function() { Module['pictolinkSave'].sync(); },
     pictolink_web_sync_pending: function() { return Module['pictolinkSave'].pending() ? 1 : 0; },
     pictolink_web_storage_refused: function() { Module['pictolinkSave'].refused('the save could not be opened'); },
+    // 1 when the game's WebGL drawing buffer keeps its picture after the page shows it.
+    pictolink_web_drawing_buffer_kept__deps: ['$GL'],
+    pictolink_web_drawing_buffer_kept: function() {
+        var c = GL.currentContext;
+        var a = c && c.GLctx && c.GLctx.getContextAttributes();
+        return a && a.preserveDrawingBuffer ? 1 : 0;
+    },
     pictolink_web_started: function() {
         if (Module['gameStarted']) Module['gameStarted']();
     },

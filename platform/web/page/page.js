@@ -51,6 +51,13 @@
     failed(r && r.message ? r.message : String(r || 'an error in the page'));
   });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  // The game's drawing buffer keeps its picture between frames, so a frame draws
+  // and copies only what changed (the game asks the context whether it is kept).
+  var getContext = canvas.getContext.bind(canvas);
+  canvas.getContext = function (kind, attributes) {
+    if (/webgl/.test(String(kind))) attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
+    return getContext(kind, attributes);
+  };
 
   var startTimer = 0;
   window.Module = {
