@@ -1,8 +1,11 @@
 #include "connect/hintAndAutoConnect.h"
 
+#include <algorithm>
+
 #include "connect/HintTarget.h"
 #include "connect/ItemHandler.h"
 #include "engine/Services.h"
+#include "engine/UI.h"
 #include "level/Manager.h"
 #include "state/GameConstants.h"
 #include "state/SaveKeys.h"
@@ -100,32 +103,43 @@ void hintAndAutoConnect::onHintClicked() {
 
 engine::Routine hintAndAutoConnect::UIsequence() {
     if (hand) hand->setActive(true);
+    // The hand is a decoration: it moves on the shared beat, as far as its speed
+    // takes it since its last pose, and the loop sleeps between poses.
+    double posed = engine::Time::time;
     for (;;) {
         bool waited = false;
         // Steps toward one target until the hand is near it; false once the hand is gone.
         auto near = [this](const engine::Ref<engine::GameObject>& target) {
             return !target || engine::Vec3::distance(hand->position(), target->position()) <= kArrival;
         };
+        // A step ends just within reach of the target, not past it.
+        auto stepToward = [&](const engine::Ref<engine::GameObject>& target) {
+            const double now = engine::Time::time;
+            const float left = engine::Vec3::distance(hand->position(), target->position()) - kArrival + 0.5f;
+            hand->setPosition(engine::Vec3::moveTowards(hand->position(), target->position(),
+                                                        std::min(static_cast<float>(now - posed) * speed, left)));
+            posed = now;
+        };
         while (hand && !near(targetObject)) {
-            hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject->position(),
-                                                        static_cast<float>(engine::Time::deltaTime) * speed));
-            co_await wait(0.01);
+            stepToward(targetObject);
+            co_await wait(engine::secondsToNextBeat());
             waited = true;
         }
         if (threeColumnBoard()) {
             while (hand && !near(targetObject2)) {
-                hand->setPosition(engine::Vec3::moveTowards(hand->position(), targetObject2->position(),
-                                                            static_cast<float>(engine::Time::deltaTime) * speed));
-                co_await wait(0.01);
+                stepToward(targetObject2);
+                co_await wait(engine::secondsToNextBeat());
                 waited = true;
             }
         }
         if (!hand) co_return;
-        hand->setActive(false);
+        // Back to the start for the next pass; it stays shown (toggling it would
+        // wake its components and allocate at every pass).
         hand->setPosition(startHandPosition);
         hand->setActive(true);
         // A hand that starts at its target would otherwise spin within one frame.
         if (!waited) co_await nextFrame();
+        posed = engine::Time::time;
     }
 }
 

@@ -599,8 +599,10 @@ void buildMainMenuScene(Scene& s, const MenuContent& c) {
     ui::label(s, tagline, "Text", "Link the pictures!", {0, 2}, {540, 70}, 42, pal::white);
     auto* titlePulse = title->addComponent<engine::Animation>();
     titlePulse->clip = ui::pulse(0.03f, 2.4f, true);
-    // Slow breaths: steps of under a pixel at each edge, on the same beat so they share frames.
-    titlePulse->posesPerSecond = engine::kDecorationPosesPerSecond;
+    // A slow breath poses on every second beat (still the shared frames): its
+    // edges step at most 2.5 px on a 1080-wide screen, the play button's steps
+    // at the full rate; every pose of the big title costs a redraw of its area.
+    titlePulse->posesPerSecond = engine::kDecorationPosesPerSecond / 2;
 
     GameObject* play = ui::button(
         s, canvas, "Play", "PLAY", {0, 60}, {640, 220}, pal::green, pal::greenDark,

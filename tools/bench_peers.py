@@ -331,7 +331,28 @@ def main():
             print(f"| {key[0]} | {key[1]} | {statistics.median(t):.1f} ms | {p99:.1f} ms | {len(t)} |")
     if args.only != "peers":
         starts_table(starts, results, med)
+    if args.only != "renderers":
+        levels_table(os.path.join(os.path.dirname(args.game), "pictolink_memory_bench"), work)
     shutil.rmtree(work, ignore_errors=True)
+
+
+def levels_table(bench, work):
+    """Resident memory over 500 new levels shown in a real window on this display,
+    each skipped after half a second of frames (pictolink_memory_bench --window)."""
+    if not os.path.exists(bench):
+        print(f"\nno {bench}: memory over levels in a window not measured")
+        return
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", HOME=work)
+    run = subprocess.run([bench, "--window", "--frames", "30"], env=env, capture_output=True, text=True)
+    rows = [line.split() for line in run.stdout.splitlines() if line.startswith("level ")]
+    if run.returncode != 0 or not rows:
+        print(f"\nmemory over levels in a window: not measured ({run.stderr.strip() or 'no output'})")
+        return
+    print("\nMemory over 500 new levels in a real window, each skipped after half a second of frames:\n")
+    print("| level | RSS | textures held |")
+    print("|---|---|---|")
+    for f in rows:
+        print(f"| {f[1]} | {float(f[3]):.1f} MB | {float(f[5]):.1f} MB |")
 
 
 def starts_table(starts, results, med):

@@ -1,18 +1,22 @@
 // Resident memory over new levels, in a process that does nothing else: each
 // level is loaded, played for a second of frames and drawn offscreen with SDL's
-// software renderer, as the window draws. Prints one line per checkpoint level:
+// software renderer, as the window draws; with --window, shown in a real window
+// (the renderer the game would pick there) and skipped after --frames frames, as
+// a player skipping levels. Prints one line per checkpoint level:
 //   level <n> rss_MB <x> textures_MB <y> pictures <p> texts <t> poses <q>
 // and exits 1, saying why, when it cannot read its own resident size.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include "engine/Engine.h"
 #include "platform/sdl/OffscreenRenderer.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "scenes/GameContent.h"
 #include "scenes/PuzzleScene.h"
 #include "state/GameConstants.h"
@@ -38,7 +42,10 @@ bool checkpoint(int level) { return level == 1 || level == 20 || level == 100 ||
 
 int main(int argc, char** argv) {
     int last = 500, frames = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--window") == 0) window = true;
+        if (i + 1 >= argc) continue;
         if (std::strcmp(argv[i], "--levels") == 0) last = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
     }
@@ -49,20 +56,35 @@ int main(int argc, char** argv) {
     }
     testing_support::Harness h{1, 540, 960};
     platform::OffscreenRenderer screen{540, 960};
+    platform::SdlPlatform sdl;
     std::string error;
-    if (!screen.init(error)) {
+    if (window) {
+        platform::SdlOptions options;
+        options.software = platform::preferSoftwareRenderer();
+        options.title = "Pictolink memory over levels";
+        if (!sdl.init(options, error)) {
+            std::fprintf(stderr, "levels_rss: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (!screen.init(error)) {
         std::fprintf(stderr, "levels_rss: %s\n", error.c_str());
         return 1;
+    } else {
+        screen.setRedrawChangesOnly(true);
     }
-    screen.setRedrawChangesOnly(true);
+    std::vector<engine::InputEvent> events;
     GameConstants::resetForNewRun();
     scenes::GameContent content = scenes::gameContent(*testing_support::shippedData());
     h.engine().addScene("Pictolink", [&content](engine::Scene& s) { scenes::buildPuzzleScene(s, content.puzzle); });
-    h.engine().setRenderer(&screen);
+    h.engine().setRenderer(window ? &sdl.renderer() : static_cast<engine::Renderer*>(&screen));
     for (int level = 1; level <= last; ++level) {
         content.puzzle.testingLevel = level;
         h.load("Pictolink");
         for (int f = 0; f < frames; ++f) {
+            if (window) {
+                events.clear();
+                sdl.pollEvents(events); // the window's own events; no input is played
+            }
             h.step();
             h.engine().present();
         }
@@ -72,7 +94,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "levels_rss: lost /proc/self/statm at level %d\n", level);
             return 1;
         }
-        const platform::SdlDraw* d = screen.draw();
+        const platform::SdlDraw* d = window ? sdl.draw() : screen.draw();
         std::printf("level %d rss_MB %.2f textures_MB %.2f pictures %zu texts %zu poses %zu\n", level, rss,
                     static_cast<double>(d->cachedBytes()) / (1024.0 * 1024.0), d->cachedPictures(), d->cachedTexts(),
                     d->cachedPoses());

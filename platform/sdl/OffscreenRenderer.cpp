@@ -37,6 +37,7 @@ bool OffscreenRenderer::makeSurface(int width, int height, std::string& error) {
         return false;
     }
     draw_ = std::make_unique<SdlDraw>(renderer_, root_, fonts_);
+    draw_->setTargetFormat(surface_->format->format);
     return true;
 }
 

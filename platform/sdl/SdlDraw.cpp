@@ -72,6 +72,24 @@ SDL_Surface* shapeSurface(int w, int h, Coverage coverage) {
     return s;
 }
 
+// Whether no pixel of the surface lets anything through.
+bool opaqueSurface(SDL_Surface* s) {
+    const Uint32 amask = s->format->Amask;
+    if (amask == 0) return true;
+    if (s->format->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
+
 SDL_Surface* toRgba(SDL_Surface* s) {
     if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
@@ -229,6 +247,9 @@ void SdlDraw::dropTextures() {
     pictures_.clear();
     texts_.clear();
     poses_.clear();
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    backdrop_ = nullptr;
+    forgetBackdrop();
 }
 
 void SdlDraw::reportOnce(const std::string& key, const std::string& message) {
@@ -246,6 +267,7 @@ std::string SdlDraw::resolvePicture(const std::string& name) const {
 }
 
 SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) {
+    if (std::getenv("LOADLOG")) fprintf(stderr, "load %s %dx%d t=%u\n", name.c_str(), w, h, SDL_GetTicks());
     if (!name.empty() && name.front() == '#') {
         SDL_Surface* s = rasteriseShape(name, w, h);
         if (!s) reportOnce("picture:" + name, "picture: unknown shape '" + name + "'");
@@ -276,7 +298,7 @@ SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) 
     return s;
 }
 
-SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
+SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h, bool* opaque) {
     // A solid rectangle looks the same at any size; one texture serves all. It
     // is not tiny: the software renderer drops a clipped copy whose share of the
     // source rounds to nothing, which left a hole wherever a small part of a
@@ -285,11 +307,14 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     if (name == "#vgrad") w = 256;
     const std::uint64_t key =
         KeyDigest{}.add(name).add(static_cast<std::uint64_t>(w)).add(static_cast<std::uint64_t>(h)).value;
-    if (PictureTexture* hit = pictures_.find(key); hit && hit->width == w && hit->height == h && hit->name == name)
+    if (PictureTexture* hit = pictures_.find(key); hit && hit->width == w && hit->height == h && hit->name == name) {
+        if (opaque) *opaque = hit->opaque;
         return hit->texture;
+    }
     if (!reported_.empty() && reported_.count("picture:" + name)) return nullptr; // known bad: do not retry every frame
     SDL_Surface* surface = loadPictureSurface(name, w, h);
     if (!surface) return nullptr;
+    const bool solid = opaqueSurface(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (!texture) {
@@ -298,28 +323,32 @@ SDL_Texture* SdlDraw::pictureTexture(const std::string& name, int w, int h) {
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    pictures_.put(key, PictureTexture{texture, name, w, h},
+    pictures_.put(key, PictureTexture{texture, name, w, h, solid},
                   static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    if (opaque) *opaque = solid;
     return texture;
 }
 
-SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
-                                  SDL_Color tint) {
+SDL_Texture* SdlDraw::poseTexture(const PoseSource& source, int w, int h, SDL_Color tint, bool* opaque) {
     if (w < 1 || h < 1) return nullptr;
     const std::uint64_t rgba = (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
                                (static_cast<std::uint64_t>(tint.b) << 8) | tint.a;
     const std::uint64_t key = KeyDigest{}
-                                  .add(name)
-                                  .add(static_cast<std::uint64_t>(sourceW))
-                                  .add(static_cast<std::uint64_t>(sourceH))
+                                  .add(source.name)
+                                  .add(static_cast<std::uint64_t>(source.text))
+                                  .add(static_cast<std::uint64_t>(source.width))
+                                  .add(static_cast<std::uint64_t>(source.height))
                                   .add(static_cast<std::uint64_t>(w))
                                   .add(static_cast<std::uint64_t>(h))
                                   .add(rgba)
                                   .value;
     if (PoseTexture* hit = poses_.find(key); hit && hit->width == w && hit->height == h &&
-                                             hit->sourceWidth == sourceW && hit->sourceHeight == sourceH &&
-                                             hit->tint == rgba && hit->name == name)
+                                             hit->sourceWidth == source.width && hit->sourceHeight == source.height &&
+                                             hit->tint == rgba && hit->text == source.text &&
+                                             hit->name == source.name) {
+        *opaque = hit->opaque;
         return hit->texture;
+    }
     bool seen = false;
     for (std::uint64_t k : posesSeen_) seen = seen || k == key;
     if (!seen) {
@@ -337,14 +366,14 @@ SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, 
     bool ok = SDL_SetRenderTarget(renderer_, pose) == 0;
     if (ok) {
         // The tint is baked in, so the pose is later copied without modulation.
-        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(source, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(source, tint.a);
-        ok = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
+        SDL_SetTextureBlendMode(source.texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(source.texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(source.texture, tint.a);
+        ok = SDL_RenderCopy(renderer_, source.texture, nullptr, nullptr) == 0;
         SDL_RenderFlush(renderer_);
-        SDL_SetTextureColorMod(source, 255, 255, 255);
-        SDL_SetTextureAlphaMod(source, 255);
-        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(source.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(source.texture, 255);
+        SDL_SetTextureBlendMode(source.texture, SDL_BLENDMODE_BLEND);
     }
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
@@ -353,9 +382,21 @@ SDL_Texture* SdlDraw::poseTexture(SDL_Texture* source, const std::string& name, 
         return nullptr;
     }
     SDL_SetTextureBlendMode(pose, SDL_BLENDMODE_BLEND);
-    poses_.put(key, PoseTexture{pose, name, sourceW, sourceH, w, h, rgba},
+    // Scaling an opaque picture keeps it opaque (edges are clamped, not faded).
+    const bool solid = source.opaque && tint.a == 255;
+    poses_.put(key,
+               PoseTexture{pose, std::string(source.name), source.width, source.height, w, h, rgba, source.text, solid},
                static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    *opaque = solid;
     return pose;
+}
+
+// A copy on the software renderer: an opaque texture without blending (a plain
+// row copy instead of a blend per pixel), else as set.
+void SdlDraw::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, bool opaque) {
+    if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(renderer_, texture, src, dst);
+    if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
 void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
@@ -364,7 +405,8 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
     float pw = image.pixelWidth > 0 ? image.pixelWidth : (image.corners[1] - image.corners[0]).length();
     float ph = image.pixelHeight > 0 ? image.pixelHeight : (image.corners[3] - image.corners[0]).length();
     int w = quantisedRasterSize(pw), h = quantisedRasterSize(ph);
-    SDL_Texture* texture = pictureTexture(image.picture, w, h);
+    bool opaque = false;
+    SDL_Texture* texture = pictureTexture(image.picture, w, h, &opaque);
     if (!texture) return;
     SDL_Color c{toByte(image.color.r), toByte(image.color.g), toByte(image.color.b), toByte(image.color.a)};
     const auto& k = image.corners;
@@ -392,13 +434,20 @@ void SdlDraw::drawImage(const engine::DrawImage& image, int screenHeight) {
             // A tinted copy takes the blitter's slow per-pixel path: the pose bakes the tint in too.
             const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
             if (whole && (dw != tw || dh != th || tinted))
-                if (SDL_Texture* pose = poseTexture(texture, image.picture, tw, th, dw, dh, c)) {
-                    texture = pose;
-                    src = {0, 0, dw, dh};
+                if (SDL_Texture* pose =
+                        poseTexture({texture, image.picture, false, opaque, tw, th}, dw, dh, c, &opaque)) {
                     dst.w = static_cast<float>(dw);
                     dst.h = static_cast<float>(dh);
-                    c = SDL_Color{255, 255, 255, 255};
+                    const SDL_Rect all{0, 0, dw, dh};
+                    copy(pose, &all, &dst, opaque);
+                    return;
                 }
+            if (opaque && c.a == 255) {
+                SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+                copy(texture, &src, &dst, true);
+                SDL_SetTextureColorMod(texture, 255, 255, 255);
+                return;
+            }
         }
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
@@ -565,8 +614,24 @@ void SdlDraw::drawText(const engine::DrawText& text, int screenHeight) {
     SDL_FRect dst;
     if (!placeText(text, screenHeight, t, dst)) return;
     // Texts are rendered white and tinted here, so colour fades reuse one texture.
-    SDL_SetTextureColorMod(t->texture, toByte(text.color.r), toByte(text.color.g), toByte(text.color.b));
-    SDL_SetTextureAlphaMod(t->texture, toByte(text.color.a));
+    const SDL_Color c{toByte(text.color.r), toByte(text.color.g), toByte(text.color.b), toByte(text.color.a)};
+    if (software_) {
+        // As pictures: a text drawn tinted or scaled again at the same colour
+        // and size gets a pose, copied without the blitter's per-pixel tint.
+        const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+        const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+        bool opaque = false;
+        if (tinted || dw != t->width || dh != t->height)
+            if (SDL_Texture* pose =
+                    poseTexture({t->texture, t->text, true, false, t->width, t->height}, dw, dh, c, &opaque)) {
+                dst.w = static_cast<float>(dw);
+                dst.h = static_cast<float>(dh);
+                SDL_RenderCopyF(renderer_, pose, nullptr, &dst);
+                return;
+            }
+    }
+    SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t->texture, c.a);
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
 }
 
@@ -606,6 +671,12 @@ void SdlDraw::markOnScreen(const engine::DrawList& list, int screenHeight) {
         }
     }
     endWholeFrame();
+}
+
+void SdlDraw::frameUnchanged(const engine::DrawList& list) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    markOnScreen(list, list.screenHeight > 0 ? list.screenHeight : outH);
 }
 
 void SdlDraw::draw(const engine::DrawList& list) {
@@ -705,6 +776,42 @@ SDL_Rect SdlDraw::itemBounds(const engine::DrawItem& item, int screenHeight) {
     return {left, top, right - left, bottom - top};
 }
 
+SdlDraw::~SdlDraw() {
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+}
+
+void SdlDraw::forgetBackdrop() {
+    backdropItems_ = 0;
+    backdropValid_.clear();
+}
+
+bool SdlDraw::backdropCovers(const SDL_Rect& r) const {
+    for (const SDL_Rect& v : backdropValid_)
+        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h) return true;
+    return false;
+}
+
+void SdlDraw::buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, backdrop_) != 0) return;
+    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                           toByte(list.clear.a));
+    SDL_RenderFillRect(renderer_, &r);
+    for (std::size_t i = 0; i < backdropItems_; ++i) {
+        if (!touches(nextBounds_[i], r) || nextBounds_[i].w <= 0) continue;
+        if (list.items[i].kind == engine::DrawItem::Kind::Image)
+            drawImage(list.items[i].image, screenHeight);
+        else
+            drawText(list.items[i].text, screenHeight);
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_SetRenderTarget(renderer_, target);
+    if (backdropValid_.size() >= 8) backdropValid_.erase(backdropValid_.begin());
+    backdropValid_.push_back(r);
+}
+
 long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -760,15 +867,53 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
     // A redraw of (nearly) the whole screen touches every texture in use.
     const bool whole = damaged * 10 >= static_cast<long>(outW) * outH * 9;
     if (whole) beginWholeFrame();
+    // What lies under the changed items may come from the backdrop: only on the
+    // software renderer, for a change in the same place as the last (a pose),
+    // while the items under it stay the same.
+    if (!software_ || everything || whole || head < backdropItems_ || outW != backdropW_ || outH != backdropH_ ||
+        !(list.clear == frame_.clear))
+        forgetBackdrop();
+    if (software_ && !everything && !whole && head > 0 && backdropItems_ == 0) {
+        if (backdrop_ && (outW != backdropW_ || outH != backdropH_)) {
+            SDL_DestroyTexture(backdrop_);
+            backdrop_ = nullptr;
+        }
+        if (!backdrop_) {
+            backdrop_ = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, outW, outH);
+            backdropW_ = outW;
+            backdropH_ = outH;
+            if (backdrop_) SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+        }
+        if (backdrop_) backdropItems_ = head;
+    }
     long pixels = 0;
     for (const SDL_Rect& clip : damage_) {
         pixels += static_cast<long>(clip.w) * clip.h;
+        std::size_t from = 0;
+        if (backdropItems_ > 0) {
+            bool again = backdropCovers(clip);
+            for (const SDL_Rect& d : lastDamage_) again = again || touches(d, clip);
+            if (again) {
+                if (!backdropCovers(clip)) {
+                    // Grown so that the next poses of a breathing decoration fall inside.
+                    const int gx = std::max(8, clip.w / 8), gy = std::max(8, clip.h / 8);
+                    SDL_Rect grown{clip.x - gx, clip.y - gy, clip.w + 2 * gx, clip.h + 2 * gy}, on;
+                    if (SDL_IntersectRect(&grown, &screen, &on)) buildBackdrop(list, on, screenHeight);
+                }
+                if (backdropCovers(clip)) from = backdropItems_;
+            }
+        }
         SDL_RenderSetClipRect(renderer_, &clip);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
-                               toByte(list.clear.a));
-        SDL_RenderFillRect(renderer_, &clip);
-        for (std::size_t i = 0; i < n; ++i) {
+        if (from > 0) {
+            SDL_RenderCopy(renderer_, backdrop_, &clip, &clip);
+            ++backdropCopies_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, toByte(list.clear.r), toByte(list.clear.g), toByte(list.clear.b),
+                                   toByte(list.clear.a));
+            SDL_RenderFillRect(renderer_, &clip);
+        }
+        for (std::size_t i = from; i < n; ++i) {
             if (!touches(nextBounds_[i], clip) || nextBounds_[i].w <= 0) continue;
             if (now[i].kind == engine::DrawItem::Kind::Image)
                 drawImage(now[i].image, screenHeight);
@@ -781,6 +926,10 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         endWholeFrame();
     else
         markOnScreen(list, screenHeight);
+    if (whole)
+        lastDamage_.clear();
+    else
+        lastDamage_ = damage_;
     frame_ = list; // element by element: the strings keep their storage
     frameBounds_.swap(nextBounds_);
     frameWidth_ = outW;

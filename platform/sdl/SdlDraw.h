@@ -120,6 +120,7 @@ struct PictureTexture {
     SDL_Texture* texture = nullptr;
     std::string name;
     int width = 0, height = 0;
+    bool opaque = false; // every pixel fully opaque: copied without blending
 };
 struct PictureTextureDeleter {
     void operator()(PictureTexture& t) const {
@@ -133,6 +134,8 @@ struct PoseTexture {
     std::string name;
     int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
     std::uint64_t tint = 0; // RGBA, baked in
+    bool text = false;      // of a text's texture (the name is the text)
+    bool opaque = false;
 };
 struct PoseTextureDeleter {
     void operator()(PoseTexture& t) const {
@@ -182,7 +185,6 @@ class SdlDraw {
 public:
     // The renderer must outlive this object. TTF_Init and IMG_Init must have run.
     SdlDraw(SDL_Renderer* renderer, std::string assetsRoot, FontFiles fonts);
-    ~SdlDraw() = default;
     SdlDraw(const SdlDraw&) = delete;
     SdlDraw& operator=(const SdlDraw&) = delete;
 
@@ -194,6 +196,12 @@ public:
     // The first frame, a new size or background, or `everything` draws it all.
     // Returns the number of pixels redrawn.
     long drawChanges(const engine::DrawList& list, bool everything = false);
+    // A frame that presents nothing new (its list equals the last one drawn)
+    // still counts toward the caches' ageing: every so many frames, drawn or
+    // not, what is on screen is marked in use and what was not used since the
+    // last few marks goes, so a screen that changes in few frames (a level
+    // after level) does not keep every level's textures up to the byte caps.
+    void frameUnchanged(const engine::DrawList& list);
     // The next drawChanges draws everything (the target lost its pixels).
     void forgetFrame() { hasFrame_ = false; }
     // The rects the last drawChanges redrew (SDL's y downward).
@@ -225,13 +233,22 @@ public:
     bool layOutText(const engine::DrawText& text, int screenHeight, TextLayout& out);
 
 private:
-    SDL_Texture* pictureTexture(const std::string& name, int w, int h);
-    // The picture's texture scaled to w x h and tinted, made on the second draw so
-    // (a loop comes back to its poses; a one-off growth does not); else nullptr.
-    // The software renderer then copies it without scaling or modulation.
-    SDL_Texture* poseTexture(SDL_Texture* source, const std::string& name, int sourceW, int sourceH, int w, int h,
-                             SDL_Color tint);
+    // The picture's texture at w x h; `opaque` (when asked) says whether every pixel is.
+    SDL_Texture* pictureTexture(const std::string& name, int w, int h, bool* opaque = nullptr);
+    // The picture's (or a text's) texture scaled to w x h and tinted, made on the
+    // second draw so (a loop comes back to its poses; a one-off growth does not);
+    // else nullptr. The software renderer then copies it without scaling or
+    // modulation, and without blending where it is opaque.
+    struct PoseSource {
+        SDL_Texture* texture = nullptr;
+        std::string_view name; // the picture's name, or the text
+        bool text = false;
+        bool opaque = false;
+        int width = 0, height = 0;
+    };
+    SDL_Texture* poseTexture(const PoseSource& source, int w, int h, SDL_Color tint, bool* opaque);
     SDL_Surface* loadPictureSurface(const std::string& name, int w, int h);
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, bool opaque);
     TTF_Font* font(int px, bool bold);
     TextTexture* textTexture(const std::string& text, int px, bool bold, int wrapWidth, engine::TextAlign align);
     SDL_Surface* renderText(TTF_Font* f, const std::string& text, int wrapWidth, engine::TextAlign align);
@@ -271,6 +288,30 @@ private:
     std::uint64_t fontsOpened_ = 0;
     std::set<std::string> reported_;
 
+    // Software renderer: what lies under a decoration that keeps changing in
+    // the same place (the items before the first that changed), drawn once
+    // into a screen-sized texture and copied back without blending at each
+    // pose. Valid while those items stay the same; `backdropValid_` are the
+    // rects drawn into it so far.
+    SDL_Texture* backdrop_ = nullptr;
+    int backdropW_ = 0, backdropH_ = 0;
+    std::size_t backdropItems_ = 0;
+    std::vector<SDL_Rect> backdropValid_, lastDamage_;
+    std::uint64_t backdropCopies_ = 0;
+    Uint32 targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    void forgetBackdrop();
+    bool backdropCovers(const SDL_Rect& r) const;
+    void buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight);
+
+public:
+    // The pixel format of the surface the software renderer draws into: the
+    // backdrop takes the same, so blending into it rounds as on the screen.
+    void setTargetFormat(Uint32 format) { targetFormat_ = format; }
+    // Rects copied from the backdrop so far (a decoration's poses after its first).
+    std::uint64_t backdropCopies() const { return backdropCopies_; }
+    ~SdlDraw();
+
+private:
     // The frame drawChanges drew last, with each item's screen rect.
     bool hasFrame_ = false;
     int frameWidth_ = 0, frameHeight_ = 0;

@@ -107,6 +107,8 @@ bool SdlPlatform::init(const SdlOptions& options, std::string& error) {
         return false;
     }
     draw_ = std::make_unique<SdlDraw>(sdlRenderer_, root, fonts);
+    if (SDL_Surface* surface = softwareWindow_ ? SDL_GetWindowSurface(window_) : nullptr)
+        draw_->setTargetFormat(surface->format->format);
     if (!softwareWindow_)
         canvas_ = std::make_unique<KeptCanvas>(sdlRenderer_, *draw_, windowBackBuffer(window_, sdlRenderer_));
     audioRoot_ = root;
@@ -137,7 +139,10 @@ double SdlPlatform::now() const {
 void SdlPlatform::present(const engine::DrawList& list) {
     if (!draw_) return;
     const engine::DrawList* before = draw_->lastFrame() ? draw_->lastFrame() : &last_;
-    if (!dirty_ && hasLast_ && list == *before && (!canvas_ || canvas_->settled())) return;
+    if (!dirty_ && hasLast_ && list == *before && (!canvas_ || canvas_->settled())) {
+        draw_->frameUnchanged(list);
+        return;
+    }
     if (softwareWindow_) {
         // The software renderer draws into the window's surface, which keeps its
         // pixels: redraw what changed and send only those rects to the display.

@@ -89,6 +89,8 @@ public:
     long lastRedrawnPixels() const { return lastRedrawnPixels_; }
     // The texture path's kept picture; nullptr on the window surface.
     const KeptCanvas* canvas() const { return canvas_.get(); }
+    // What draws the frames, with its caches; nullptr before init.
+    const SdlDraw* draw() const { return draw_.get(); }
 
 private:
     class WindowRenderer : public engine::Renderer {

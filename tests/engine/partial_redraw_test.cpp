@@ -2,6 +2,7 @@
 // gives, and must touch only the places that changed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -126,6 +127,29 @@ TEST_F(PartialRedraw, LeavesThePictureAWholeRedrawGives) {
         EXPECT_EQ(differingPixels(partial.surface(), whole.surface()), 0);
         EXPECT_LT(partial.lastRedrawnPixels(), 120L * 160L + 1);
     }
+}
+
+// A decoration breathing in place over a stack of pictures: from its second
+// pose on, what lies under it is copied back rather than drawn again, and the
+// picture stays that of a whole redraw, also after something under it changes.
+TEST_F(PartialRedraw, ABreathingDecorationOverAStillStackLooksAsAWholeRedraw) {
+    DrawList list = scene();
+    partial.present(list);
+    for (int pose = 0; pose < 30; ++pose) {
+        SCOPED_TRACE("pose " + std::to_string(pose));
+        const float grow = 3.0f * std::sin(pose * 0.5f);
+        DrawItem& circle = list.items[2];
+        circle.image.corners[0] = {40 - grow, 30 - grow};
+        circle.image.corners[1] = {80 + grow, 30 - grow};
+        circle.image.corners[2] = {80 + grow, 70 + grow};
+        circle.image.corners[3] = {40 - grow, 70 + grow};
+        if (pose == 15) list.items[1].image.color = Color::rgb255(20, 120, 250); // under it, once
+        if (pose == 22) list.items[0].image.color = Color::rgb255(250, 250, 120);
+        partial.present(list);
+        whole.present(list);
+        ASSERT_EQ(differingPixels(partial.surface(), whole.surface()), 0);
+    }
+    EXPECT_GT(partial.draw()->backdropCopies(), 10u);
 }
 
 TEST_F(PartialRedraw, TouchesOnlyWhatChanged) {

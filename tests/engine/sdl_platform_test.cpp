@@ -729,3 +729,30 @@ TEST_F(SdlPlatformTest, APressEndsAPacedWaitWhileMovesWaitInOrder) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, engine::InputEvent::Type::PointerMove);
 }
+
+// A window presents only frames that differ, and a screen may change in a frame
+// or two at a time (a level after level): the frames that show nothing new still
+// age the caches, so what no longer shows goes instead of piling up to the caps.
+TEST(SdlWindow, FramesThatShowNothingNewStillLetOldTexturesGo) {
+    platform::SdlPlatform sdl;
+    platform::SdlOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.hidden = true;
+    options.software = true;
+    std::string error;
+    ASSERT_TRUE(sdl.init(options, error)) << error;
+    auto showing = [](int px) {
+        DrawList list = blankList(64, 64);
+        DrawItem circle = rect("#circle", 0, 0, 30, 30, Color::rgb255(255, 0, 0));
+        circle.image.pixelWidth = circle.image.pixelHeight = static_cast<float>(px);
+        list.items = {circle};
+        return list;
+    };
+    sdl.present(showing(24));
+    const DrawList next = showing(16); // another texture of the same picture
+    sdl.present(next);
+    ASSERT_EQ(sdl.draw()->cachedPictures(), 2u);
+    for (int i = 0; i < 600; ++i) sdl.present(next); // ten seconds of an unchanged screen
+    EXPECT_EQ(sdl.draw()->cachedPictures(), 1u);
+}
