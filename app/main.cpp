@@ -47,6 +47,7 @@
 #include "platform/web/FetchPost.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebDeviceInfo.h"
+#include "platform/web/WebLateFiles.h"
 #include "platform/web/WebLoop.h"
 #include "platform/web/WebSave.h"
 #endif
@@ -289,6 +290,10 @@ int main(int argc, char** argv) {
     if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
 
     std::string error;
+#ifdef __EMSCRIPTEN__
+    // The page streams part of the assets after the first frame: they count as installed.
+    platform::web::expectLateFiles(options.assets);
+#endif
     auto data = content::loadGameData(options.assets, scenes::installNeeds(), error);
     if (!data) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());

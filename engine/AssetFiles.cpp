@@ -9,6 +9,10 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -282,5 +286,140 @@ bool checkSoundFile(const std::string& path, std::string& error) {
     if (endsWith(path, ".wav")) return checkWav(path, error);
     return true;
 }
+
+namespace late {
+
+namespace {
+
+struct Waiter {
+    std::string clip;
+    const void* owner;
+    std::function<void()> fn;
+};
+
+// Main thread only, like everything that draws or plays.
+struct Registry {
+    std::string folder; // the assets folder, without a trailing separator
+    LateFiles* source = nullptr;
+    std::unordered_set<std::string> files;                 // paths under the folder still to come
+    std::unordered_map<std::string, std::string> pictures; // picture name -> its file
+    std::unordered_map<std::string, std::string> clips;    // clip name -> its file
+    std::unordered_set<std::string> asked;                 // files the game asked for
+    std::vector<Waiter> waiters;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// The name a file is drawn or played by: pictures/x.svg is "x", wallpapers/w.png
+// is "wallpapers/w" (the renderer's own order of looking); audio/music/t.ogg is
+// the clip "music/t".
+std::string withoutExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+}
+
+bool startsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+
+// The path under the assets folder, or the path itself when it is not under it.
+std::string underFolder(const Registry& r, const std::string& file) {
+    std::string p = fs::path(file).lexically_normal().generic_string();
+    const std::string head = r.folder + "/";
+    if (!r.folder.empty() && startsWith(p, head)) return p.substr(head.size());
+    return p;
+}
+
+void ask(Registry& r, const std::string& file) {
+    if (r.source && r.asked.insert(file).second) r.source->want(file);
+}
+
+} // namespace
+
+void expect(const std::string& assetsFolder, const std::vector<std::string>& files, LateFiles* source) {
+    Registry& r = registry();
+    r = Registry{};
+    if (files.empty() || !source) return;
+    r.folder = fs::path(assetsFolder).lexically_normal().generic_string();
+    while (r.folder.size() > 1 && r.folder.back() == '/') r.folder.pop_back();
+    r.source = source;
+    for (const std::string& f : files) {
+        const std::string path = underFolder(r, f);
+        r.files.insert(path);
+        const std::string name = withoutExtension(path);
+        if (endsWith(path, ".svg") || endsWith(path, ".png"))
+            r.pictures.emplace(startsWith(name, "pictures/") ? name.substr(9) : name, path);
+        else if ((endsWith(path, ".ogg") || endsWith(path, ".wav")) && startsWith(name, "audio/"))
+            r.clips.emplace(name.substr(6), path);
+    }
+}
+
+bool arrived(const std::string& file) {
+    Registry& r = registry();
+    const std::string path = underFolder(r, file);
+    if (!r.files.erase(path)) return false;
+    const bool waited = r.asked.erase(path) > 0;
+    const std::string name = withoutExtension(path);
+    r.pictures.erase(startsWith(name, "pictures/") ? name.substr(9) : name);
+    bool ran = false;
+    if (startsWith(name, "audio/")) {
+        const std::string clip = name.substr(6);
+        r.clips.erase(clip);
+        // Taken out first: what runs may wait for another clip.
+        std::vector<Waiter> due;
+        for (auto it = r.waiters.begin(); it != r.waiters.end();)
+            if (it->clip == clip) {
+                due.push_back(std::move(*it));
+                it = r.waiters.erase(it);
+            } else {
+                ++it;
+            }
+        for (Waiter& w : due) w.fn();
+        ran = !due.empty();
+    }
+    return waited || ran;
+}
+
+size_t pendingCount() { return registry().files.size(); }
+
+bool pending(const std::string& file) {
+    const Registry& r = registry();
+    return !r.files.empty() && r.files.count(underFolder(r, file)) > 0;
+}
+
+bool present(const std::string& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) || pending(file);
+}
+
+const std::string& shownPicture(const std::string& name) {
+    Registry& r = registry();
+    if (r.pictures.empty()) return name;
+    const auto it = r.pictures.find(name);
+    if (it == r.pictures.end()) return name;
+    ask(r, it->second);
+    return kWaitingPicture;
+}
+
+bool clipPending(const std::string& clip) {
+    Registry& r = registry();
+    if (r.clips.empty()) return false;
+    const auto it = r.clips.find(clip);
+    if (it == r.clips.end()) return false;
+    ask(r, it->second);
+    return true;
+}
+
+void whenClipArrives(const std::string& clip, const void* owner, std::function<void()> fn) {
+    registry().waiters.push_back({clip, owner, std::move(fn)});
+}
+
+void forget(const void* owner) {
+    std::erase_if(registry().waiters, [owner](const Waiter& w) { return w.owner == owner; });
+}
+
+} // namespace late
 
 } // namespace engine

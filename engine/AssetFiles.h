@@ -35,3 +35,58 @@ bool checkPictureFile(const std::string& path, std::string& error);
 bool checkSoundFile(const std::string& path, std::string& error);
 
 } // namespace engine
+
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+// Files that come after the start. The web build downloads part of the assets
+// once the first frame shows; until a file arrives, the game shows a waiting
+// state where it would use it: a placeholder picture, a track that starts
+// when it comes. A platform that streams files installs them here with a
+// source; without one (the desktop, the tests unless they set one) every file
+// is there and nothing below changes what the game does.
+class LateFiles {
+public:
+    virtual ~LateFiles() = default;
+    // The game needs this file now (a path under the assets folder, like
+    // "wallpapers/wp1.png"): it goes before the others still to come.
+    virtual void want(const std::string& path) = 0;
+};
+
+namespace late {
+
+// What a picture still to come is drawn as: a neutral card with three dots.
+inline const std::string kWaitingPicture = "#waiting";
+
+// The files still to come, as paths under assetsFolder (the folder that game
+// code names as root + "/assets"), and the source that brings them; an empty
+// list or a null source means every file is there.
+void expect(const std::string& assetsFolder, const std::vector<std::string>& files, LateFiles* source);
+// The platform wrote the file where the game reads it. True when the game was
+// waiting for it (its picture on screen, a track to start): a frame should
+// run. What waited for it runs now.
+bool arrived(const std::string& path);
+// Files still to come.
+size_t pendingCount();
+
+// A full path as the game forms it (the assets folder joined with a path
+// under it), or a path under the assets folder: the file is still to come.
+bool pending(const std::string& file);
+// The file is there, or is still to come (start-up checks count it as
+// installed: the build checked it).
+bool present(const std::string& file);
+
+// What the draw list shows for a picture name: the name itself, or
+// kWaitingPicture while its file is still to come, which it then asks for.
+const std::string& shownPicture(const std::string& name);
+// A sound clip ("music/track0", under audio/) still to come; asks for it.
+bool clipPending(const std::string& clip);
+// Runs fn once the clip has arrived, unless forget(owner) came first.
+void whenClipArrives(const std::string& clip, const void* owner, std::function<void()> fn);
+void forget(const void* owner);
+
+} // namespace late
+
+} // namespace engine

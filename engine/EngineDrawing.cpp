@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AssetFiles.h"
 #include "UI.h"
 #include "detail/Walks.h"
 
@@ -103,7 +104,8 @@ void drawTree(const GameObject& g, const Affine& parent, DrawListWriter& out) {
                     v1 = f;
                 }
                 DrawImage& di = out.next(DrawItem::Kind::Image).image;
-                out.setText(di.picture, img->picture);
+                // A picture whose file is still to come shows the waiting card (and is asked for).
+                out.setText(di.picture, late::shownPicture(img->picture));
                 out.set(di.corners[0], m.apply({q.xMin(), q.yMin()}));
                 out.set(di.corners[1], m.apply({q.xMax(), q.yMin()}));
                 out.set(di.corners[2], m.apply({q.xMax(), q.yMax()}));

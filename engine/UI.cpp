@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AssetFiles.h"
 #include "Engine.h"
 
 namespace engine {
@@ -258,6 +259,7 @@ static AudioBackend* backend() {
 }
 
 AudioChannel::~AudioChannel() {
+    if (waiting_) late::forget(this);
     if (channel_ >= 0)
         if (auto* b = backend()) b->destroyChannel(channel_);
 }
@@ -279,27 +281,53 @@ void AudioChannel::setLoop(bool on) {
 }
 
 void AudioChannel::play() {
-    if (auto* b = backend(); b && channelId() >= 0 && !clip.empty()) b->play(channel_, clip, loop, volume_);
+    auto* b = backend();
+    if (!b || channelId() < 0 || clip.empty()) return;
+    if (waiting_) late::forget(this);
+    waiting_ = false;
+    if (late::clipPending(clip)) {
+        // Still to come: what played stops, and this clip starts once it is here
+        // (from its beginning, paused if the channel was paused meanwhile).
+        b->stop(channel_);
+        waiting_ = true;
+        waitPaused_ = false;
+        late::whenClipArrives(clip, this, [this, wanted = clip] {
+            waiting_ = false;
+            auto* now = backend();
+            if (!now || channel_ < 0 || clip != wanted) return;
+            now->play(channel_, clip, loop, volume_);
+            if (waitPaused_) now->pause(channel_);
+        });
+        return;
+    }
+    b->play(channel_, clip, loop, volume_);
 }
 
 void AudioChannel::playOneShot(const std::string& clipName, float scale) {
-    if (auto* b = backend(); b && channelId() >= 0 && !clipName.empty())
-        b->playOneShot(channel_, clipName, volume_ * scale);
+    // A short sound is only right at its moment: one still to come is asked for and skipped.
+    if (clipName.empty() || late::clipPending(clipName)) return;
+    if (auto* b = backend(); b && channelId() >= 0) b->playOneShot(channel_, clipName, volume_ * scale);
 }
 
 void AudioChannel::pause() {
+    waitPaused_ = waiting_;
     if (auto* b = backend(); b && channel_ >= 0) b->pause(channel_);
 }
 
 void AudioChannel::unPause() {
+    waitPaused_ = false;
     if (auto* b = backend(); b && channel_ >= 0) b->resume(channel_);
 }
 
 void AudioChannel::stop() {
+    if (waiting_) late::forget(this);
+    waiting_ = false;
     if (auto* b = backend(); b && channel_ >= 0) b->stop(channel_);
 }
 
 bool AudioChannel::isPlaying() const {
+    // A clip waiting for its file counts as playing: it starts the moment it is here.
+    if (waiting_ && !waitPaused_) return true;
     auto* b = backend();
     return b && channel_ >= 0 && b->isPlaying(channel_);
 }

@@ -216,6 +216,8 @@ public:
 private:
     float volume_ = 1;
     int channel_ = -1;
+    bool waiting_ = false;    // play() came before the clip's file: it starts when that arrives
+    bool waitPaused_ = false; // and the channel was paused meanwhile
 };
 
 } // namespace engine

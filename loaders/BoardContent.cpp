@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/AssetFiles.h"
+
 namespace content {
 namespace {
 
@@ -27,10 +29,9 @@ public:
         const bool own = isOwnPictureName(name);
         if (!own && !isPictureName(name))
             return fail(entry, "\"" + name + "\" is not a picture name (lowercase hex code points joined by '-')");
-        std::error_code ec;
         const auto file = own ? std::filesystem::path(picturesDir_).parent_path() / (name + ".svg")
                               : std::filesystem::path(picturesDir_) / (name + ".svg");
-        if (!std::filesystem::is_regular_file(file, ec))
+        if (!engine::late::present(file.string()))
             return fail(entry, "picture \"" + name + "\" not found in " + picturesDir_);
         return true;
     }

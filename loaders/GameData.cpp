@@ -14,9 +14,11 @@ namespace fs = std::filesystem;
 // A picture the scenes draw must be installed; finding out at start-up beats a blank spot on screen.
 bool checkPicture(const fs::path& dir, const std::string& name, std::string& error) {
     std::error_code ec;
-    for (const char* ext : {".svg", ".png"})
-        if (const fs::path file = dir / (name + ext); fs::is_regular_file(file, ec))
-            return engine::checkPictureFile(file.string(), error);
+    for (const char* ext : {".svg", ".png"}) {
+        const fs::path file = dir / (name + ext);
+        if (fs::is_regular_file(file, ec)) return engine::checkPictureFile(file.string(), error);
+        if (engine::late::pending(file.string())) return true; // checked when the build packed it
+    }
     error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
     return false;
 }
@@ -37,6 +39,7 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
     // A missing sound would only be silence, but it means a broken install: say so now.
     for (const std::string& clip : needs.clips) {
         const fs::path file = assets / "audio" / (clip + ".ogg");
+        if (engine::late::pending(file.string())) continue; // checked when the build packed it
         if (!fs::is_regular_file(file, ec)) {
             error = file.string() + ": sound file is missing (run tools/audio/make_audio.sh)";
             return false;

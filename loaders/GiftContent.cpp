@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/AssetFiles.h"
+
 namespace content {
 namespace {
 
@@ -167,8 +169,7 @@ bool checkAsset(Report& report, const std::string& at, const std::string& name, 
         return report.fail(at, "\"" + name +
                                    "\" is not an asset name (lowercase letters, digits, '_' and '-' "
                                    "in segments joined by '/')");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return report.fail(at, "file " + file.string() + " not found");
+    if (!engine::late::present(file.string())) return report.fail(at, "file " + file.string() + " not found");
     return true;
 }
 

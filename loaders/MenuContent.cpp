@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/AssetFiles.h"
 #include "engine/Services.h"
 #include "loaders/BoardContent.h"
 #include "loaders/ContentFile.h"
@@ -74,10 +75,9 @@ bool loadBundle(Problems& check, const json& value, const std::string& entry, co
     // Checked before it becomes part of a path, so content cannot name files elsewhere.
     if (!isPictureName(b.picture) && !isOwnPictureName(b.picture))
         return check.fail(entry + ".picture", "\"" + b.picture + "\" is not a picture name");
-    std::error_code ec;
     const auto dir = isOwnPictureName(b.picture) ? std::filesystem::path(picturesDir).parent_path()
                                                  : std::filesystem::path(picturesDir);
-    if (!std::filesystem::is_regular_file(dir / (b.picture + ".svg"), ec))
+    if (!engine::late::present((dir / (b.picture + ".svg")).string()))
         return check.fail(entry + ".picture", "picture \"" + b.picture + "\" not found in " + picturesDir);
     const auto amount = value.find("amount");
     if (amount == value.end()) return check.fail(entry + ".amount", "missing");

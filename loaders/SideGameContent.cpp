@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/AssetFiles.h"
 #include "loaders/BoardContent.h"
 
 namespace content {
@@ -20,10 +21,8 @@ namespace fs = std::filesystem;
 
 const char* kFile = "content/sidegames.json";
 
-bool isFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
+// There, or still to come (the web build streams pictures after the start).
+bool isFile(const fs::path& p) { return engine::late::present(p.string()); }
 
 // Remembers the first problem; every check returns false once it is found.
 class Check : public ContentFile {

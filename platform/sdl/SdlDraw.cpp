@@ -175,11 +175,43 @@ int quantisedRasterSize(float px) {
     return size;
 }
 
+// A picture whose file has not arrived yet: a neutral card with three dots, in
+// its own colours (the item's tint still applies), never a hole or a broken image.
+SDL_Surface* waitingSurface(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    const float bx = w * 0.5f, by = h * 0.5f, minSide = static_cast<float>(std::min(w, h));
+    // A backdrop's stand-in fills the screen square to its edges; a picture's is a card.
+    const float corner = minSide >= 600 ? 0.0f : 0.12f * minSide;
+    const float dot = std::clamp(0.06f * minSide, 2.0f, 16.0f);
+    const float gap = 3.2f * dot;
+    for (int y = 0; y < h; ++y) {
+        Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            const float px = x + 0.5f - bx, py = y + 0.5f - by;
+            const float card = clamp01(0.5f - roundedBoxDistance(px, py, bx, by, corner));
+            float ink = 0;
+            for (int i = -1; i <= 1; ++i) {
+                const float dx = px - i * gap;
+                ink = std::max(ink, clamp01(0.5f - (std::sqrt(dx * dx + py * py) - dot)));
+            }
+            Uint8* out = row + x * 4;
+            // The card (232, 228, 240) with the dots (150, 142, 176) over it.
+            out[0] = toByte((232 + (150 - 232) * ink) / 255.0f);
+            out[1] = toByte((228 + (142 - 228) * ink) / 255.0f);
+            out[2] = toByte((240 + (176 - 240) * ink) / 255.0f);
+            out[3] = toByte(card * (0.85f + 0.15f * ink));
+        }
+    }
+    return s;
+}
+
 SDL_Surface* rasteriseShape(const std::string& name, int w, int h) {
     if (w < 1 || h < 1) return nullptr;
     const float bx = w * 0.5f, by = h * 0.5f, minSide = static_cast<float>(std::min(w, h));
     std::vector<float> args;
     if (name == "#rect") return whiteSurface(w, h);
+    if (name == engine::late::kWaitingPicture) return waitingSurface(w, h);
     if (name == "#vgrad") {
         return shapeSurface(w, h, [h](float, float y) { return 0.5f - y / h; });
     }

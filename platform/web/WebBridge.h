@@ -21,4 +21,9 @@ int pictolink_web_notify(const char* title, const char* text, const char* iconPa
 // Posts a batch of play events (JSON lines) to url; the page answers through
 // pictolink_web_post_done(id, status), status 0 when no answer came.
 void pictolink_web_post(int id, const char* url, const char* token, const char* body, int size);
+// The files the page streams after the start, one path under the assets folder
+// a line (malloc'd; the caller frees it), or null when it streams none.
+char* pictolink_web_late_files();
+// The game needs this file now: the page fetches it before the others.
+void pictolink_web_want(const char* path);
 }

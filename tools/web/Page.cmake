@@ -5,8 +5,6 @@ set(PICTOLINK_WEB_OUT ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder of the served 
 set(page ${CMAKE_SOURCE_DIR}/platform/web/page)
 find_file(PICTOLINK_FONT_REGULAR Comfortaa-Regular.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
           NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
-find_file(PICTOLINK_FONT_BOLD Comfortaa-Bold.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
-          NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
 
 set_target_properties(pictolink PROPERTIES OUTPUT_NAME index SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${PICTOLINK_WEB_OUT})
@@ -26,9 +24,39 @@ target_link_options(pictolink PRIVATE
   # Options that take a value: SHELL: keeps CMake from merging the repeated ones.
   "SHELL:--pre-js ${page}/pre.js"
   "SHELL:--js-library ${page}/library.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/game/assets"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/game/content"
-  "SHELL:--preload-file ${PICTOLINK_FONT_REGULAR}@/game/assets/fonts/Comfortaa-Regular.ttf"
-  "SHELL:--preload-file ${PICTOLINK_FONT_BOLD}@/game/assets/fonts/Comfortaa-Bold.ttf"
-  "SHELL:--exclude-file *.md")
-set_property(TARGET pictolink APPEND PROPERTY LINK_DEPENDS ${page}/pre.js ${page}/library.js)
+  # What the first frames need; the rest streams in after them (split_assets.py).
+  # The bold font is the page's own, fetched once for both (pre.js).
+  "SHELL:--preload-file ${PICTOLINK_WEB_OUT}/first@/game")
+set_property(TARGET pictolink APPEND PROPERTY LINK_DEPENDS ${page}/pre.js ${page}/library.js
+                                                           ${PICTOLINK_WEB_OUT}/late.json)
+
+# The split of assets/ and content/ into the first pack and the streamed parts,
+# redone whenever a file in them changes.
+file(GLOB_RECURSE pictolink_web_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/* ${CMAKE_SOURCE_DIR}/content/*)
+add_custom_command(
+  OUTPUT ${PICTOLINK_WEB_OUT}/late.json
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py ${CMAKE_SOURCE_DIR} ${PICTOLINK_WEB_OUT}
+          --font ${PICTOLINK_FONT_REGULAR}
+  DEPENDS ${pictolink_web_inputs} ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py
+  COMMENT "Splitting the assets into the first pack and the streamed parts"
+  VERBATIM)
+add_custom_target(pictolink_web_split DEPENDS ${PICTOLINK_WEB_OUT}/late.json)
+add_dependencies(pictolink pictolink_web_split)
+
+# Every shipped picture decodes within the limits, by the page's own decoders
+# (tools/web/asset_check.cpp under node): the page decodes nothing at start,
+# and a bad file fails the build.
+add_executable(pictolink_asset_check ${CMAKE_SOURCE_DIR}/tools/web/asset_check.cpp)
+target_link_libraries(pictolink_asset_check PRIVATE engine platform_sdl)
+target_link_options(pictolink_asset_check PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+                                                  -sEXIT_RUNTIME=1)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/assets-checked
+  # Node's own fetch would take the .wasm beside the script for an address.
+  COMMAND node --no-experimental-fetch $<TARGET_FILE:pictolink_asset_check> ${CMAKE_SOURCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/assets-checked
+  DEPENDS pictolink_asset_check ${pictolink_web_inputs}
+  COMMENT "Checking that every shipped picture decodes"
+  VERBATIM)
+add_custom_target(pictolink_web_assets_checked DEPENDS ${CMAKE_BINARY_DIR}/assets-checked)
+add_dependencies(pictolink pictolink_web_assets_checked)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the served folder of the web build from the game's files (index.js,
-index.wasm, index.data as emscripten wrote them) and the page's own files in
-platform/web/page/.
+index.wasm, index.data as emscripten wrote them, and the parts that the page
+streams after the first frame, late.json and late/, as split_assets.py wrote
+them) and the page's own files in platform/web/page/.
 
 Every file the page loads by name gets its content's hash in its name
 (index.3f2a9c1b0d4e.wasm), so a host may keep them for a year; index.html,
@@ -98,6 +99,16 @@ def build(game, out, stamp="", compress=True):
         data = read(os.path.join(game, name))
         renamed[name] = hashed(name, data)
         files[renamed[name]] = data
+    # The parts streamed after the first frame (split_assets.py), in their order.
+    late = {"parts": []}
+    late_list = os.path.join(game, "late.json")
+    if os.path.exists(late_list):
+        with open(late_list) as f:
+            for part in json.load(f)["parts"]:
+                data = read(os.path.join(game, "late", part["name"] + ".data"))
+                served = hashed("late-" + part["name"] + ".data", data)
+                files[served] = data
+                late["parts"].append({"url": served, "files": part["files"]})
     ttf = read(font())
     renamed["Comfortaa-Bold.ttf"] = hashed("Comfortaa-Bold.ttf", ttf)
     files[renamed["Comfortaa-Bold.ttf"]] = ttf
@@ -118,13 +129,18 @@ def build(game, out, stamp="", compress=True):
     version = digest(
         "".join(sorted(n + digest(d) for n, d in files.items())).encode() + page.encode() + sw.encode()
     )
-    game_files = {k: v for k, v in renamed.items() if k in ("index.js", "index.wasm", "index.data")}
+    game_files = {k: v for k, v in renamed.items() if k in ("index.js", "index.wasm", "index.data", "Comfortaa-Bold.ttf")}
     page = (
         page.replace("@CSP@", policy())
         .replace("@VERSION@", version)
         .replace("@page.css@", renamed["page.css"])
         .replace("@page.js@", renamed["page.js"])
+        # Fetched from the start, beside the page's script, rather than one after the other.
+        .replace("@index.js@", renamed["index.js"])
+        .replace("@index.wasm@", renamed["index.wasm"])
+        .replace("@index.data@", renamed["index.data"])
         .replace("@FILES@", html.escape(json.dumps(game_files, separators=(",", ":")), quote=True))
+        .replace("@LATE@", html.escape(json.dumps(late, separators=(",", ":")), quote=True))
     )
     files["index.html"] = page.encode()
     precache = ["index.html"] + sorted(n for n in files if n != "index.html")
@@ -142,12 +158,16 @@ def build(game, out, stamp="", compress=True):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
         if compress and name.endswith(COMPRESSED):
-            with open(os.path.join(out, name + ".gz"), "wb") as f:
-                f.write(gzip.compress(data, 9, mtime=0))
+            # Only where it saves something: a part of wallpapers or music is compressed already.
+            gz = gzip.compress(data, 9, mtime=0)
+            if len(gz) < 0.95 * len(data):
+                with open(os.path.join(out, name + ".gz"), "wb") as f:
+                    f.write(gz)
             br = brotli(data)
-            if br is not None:
+            if br is not None and len(br) < 0.95 * len(data):
                 with open(os.path.join(out, name + ".br"), "wb") as f:
                     f.write(br)
+    # What the page loads before the first frame (the font once, for the page and the game).
     first = ["index.html", renamed["page.js"], renamed["page.css"]] + list(game_files.values())
     with open(os.path.join(out, ".first-download"), "w") as f:
         f.write("\n".join(first) + "\n")

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Prints the sizes of the web build's files, raw and compressed (gzip -9, and
 brotli where the module or tool is present), as a Markdown table that it also
-writes to sizes.md beside them, and fails when the first download is over the
-limit once compressed."""
+writes to sizes.md beside them, and fails when what a first visit downloads
+before the game's first frame is over its budget once compressed (brotli, as
+the host sends it; gzip where brotli cannot be measured). The parts streamed
+after the first frame are not in it."""
 import gzip
 import os
 import shutil
 import subprocess
 import sys
 
-LIMIT = 8 * 1024 * 1024
+# A phone on mobile data (1.6 Mbps) gets this in about 8 s.
+LIMIT = int(1.6 * 1024 * 1024)
 
 def first_download(folder):
     """The files a first visit downloads before the game starts (site.py lists them)."""
@@ -53,8 +56,9 @@ def main(folder):
     print(text, end="")
     with open(os.path.join(folder, "sizes.md"), "w") as out:
         out.write(text)
-    if total[1] > LIMIT:
-        print(f"sizes: the first download is {total[1]} bytes compressed, over {LIMIT}", file=sys.stderr)
+    sent = total[2] if total[2] is not None else total[1]
+    if sent > LIMIT:
+        print(f"sizes: the first download is {sent} bytes compressed, over its budget of {LIMIT}", file=sys.stderr)
         return 1
     return 0
 

@@ -79,4 +79,13 @@ mergeInto(LibraryManager.library, {
             .then(function(b) { send(b, true); }, function() { send(text, false); });
     },
     pictolink_web_online: function() { return typeof navigator === 'undefined' || navigator.onLine !== false ? 1 : 0; },
+    // The assets the page streams after the first frame (page.js), a path a line.
+    pictolink_web_late_files__deps: ['$stringToNewUTF8'],
+    pictolink_web_late_files: function() {
+        var list = Module['lateFiles'] ? Module['lateFiles']() : [];
+        return list.length ? stringToNewUTF8(list.join('\n')) : 0;
+    },
+    pictolink_web_want: function(path) {
+        if (Module['wantFile']) Module['wantFile'](UTF8ToString(path));
+    },
 });

@@ -5,6 +5,7 @@
   'use strict';
   var me = document.currentScript;
   var files = JSON.parse(me.getAttribute('data-files') || '{}');
+  var late = JSON.parse(me.getAttribute('data-late') || '{"parts":[]}');
   var fill = document.getElementById('fill');
   var status = document.getElementById('status');
   var detail = document.getElementById('detail');
@@ -97,8 +98,16 @@
       fill.style.width = '100%';
       loading.classList.add('done');
       setTimeout(function () { loading.classList.add('gone'); }, 400);
+      window.pictolinkFirstFrameAt = performance.now();
       lifecycle();
-      registerWorker();
+      // The first frame has what it needs: the rest of the game comes now, and
+      // the service worker copies the version once it is all here (so its copies
+      // come from the browser's cache and the first bytes went to the first frame).
+      setTimeout(function () { stream.start(); }, 0);
+      stream.whenDone(registerWorker);
+      // A worker that already serves the page shows the reminders from the start.
+      if ('serviceWorker' in navigator && navigator.serviceWorker.controller)
+        navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
     },
     gameFailed: function (why) { failed(why); },
     onAbort: function (what) {
@@ -129,6 +138,131 @@
     }
   };
   note.addEventListener('click', function () { note.classList.remove('shown'); });
+
+  // The parts of the game that come after the first frame (tools/web/split_assets.py
+  // made them, in the order the game is likely to need them): two fetches at a time,
+  // a part the game asks for goes first, each file is written where the game reads
+  // it. A failed fetch tries again, later and later; offline it waits for the
+  // connection and says so once, while the game shows its waiting state.
+  var stream = (function () {
+    var parts = late.parts || [];
+    var partOf = {};
+    var missing = {};
+    var queue = parts.slice();
+    var running = 0;
+    var begun = false;
+    var done = [];
+    var saidOffline = false;
+    var RUNNING_AT_ONCE = 2;
+    parts.forEach(function (p) {
+      p.tries = 0;
+      p.state = 'queued';
+      p.files.forEach(function (f) {
+        partOf[f[0]] = p;
+        missing[f[0]] = true;
+      });
+    });
+    window.pictolinkLate = { missing: missing, parts: parts };
+
+    function left() { return Object.keys(missing); }
+
+    function finished() {
+      if (left().length) return;
+      var callbacks = done;
+      done = [];
+      callbacks.forEach(function (f) { f(); });
+    }
+
+    function arrived(p, bytes) {
+      p.state = 'done';
+      p.files.forEach(function (f) {
+        if (!missing[f[0]]) return;
+        delete missing[f[0]];
+        try {
+          Module.pictolinkWriteLate(f[0], bytes.subarray(f[1], f[1] + f[2]));
+        } catch (e) {
+          console.warn('Pictolink: ' + f[0] + ' could not be written: ' + e);
+        }
+      });
+      finished();
+    }
+
+    function failed(p, why) {
+      p.tries++;
+      p.state = 'waiting';
+      var offline = navigator.onLine === false;
+      if (offline && !saidOffline) {
+        saidOffline = true;
+        console.warn('Pictolink: offline: ' + left().length + ' files of the game are not here yet (' +
+                     p.files[0][0] + ' among them); they come when the connection is back');
+      } else if (!offline) {
+        console.warn('Pictolink: ' + p.url + ' did not download (' + why + '); trying again');
+      }
+      var again = function () {
+        window.removeEventListener('online', again);
+        clearTimeout(timer);
+        if (p.state !== 'waiting') return;
+        p.state = 'queued';
+        queue.unshift(p);
+        pump();
+      };
+      var timer = setTimeout(again, Math.min(30000, 1000 * Math.pow(2, p.tries - 1)));
+      window.addEventListener('online', again);
+    }
+
+    function fetchPart(p) {
+      p.state = 'fetching';
+      running++;
+      fetch(p.url).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (buffer) {
+        running--;
+        arrived(p, new Uint8Array(buffer));
+        pump();
+      }, function (e) {
+        running--;
+        failed(p, e && e.message ? e.message : String(e));
+        pump();
+      });
+    }
+
+    function pump() {
+      while (begun && running < RUNNING_AT_ONCE && queue.length) {
+        var p = queue.shift();
+        if (p.state === 'queued') fetchPart(p);
+      }
+    }
+
+    return {
+      start: function () {
+        begun = true;
+        pump();
+        finished();
+      },
+      // The game needs this file now.
+      want: function (file) {
+        var p = partOf[file];
+        if (!p || !missing[file]) return;
+        if (p.state === 'queued') {
+          var at = queue.indexOf(p);
+          if (at > 0) {
+            queue.splice(at, 1);
+            queue.unshift(p);
+          }
+        }
+        begun = true;
+        pump();
+      },
+      left: left,
+      whenDone: function (f) {
+        done.push(f);
+        if (begun) finished();
+      }
+    };
+  })();
+  Module.lateFiles = stream.left;
+  Module.wantFile = stream.want;
 
   var askArmed = false;
   function armAsk() {
@@ -191,7 +325,8 @@
   };
 
   // The service worker keeps this version for offline play. It is registered once
-  // the game runs, so its copies come from the browser's cache, not a second download.
+  // every part of the game is here, so its copies come from the browser's cache,
+  // not a second download.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').then(function (reg) {

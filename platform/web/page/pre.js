@@ -78,6 +78,38 @@ Module['pictolinkSave'] = (function () {
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
 
+// The game's bold font is the page's own, which its loading screen has already
+// asked for: fetched under the same name (the browser's cache answers the second
+// ask), so a first visit downloads it once, and written where the game reads it.
+Module['preRun'].push(function () {
+  var name = Module['locateFile'] ? Module['locateFile']('Comfortaa-Bold.ttf', '') : 'Comfortaa-Bold.ttf';
+  addRunDependency('pictolink-font');
+  fetch(name).then(function (r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status);
+    return r.arrayBuffer();
+  }).then(function (bytes) {
+    FS.mkdirTree('/game/assets/fonts');
+    FS.writeFile('/game/assets/fonts/Comfortaa-Bold.ttf', new Uint8Array(bytes));
+    removeRunDependency('pictolink-font');
+  }, function (e) {
+    if (Module['gameFailed']) Module['gameFailed']('the game\'s font could not be downloaded (' + e.message + ')');
+  });
+});
+
+// A file of the parts the page streams after the first frame (page.js): written
+// where the game reads it, then the game hears it arrived.
+Module['pictolinkWriteLate'] = function (file, bytes) {
+  var path = '/game/assets/' + file;
+  FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+  FS.writeFile(path, bytes);
+  var sp = stackSave();
+  var size = lengthBytesUTF8(file) + 1;
+  var p = stackAlloc(size);
+  stringToUTF8(file, p, size);
+  Module['_pictolink_asset_arrived'](p);
+  stackRestore(sp);
+};
+
 // What the screen shows (pictures and texts with their boxes in canvas pixels).
 Module['pictolinkScreen'] = function () {
   return JSON.parse(UTF8ToString(Module['_pictolink_screen']()));

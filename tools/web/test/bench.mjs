@@ -93,7 +93,13 @@ async function run(browser, server) {
   await page.goto(server.url, { waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.firstFrame = (Date.now() - t0) / 1000;
-  r.bytesBeforeFirstFrame = bytes() / 1048576;
+  // Response bytes as sent that ended before the first frame (the parts streamed after it excluded).
+  r.bytesBeforeFirstFrame =
+    (await page.evaluate(() => {
+      const at = window.pictolinkFirstFrameAt;
+      const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      return entries.filter((e) => e.responseEnd <= at).reduce((n, e) => n + e.transferSize, 0);
+    })) / 1048576;
   step('const accept = await waitText(');
   const accept = await waitText(page, 'Accept');
   step('r.idleConsent = await idleFram');
@@ -108,6 +114,7 @@ async function run(browser, server) {
   await waitText(page, 'LEVEL 1');
   await sleep(4000); // the board deals its rows
   r.idleBoard = await idleFrames(page);
+  r.bytesByTheBoard = bytes() / 1048576; // everything so far, the streamed parts included
   step('await page.waitForFunction(() ');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 300000 });
   // The worker copies the version in the background; the return visit needs it whole.
@@ -142,26 +149,38 @@ async function main() {
   const server = new Nginx(site);
   await server.start();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    protocolTimeout: 600000, // a slowed phone takes its time over a first visit
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
-  });
+  const launch = () =>
+    puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: profile,
+      protocolTimeout: 600000, // a slowed phone takes its time over a first visit
+      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    });
+  let browser = await launch();
   const runs = [];
   try {
     for (let i = 1; i <= RUNS; i++) {
-      const r = await run(browser, server);
-      runs.push(r);
-      console.log(`bench-web: run ${i}: ` + Object.entries(r).map(([k, v]) => `${k} ${+v.toFixed(2)}`).join(', '));
+      // A run whose browser page dies on the way (headless Chromium on a loaded machine
+      // sometimes loses it) is reported and left out of the medians.
+      try {
+        const r = await run(browser, server);
+        runs.push(r);
+        console.log(`bench-web: run ${i}: ` + Object.entries(r).map(([k, v]) => `${k} ${+v.toFixed(2)}`).join(', '));
+      } catch (e) {
+        console.log(`bench-web: run ${i} lost: ${e.message}`);
+        if (!server.proc) await server.start();
+        await browser.close().catch(() => {});
+        browser = await launch();
+      }
     }
+    if (!runs.length) throw new Error('every run was lost');
   } finally {
     await browser.close();
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  const units = { bytesBeforeFirstFrame: 'MB', idleConsent: 'frames/10 s', idleMenu: 'frames/10 s', idleBoard: 'frames/10 s' };
+  const units = { bytesBeforeFirstFrame: 'MB', bytesByTheBoard: 'MB', idleConsent: 'frames/10 s', idleMenu: 'frames/10 s', idleBoard: 'frames/10 s' };
   console.log(`bench-web: median of ${runs.length} runs (phone, 1.6 Mbps, 150 ms, CPU 4x slower)`);
   for (const k of Object.keys(runs[0]))
     console.log(`  ${k.padEnd(24)} ${median(runs.map((r) => r[k])).toFixed(2)} ${units[k] || 's'}`);

@@ -426,6 +426,8 @@ async function installAndOffline(context, server) {
   await player.waitForText('Accept', 60);
   await player.snap('offline-consent');
   await toLevel(player, 1);
+  // Its wallpaper is one of the parts streamed after the first frame: the worker has it too.
+  await player.waitFor('the streamed wallpaper offline', (s) => s.items.some((i) => i.picture === 'wallpapers/wp0'), 30);
   await player.snap('offline-level-1');
   await winLevel(player);
   await sleep(1000);
@@ -433,6 +435,73 @@ async function installAndOffline(context, server) {
   await server.start();
   log('offline: level 1 played and won from the service worker');
   if (problems.length > problemsBefore) fail('the offline page reported errors: ' + problems.slice(problemsBefore).join('; '));
+  await page.close();
+}
+
+// What the page downloaded before the game's first frame (response bytes, as sent),
+// and which of the parts streamed after it had started by then.
+const beforeFirstFrame = (page) =>
+  page.evaluate(() => {
+    const at = window.pictolinkFirstFrameAt;
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    let bytes = 0;
+    const early = [];
+    for (const e of entries) {
+      if (e.responseEnd <= at) bytes += e.transferSize;
+      if (/\/late-/.test(e.name) && e.startTime < at) early.push(e.name);
+    }
+    return { bytes, early, parts: window.pictolinkLate.parts.length };
+  });
+const FIRST_FRAME_BUDGET = 1.6 * 1048576;
+
+// A first visit: only the first pack comes before the first frame, the rest
+// streams after it. The level's wallpaper held back on the wire shows the
+// waiting card in its place (never a hole or a broken picture), then itself.
+async function firstVisit(context, server) {
+  const { page, problems } = await newPhonePage(context);
+  const player = new Player(page, 'first-visit');
+  await page.setRequestInterception(true);
+  const held = [];
+  let holding = true;
+  page.on('request', (r) => {
+    if (holding && /\/late-wallpaper0\./.test(r.url())) held.push(r);
+    else r.continue();
+  });
+  await openGame(page, server.url);
+  const first = await beforeFirstFrame(page);
+  log(`first visit: ${(first.bytes / 1048576).toFixed(2)} MB before the first frame; ${first.parts} parts after it`);
+  if (first.bytes > FIRST_FRAME_BUDGET || first.bytes < 100000)
+    fail(`${first.bytes} bytes came before the first frame (the budget is ${FIRST_FRAME_BUDGET})`);
+  if (first.early.length) fail('parts fetched before the first frame: ' + first.early.join(' '));
+  if (!first.parts) fail('the page streams nothing after the first frame');
+
+  await toLevel(player, 1);
+  const waiting = await player.waitFor('the waiting card', (s) => s.items.find((i) => i.picture === '#waiting' && i.w > 300));
+  if ((await player.screen()).items.some((i) => i.picture === 'wallpapers/wp0')) fail('the wallpaper drawn before it came');
+  if (!held.length) fail('the wallpaper was never asked for');
+  await player.snap('waiting-wallpaper');
+  log(`waiting card: ${Math.round(waiting.w)}x${Math.round(waiting.h)} where the wallpaper goes`);
+  // The connection lost with the wallpaper on the wire: the card stays, the page says
+  // why once, and the part comes when the connection is back.
+  const said = [];
+  page.on('console', (m) => said.push(m.text()));
+  await page.setOfflineMode(true);
+  holding = false;
+  for (const r of held) r.abort('internetdisconnected');
+  await sleep(2500);
+  const offline = await player.screen();
+  if (!offline.items.some((i) => i.picture === '#waiting')) fail('the waiting card went while offline');
+  if (!said.some((t) => /offline: \d+ files of the game are not here yet/.test(t)))
+    fail('offline, the page did not say why the wallpaper waits: ' + said.join(' | '));
+  await page.setOfflineMode(false);
+  await player.waitFor('the wallpaper', (s) =>
+    s.items.some((i) => i.picture === 'wallpapers/wp0') && !s.items.some((i) => i.picture === '#waiting'),
+  );
+  await sleep(500);
+  await player.snap('wallpaper-arrived');
+  await page.waitForFunction(() => Object.keys(window.pictolinkLate.missing).length === 0, { timeout: 60000 });
+  log('streamed: every part arrived; the wallpaper shows in place of its waiting card');
+  if (problems.length) fail('the page reported errors: ' + problems.join('; '));
   await page.close();
 }
 
@@ -723,6 +792,7 @@ async function main() {
   try {
     for (const [name, scenario] of [
       ['play level 1 by touch and reload', playAndReload],
+      ['first visit streams the rest', firstVisit],
       ['installable and offline', installAndOffline],
       ['new version', versionSwitch],
       ['killed after the win', killsAfterTheWin],
