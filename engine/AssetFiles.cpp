@@ -322,13 +322,15 @@ std::string withoutExtension(const std::string& path) {
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
 }
 
-bool startsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+// The name a picture file is drawn by: its path without the extension, and
+// without pictures/ for the emoji pictures.
+std::string pictureNameOf(const std::string& name) { return name.starts_with("pictures/") ? name.substr(9) : name; }
 
 // The path under the assets folder, or the path itself when it is not under it.
 std::string underFolder(const Registry& r, const std::string& file) {
     std::string p = fs::path(file).lexically_normal().generic_string();
     const std::string head = r.folder + "/";
-    if (!r.folder.empty() && startsWith(p, head)) return p.substr(head.size());
+    if (!r.folder.empty() && p.starts_with(head)) return p.substr(head.size());
     return p;
 }
 
@@ -350,8 +352,8 @@ void expect(const std::string& assetsFolder, const std::vector<std::string>& fil
         r.files.insert(path);
         const std::string name = withoutExtension(path);
         if (endsWith(path, ".svg") || endsWith(path, ".png"))
-            r.pictures.emplace(startsWith(name, "pictures/") ? name.substr(9) : name, path);
-        else if ((endsWith(path, ".ogg") || endsWith(path, ".wav")) && startsWith(name, "audio/"))
+            r.pictures.emplace(pictureNameOf(name), path);
+        else if ((endsWith(path, ".ogg") || endsWith(path, ".wav")) && name.starts_with("audio/"))
             r.clips.emplace(name.substr(6), path);
     }
 }
@@ -362,9 +364,9 @@ bool arrived(const std::string& file) {
     if (!r.files.erase(path)) return false;
     const bool waited = r.asked.erase(path) > 0;
     const std::string name = withoutExtension(path);
-    r.pictures.erase(startsWith(name, "pictures/") ? name.substr(9) : name);
+    r.pictures.erase(pictureNameOf(name));
     bool ran = false;
-    if (startsWith(name, "audio/")) {
+    if (name.starts_with("audio/")) {
         const std::string clip = name.substr(6);
         r.clips.erase(clip);
         // Taken out first: what runs may wait for another clip.

@@ -2,7 +2,9 @@
 // Checks made on an asset file before any library decodes it: the file stays
 // inside the assets folder, and what its header says it holds is small
 // enough for a phone. Each refusal is one line naming the file.
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -33,13 +35,6 @@ bool checkPictureFile(const std::string& path, std::string& error);
 // False, with error set to one line naming path, for a .ogg or .wav whose
 // pages or chunks say it runs longer than kMaxSoundSeconds.
 bool checkSoundFile(const std::string& path, std::string& error);
-
-} // namespace engine
-
-#include <functional>
-#include <vector>
-
-namespace engine {
 
 // Files that come after the start. The web build downloads part of the assets
 // once the first frame shows; until a file arrives, the game shows a waiting

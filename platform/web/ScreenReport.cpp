@@ -4,30 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/services/JsonText.h"
+
 namespace platform::web {
 
 namespace {
-
-void appendString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
 
 void appendBox(std::string& out, float x0, float y0, float x1, float y1, int screenHeight) {
     char buf[128];
@@ -57,7 +38,7 @@ std::string screenReport(const engine::DrawList& list) {
                 y1 = std::max(y1, c.y);
             }
             out += "{\"picture\":";
-            appendString(out, im.picture);
+            appendJsonString(out, im.picture);
             char alpha[32];
             std::snprintf(alpha, sizeof alpha, ",\"alpha\":%.2f", im.color.a);
             out += alpha;
@@ -65,7 +46,7 @@ std::string screenReport(const engine::DrawList& list) {
         } else {
             const engine::DrawText& t = item.text;
             out += "{\"text\":";
-            appendString(out, t.text);
+            appendJsonString(out, t.text);
             char alpha[64];
             std::snprintf(alpha, sizeof alpha, ",\"alpha\":%.2f,\"px\":%.1f", t.color.a, t.fontPx);
             out += alpha;
