@@ -9,7 +9,7 @@ TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Use the same variable for sanitised window runs: $(LSAN_ENV) ./build-asan/pictolink ...
 LSAN_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp
 
-.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers asan smoke web web-test bench-web format format-check clean
+.PHONY: setup-check analytics-up analytics-down analytics-test bench-analytics notifications-check keyboard-check all setup configure build run test bench bench-peers thumbnails asan smoke web web-test bench-web format format-check clean
 
 all: build
 
@@ -61,6 +61,11 @@ bench: build
 bench-peers: build
 	@command -v tuxpaint >/dev/null || { if [ "$$(id -u)" = 0 ]; then apt-get install -y tuxpaint; else sudo apt-get install -y tuxpaint; fi; }
 	xvfb-run -a -s "-screen 0 1024x1024x24" python3 tools/bench_peers.py $(BENCH_PEERS_ARGS)
+
+# The wallpapers' small copies for the previews (assets/wallpapers/thumbs/), remade
+# from the wallpapers; make test fails while one is missing or stale.
+thumbnails: build
+	./$(BUILD)/pictolink_thumbnails --write .
 
 # Address and undefined-behaviour sanitisers, in a folder of their own; no benchmarks, to keep it quick.
 asan: setup

@@ -206,6 +206,12 @@ bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount
     return guarded(path, error, [&] { return loadGiftContentChecked(path, trackCount, wallpaperCount, out, error); });
 }
 
+std::string thumbnailName(const std::string& picture) {
+    const std::size_t slash = picture.rfind('/');
+    return slash == std::string::npos ? "thumbs/" + picture
+                                      : picture.substr(0, slash + 1) + "thumbs/" + picture.substr(slash + 1);
+}
+
 static bool loadShopContentChecked(const std::string& path, const std::string& assetsRoot, ShopContent& out,
                                    std::string& error) {
     Report report(path);
@@ -230,6 +236,8 @@ static bool loadShopContentChecked(const std::string& path, const std::string& a
                 !checkAsset(report, where + ".image", w.picture, assets / (w.picture + ".png")) ||
                 !readInt(report, e, where, "price", w.price) || !checkPrice(report, where, i, w.price))
                 return false;
+            const std::string small = thumbnailName(w.picture);
+            w.thumbnail = engine::late::present((assets / (small + ".png")).string()) ? small : w.picture;
             if (const auto s = seen.find(w.picture); s != seen.end())
                 return report.fail(where + ".image", "\"" + w.picture + "\" is already used by " + s->second);
             seen.emplace(w.picture, where);

@@ -13,9 +13,12 @@ struct Milestone {
 
 // picture is the game's picture name ("wallpapers/wp3"); in the file it sits under the key
 // "image", because the Twemoji installer claims every "picture" key for emoji names.
+// thumbnail is the picture's small copy for previews ("wallpapers/thumbs/wp3", made by
+// tools/thumbnails), or the picture itself where the folder has none.
 struct WallpaperEntry {
     std::string name, picture;
     int price;
+    std::string thumbnail;
 };
 
 // clip is the sound name ("music/track2"), resolved under assets/audio/.
@@ -42,6 +45,9 @@ struct ShopContent {
 // leaves out untouched and sets error to one line naming the file, the entry and the field,
 // e.g. "content/gifts.json: musicGifts[2].progressionLvls: ...".
 bool loadGiftContent(const std::string& path, int trackCount, int wallpaperCount, GiftContent& out, std::string& error);
+
+// The small copy of a picture: "wallpapers/wp3" -> "wallpapers/thumbs/wp3".
+std::string thumbnailName(const std::string& picture);
 
 // Loads and checks the shop entries. Every wallpaper must exist as
 // <assetsRoot>/assets/<picture>.png and every track as <assetsRoot>/assets/audio/<clip>.ogg.

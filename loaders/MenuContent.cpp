@@ -161,7 +161,7 @@ bool loadMenuContent(const std::string& root, MenuContent& out, std::string& err
     ShopContent shop;
     if (!loadShopContent(root + "/content/wallpapers.json", root, shop, error)) return false;
     const std::string trackIcon = c.uiPicture("music");
-    for (const auto& w : shop.wallpapers) c.wallpapers.push_back({w.name, w.picture, w.price, ""});
+    for (const auto& w : shop.wallpapers) c.wallpapers.push_back({w.name, w.picture, w.price, "", w.thumbnail});
     for (const auto& t : shop.tracks) c.tracks.push_back({t.name, trackIcon, t.price, t.clip});
     out = std::move(c);
     return true;

@@ -29,9 +29,10 @@ struct StoreBundle {
 // One wallpaper or track of the shop, by its index.
 struct ShopItem {
     std::string name;
-    std::string picture; // wallpaper picture, or the track's icon
-    int32_t price = 0;   // coins
-    std::string clip;    // tracks: the clip previews play
+    std::string picture;   // wallpaper picture, or the track's icon
+    int32_t price = 0;     // coins
+    std::string clip;      // tracks: the clip previews play
+    std::string thumbnail; // wallpapers: the picture's small copy, drawn in previews
 };
 
 struct MenuContent {

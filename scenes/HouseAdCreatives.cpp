@@ -22,7 +22,8 @@ std::vector<ui::HouseAdCreative> houseAdCreatives(const content::MenuContent& me
                        w.picture,
                        true,
                        "See the shop",
-                       {ui::AdLead::Kind::Wallpaper, static_cast<int>(i)}});
+                       {ui::AdLead::Kind::Wallpaper, static_cast<int>(i)},
+                       w.thumbnail});
         break;
     }
     for (size_t i = 1; i < menu.tracks.size(); ++i) {

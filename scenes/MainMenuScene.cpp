@@ -254,7 +254,8 @@ void wallpaperEntries(Scene& s, GameObject* panel, const MenuContent& c, ItemsMa
         const float thumbH = rowH - 230, thumbW = std::min(cellW - 50, thumbH * 9 / 16);
         // Child 0: the thumbnail with its name.
         GameObject* preview = ui::card(s, entry, "Preview", {0, 85}, {thumbW + 24, thumbH + 24}, pal::white, 10);
-        ui::picture(s, preview, "Picture", item.picture, {0, 4}, {thumbW, thumbH});
+        ui::picture(s, preview, "Picture", item.thumbnail.empty() ? item.picture : item.thumbnail, {0, 4},
+                    {thumbW, thumbH});
         const size_t index = static_cast<size_t>(i);
         const int32_t price = item.price;
         auto select = [bind, index] {

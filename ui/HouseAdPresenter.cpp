@@ -347,6 +347,8 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         const Vec2 at = bannerCentre(b.position, size);
         const HouseAdCreative c = pick();
         bannerHeadlines_.push_back(c.headline);
+        // A banner's picture is small: drawn from its small copy where it has one.
+        const std::string& bannerPicture = c.thumbnail.empty() ? c.picture : c.thumbnail;
         GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, pal::cardEdge, true);
         // On the screen's own edge, whatever its shape, not on the 9:16 area's.
         auto* edge = strip->addComponent<engine::ScreenFill>();
@@ -357,7 +359,8 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         const float h = size.y;
         const bool tall = size.y > 400; // a medium rectangle has room to stack
         if (tall) {
-            if (!c.picture.empty()) pic(face, "Picture", c.picture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, pal::white);
+            if (!bannerPicture.empty())
+                pic(face, "Picture", bannerPicture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, pal::white);
             text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, pal::ink);
             button(
                 face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark,
@@ -366,8 +369,8 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
                 },
                 38);
         } else {
-            if (!c.picture.empty())
-                pic(face, "Picture", c.picture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, pal::white);
+            if (!bannerPicture.empty())
+                pic(face, "Picture", bannerPicture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, pal::white);
             // A strip has room for one line of words at a readable size on a phone
             // (kMinFont): the headline and the call to action; a test unit says so.
             const float words = std::max(h * 0.26f, kMinFont);

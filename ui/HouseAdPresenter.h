@@ -25,6 +25,7 @@ struct HouseAdCreative {
     bool widePicture = false; // a wallpaper: fills the card's top instead of sitting as an icon
     std::string action;       // the call to action on its button
     AdLead lead;              // where the call to action leads
+    std::string thumbnail;    // the picture's small copy, for the banners; empty: the picture
 };
 
 class HouseAdPresenter : public engine::AdPresenter {

@@ -44,6 +44,7 @@ TEST(ShippedGiftContent, ShopAndGiftsLoadAndFitTogether) {
         const fs::path file = fs::path(kRoot) / "assets" / (w.picture + ".png");
         EXPECT_EQ(pngSize(file), (std::pair<uint32_t, uint32_t>{1080, 1920}));
         EXPECT_LE(fs::file_size(file), 400u * 1024u); // they ship inside the app
+        EXPECT_EQ(w.thumbnail, content::thumbnailName(w.picture)) << "every shipped wallpaper has its small copy";
     }
 
     content::GiftContent gifts;
@@ -192,7 +193,14 @@ TEST_F(GiftContentFixture, ValidFixturesLoadInAuthoredOrder) {
     EXPECT_EQ(shop.wallpapers[1].name, "Waves");
     EXPECT_EQ(shop.wallpapers[1].picture, "wallpapers/wp1");
     EXPECT_EQ(shop.wallpapers[1].price, 300);
+    EXPECT_EQ(shop.wallpapers[1].thumbnail, "wallpapers/wp1") << "no small copy: previews draw the picture";
     ASSERT_EQ(shop.tracks.size(), 2u);
+
+    fs::create_directories(dir_ / "assets/wallpapers/thumbs");
+    std::ofstream(dir_ / "assets/wallpapers/thumbs/wp1.png") << "x";
+    ASSERT_TRUE(content::loadShopContent(write(shop_.dump()), dir_.string(), shop, error)) << error;
+    EXPECT_EQ(shop.wallpapers[1].thumbnail, "wallpapers/thumbs/wp1");
+    EXPECT_EQ(shop.wallpapers[0].thumbnail, "wallpapers/wp0");
     EXPECT_EQ(shop.tracks[1].clip, "music/track1");
     EXPECT_EQ(shop.tracks[1].price, 500);
 }

@@ -49,7 +49,7 @@ protected:
     Harness h{1, 540, 960};
     ui::HouseAdPresenter presenter{[] {
         return std::vector<ui::HouseAdCreative>{
-            {"Sunset Hills", "A new wallpaper", "wallpapers/wp7", true, "See the shop"},
+            {"Sunset Hills", "A new wallpaper", "wallpapers/wp7", true, "See the shop", {}, "wallpapers/thumbs/wp7"},
             {"Power up", "Stuck on a board?", "1f4a1", false, "Get it"}};
     }};
     std::vector<engine::AdOutcome> outcomes;
@@ -83,7 +83,7 @@ TEST_F(HouseAdPresenterTest, DrawsEachFormatThroughTheInterface) {
         {AdFormat::Interstitial,
          false,
          {"Ad", "Sunset Hills", "See the shop", "wallpapers/wp7"},
-         {"Reward in 2 s", "Test ad"}},
+         {"Reward in 2 s", "Test ad", "wallpapers/thumbs/wp7"}},
         {AdFormat::Rewarded,
          false,
          {"Ad", "Power up", "Reward in 2 s", "Watch to the end to get your reward", "1f4a1"},
@@ -114,6 +114,10 @@ TEST_F(HouseAdPresenterTest, DrawsEachFormatThroughTheInterface) {
     EXPECT_TRUE(shows(box, "Test ad"));
     EXPECT_FALSE(shows(strip, "Test ad"));
     EXPECT_TRUE(drew(h, "Ad"));
+    // A banner draws a wallpaper small: from its small copy, never the whole file.
+    EXPECT_TRUE(shows(box, "Sunset Hills"));
+    EXPECT_TRUE(drew(h, "wallpapers/thumbs/wp7"));
+    EXPECT_FALSE(drew(h, "wallpapers/wp7"));
     presenter.showBanners({});
     h.step();
     EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);

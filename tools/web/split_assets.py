@@ -11,7 +11,8 @@ effects of the buttons and panels (assets/audio/sfx).
 
 Everything else under assets/ goes into parts that the page fetches in the
 background once the first frame shows, in the order the game is likely to
-need them: the voice-overs, the free wallpaper and the menu's track (entry 0
+need them: the wallpapers' small copies (assets/wallpapers/thumbs, 260 KB of
+PNG that would not fit the first download's budget), the voice-overs, the free wallpaper and the menu's track (entry 0
 of content/wallpapers.json), the other boards' pictures, the side games'
 pictures, the colour game, then the other wallpapers and tracks one a part,
 so a single one asked for early comes alone. A part is a plain concatenation
@@ -133,6 +134,9 @@ def split(root):
 
     wallpapers = [picture_file(assets, w["image"]) for w in shop.get("wallpapers", [])]
     tracks = [clip_file(assets, t["clip"]) for t in shop.get("tracks", [])]
+    # The wallpapers' small copies (the menu's house banner, the shop's previews)
+    # come first: a banner slides in a few seconds after the menu shows.
+    part("thumbs", [rel for rel in every if rel.startswith("wallpapers/thumbs/")])
     part("voice", [rel for rel in every if rel.startswith("audio/voice/")])
     if wallpapers and wallpapers[0]:
         part("wallpaper0", [wallpapers[0]])
