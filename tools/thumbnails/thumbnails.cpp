@@ -172,8 +172,8 @@ std::optional<PngHead> readHead(const fs::path& path) {
         if (type == "IHDR" && len >= 8) {
             head.width = static_cast<int>(u32(at + 8));
             head.height = static_cast<int>(u32(at + 12));
-        } else if (type == "tEXt" && data.compare(0, std::strlen(kSourceKey) + 1,
-                                                  std::string(kSourceKey) + '\0') == 0) {
+        } else if (type == "tEXt" &&
+                   data.compare(0, std::strlen(kSourceKey) + 1, std::string(kSourceKey) + '\0') == 0) {
             head.source = data.substr(std::strlen(kSourceKey) + 1);
         } else if (type == "IEND") {
             return head;
@@ -211,8 +211,8 @@ bool makeThumbnail(const fs::path& source, const fs::path& out) {
             std::uint8_t* o = rgba.data() + (static_cast<std::size_t>(ty) * w + tx) * 4;
             const double alpha = sum[3] / n;
             for (int c = 0; c < 3; ++c)
-                o[c] = alpha > 0 ? static_cast<std::uint8_t>(std::lround(std::min(255.0, sum[c] / n * 255.0 / alpha)))
-                                 : 0;
+                o[c] =
+                    alpha > 0 ? static_cast<std::uint8_t>(std::lround(std::min(255.0, sum[c] / n * 255.0 / alpha))) : 0;
             o[3] = static_cast<std::uint8_t>(std::lround(alpha));
             opaque = opaque && o[3] == 255;
         }
@@ -266,11 +266,11 @@ int check(const fs::path& assets) {
             sh = s->height;
         }
         if (head->source != sourceStamp(source))
-            problem(thumb, "is stale: made from \"" + head->source + "\", the source is now \"" +
-                               sourceStamp(source) + "\"");
+            problem(thumb,
+                    "is stale: made from \"" + head->source + "\", the source is now \"" + sourceStamp(source) + "\"");
         else if (head->width != thumbSide(sw) || head->height != thumbSide(sh))
-            problem(thumb, "is " + std::to_string(head->width) + " x " + std::to_string(head->height) +
-                               ", expected " + std::to_string(thumbSide(sw)) + " x " + std::to_string(thumbSide(sh)));
+            problem(thumb, "is " + std::to_string(head->width) + " x " + std::to_string(head->height) + ", expected " +
+                               std::to_string(thumbSide(sw)) + " x " + std::to_string(thumbSide(sh)));
     }
     const fs::path folder = assets / "wallpapers" / "thumbs";
     if (fs::is_directory(folder))
