@@ -149,12 +149,15 @@ void SdlPlatform::present(const engine::DrawList& list) {
         lastRedrawnPixels_ = draw_->drawChanges(list, dirty_);
         SDL_RenderFlush(sdlRenderer_);
         const auto& damage = draw_->lastDamage();
-        if (dirty_ || damage.empty() ||
-            SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size())) != 0)
+        // Nothing on screen looks different (all that changed lands on the same
+        // pixels, or off the screen): nothing goes to the display.
+        const bool shown = dirty_ || !damage.empty();
+        if (dirty_ || (!damage.empty() &&
+                       SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size())) != 0))
             SDL_UpdateWindowSurface(window_);
         hasLast_ = true;
         dirty_ = false;
-        ++framesDrawn_;
+        if (shown) ++framesDrawn_;
         return;
     }
     // Other renderers draw what changed into the kept texture and copy to the

@@ -579,6 +579,12 @@ TEST_F(SdlPlatformTest, StillFramesAreNotRedrawnUntilTheWindowIsExposed) {
     list.items[0].image.color = Color::white();
     sdl.renderer().present(list);
     EXPECT_EQ(sdl.framesDrawn(), 3);
+    // What changes off the screen shows nothing: nothing goes to the display.
+    list.items.push_back(rect("#rect", 200, 0, 30, 20, Color::white()));
+    sdl.renderer().present(list);
+    list.items.back().image.corners[0].x += 5;
+    sdl.renderer().present(list);
+    EXPECT_EQ(sdl.framesDrawn(), 3);
 
     std::string path = ::testing::TempDir() + "sdl_screenshot.png";
     ASSERT_TRUE(sdl.saveScreenshot(path));
