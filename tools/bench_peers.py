@@ -9,7 +9,8 @@ software rasteriser) and the default with SDL_RENDER_DRIVER=software.
 Each round starts every program once per screen, interleaved: start to visible
 window and to first frame, then, after the screen settles, CPU time, frames put
 on screen, heap calls of every library and the main thread's wake-ups over the
-idle period, and the resident memory at its end. A last run per round taps an
+idle period (and over its second half, past what a screen does as it starts),
+and the resident memory at its end. A last run per round taps an
 animated board and times each tap to the present that shows it. Prints the
 machine, the medians with their spread (lowest to highest) and the ratios to
 the bare window. Numbers only, no verdicts."""
@@ -173,11 +174,17 @@ def run_once(cmd, probe, settle, idle, home, taps=0, extra_env=None, core=None):
                 if after:
                     latencies.append((after[0] - t) / 1e6)
         else:
-            time.sleep(idle)
+            # Halfway, once what the screen does at its start (a banner sliding
+            # in, first poses) is over: the heap calls of its steady frames.
+            time.sleep(idle / 2)
+            framesMid, _, _, heapMid = read_probe(probe_file)
+            time.sleep(idle / 2)
         ticks1 = cpu_ticks(proc.pid)
         wakes1 = main_thread_switches(proc.pid)
         nthreads = threads(proc.pid)
         frames1, window, first, heap1 = read_probe(probe_file)
+        if taps:
+            framesMid, heapMid = frames0, heap0
         rss = rss_kb(proc.pid) / 1024.0
     finally:
         proc.terminate()
@@ -196,6 +203,7 @@ def run_once(cmd, probe, settle, idle, home, taps=0, extra_env=None, core=None):
         "cpu_pct": 100.0 * (ticks1 - ticks0) / TICK / idle,
         "frames": frames,
         "heap_per_frame": (heap1 - heap0) / frames if frames else float("nan"),
+        "heap_per_late_frame": (heap1 - heapMid) / (frames1 - framesMid) if frames1 > framesMid else float("nan"),
         "heap_per_s": (heap1 - heap0) / idle,
         "wakeups_per_s": (wakes1 - wakes0) / idle,
         "threads": nthreads,
@@ -289,7 +297,7 @@ def main():
                 tap = f"  taps p50 {statistics.median(t):.1f} ms max {t[-1]:.1f} ms ({len(t)})"
             print(f"round {r + 1}: {name:10} {screen:22} window {res['window_s']:.3f} s  first frame "
                   f"{res['first_frame_s']:.3f} s  cpu {res['cpu_pct']:.2f} %  frames {res['frames']}  "
-                  f"heap/frame {res['heap_per_frame']:.1f}  heap/s {res['heap_per_s']:.0f}  "
+                  f"heap/frame {res['heap_per_frame']:.1f} ({res['heap_per_late_frame']:.1f} late)  heap/s {res['heap_per_s']:.0f}  "
                   f"wake-ups/s {res['wakeups_per_s']:.1f}  threads {res['threads']}  rss {res['rss_mb']:.1f} MB{tap}",
                   file=sys.stderr)
 
@@ -306,8 +314,8 @@ def main():
           f"then {args.idle:g} s idle.{' Pinned to cores ' + args.cpus + '.' if args.cpus else ''}")
     print("Ratios are to the bare window in the same run.\n")
     print("| program | screen | to window | to first frame | idle CPU | frames in idle | heap calls a frame "
-          "| main-thread wake-ups a second | threads | RSS |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "| the same, second half | main-thread wake-ups a second | threads | RSS |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for name, screen, _, taps, _ in runs:
         if taps or (name, screen) in {(x[0], x[1]) for x in starts[1:]}:
             continue
@@ -316,6 +324,7 @@ def main():
         print(f"| {name} | {screen} | {w:.3f} s{ratio(w, base['window_s'])} | {f:.3f} s{ratio(f, base['first_frame_s'])} "
               f"| {spread(vals('cpu_pct', name, screen), '{:.2f} %')} | {spread(vals('frames', name, screen), '{:g}')} "
               f"| {spread(vals('heap_per_frame', name, screen), '{:.0f}')} "
+              f"| {spread(vals('heap_per_late_frame', name, screen), '{:.1f}')} "
               f"| {spread(vals('wakeups_per_s', name, screen), '{:.1f}')} | {med('threads', name, screen):g} "
               f"| {spread(vals('rss_mb', name, screen), '{:.0f} MB')} |")
     tapped = [(name, screen) for name, screen, _, taps, _ in runs if taps]
