@@ -267,7 +267,6 @@ std::string SdlDraw::resolvePicture(const std::string& name) const {
 }
 
 SDL_Surface* SdlDraw::loadPictureSurface(const std::string& name, int w, int h) {
-    if (std::getenv("LOADLOG")) fprintf(stderr, "load %s %dx%d t=%u\n", name.c_str(), w, h, SDL_GetTicks());
     if (!name.empty() && name.front() == '#') {
         SDL_Surface* s = rasteriseShape(name, w, h);
         if (!s) reportOnce("picture:" + name, "picture: unknown shape '" + name + "'");
