@@ -78,11 +78,14 @@ async function idleFrames(page, seconds = 10) {
   return (await page.evaluate(() => window.__frames)) - at;
 }
 
+// Returns the moment of the touch.
 async function tap(page, item) {
   await sleep(350); // a button that has just appeared takes no press for its first moment
   const s = await page.evaluate(() => Module.pictolinkScreen().width);
   const k = PHONE.width / s;
+  const at = Date.now();
   await page.touchscreen.tap((item.x + item.w / 2) * k, (item.y + item.h / 2) * k);
+  return at;
 }
 
 async function run(browser, server) {
@@ -104,8 +107,7 @@ async function run(browser, server) {
   const accept = await waitText(page, 'Accept');
   step('r.idleConsent = await idleFram');
   r.idleConsent = await idleFrames(page);
-  const tapped = Date.now();
-  await tap(page, accept);
+  const tapped = await tap(page, accept);
   await waitText(page, 'PLAY');
   r.menuAfterConsent = (Date.now() - tapped) / 1000;
   await sleep(1500);
