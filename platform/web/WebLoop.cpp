@@ -39,27 +39,20 @@ struct PageRun {
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
 
     // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
-    // the first input. The loop stops and a timer of our own runs the frame that
-    // meets the deadline (sleepEnds). (The loop's own timeout mode counts from the
-    // start of its last timed run, so after animation frames it fires at once.)
+    // the first input. The loop stops and a timer of our own restarts it at the
+    // deadline, on the next animation frame, so the frame that meets the deadline
+    // is drawn in step with the display. (The loop's own timeout mode counts from
+    // the start of its last timed run, so after animation frames it fires at once.)
     void sleepUntil(double until) {
         const double ms = std::ceil(std::clamp(until - sdl.now(), 0.0, 86400.0) * 1000.0);
         sleeping = true;
         emscripten_pause_main_loop();
         sleepTimer = emscripten_set_timeout(&PageRun::sleepEnds, std::max(1.0, ms), this);
     }
-    // The frame that meets the deadline runs in the timer itself: the browser
-    // shows it at its next display frame all the same, and a chain of timed steps
-    // (the loading bar's hundred steps of 0.1 s) does not drift by up to a display
-    // frame at each step. A sync still under way keeps the animation frames.
     static void sleepEnds(void* self) {
         auto* run = static_cast<PageRun*>(self);
         run->sleepTimer = 0;
-        if (syncPending()) {
-            run->wake();
-            return;
-        }
-        run->frame();
+        run->wake();
     }
     void cancelSleepTimer() {
         if (sleepTimer) emscripten_clear_timeout(sleepTimer);

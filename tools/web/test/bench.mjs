@@ -108,8 +108,18 @@ async function run(browser, server) {
   step('r.idleConsent = await idleFram');
   r.idleConsent = await idleFrames(page);
   const tapped = await tap(page, accept);
+  // The consent scene's loading bar runs (its "Loading..." line shows) until the menu replaces it.
+  await waitText(page, 'Loading...');
+  let barEnded = 0;
+  for (const until = Date.now() + 180000; !barEnded && Date.now() < until; await sleep(20)) {
+    const shown = await texts(page).catch(() => null);
+    if (shown && !shown.some((i) => i.text === 'Loading...')) barEnded = Date.now();
+  }
   await waitText(page, 'PLAY');
   r.menuAfterConsent = (Date.now() - tapped) / 1000;
+  // Of that, the bar itself (its hundred steps of 0.1 s) and the menu after it.
+  r.loadingBar = ((barEnded || Date.now()) - tapped) / 1000;
+  r.menuAfterBar = (Date.now() - (barEnded || Date.now())) / 1000;
   await sleep(1500);
   r.idleMenu = await idleFrames(page);
   await tap(page, await waitText(page, 'PLAY'));
