@@ -392,8 +392,11 @@ bool pending(const std::string& file) {
 }
 
 bool present(const std::string& file) {
+    // The list first: a file still to come is known without asking the file
+    // system, which in the browser is slow to ask (the loaders check hundreds).
+    if (pending(file)) return true;
     std::error_code ec;
-    return fs::is_regular_file(file, ec) || pending(file);
+    return fs::is_regular_file(file, ec);
 }
 
 const std::string& shownPicture(const std::string& name) {

@@ -34,9 +34,12 @@ file(CREATE_LINK ${PICTOLINK_CXXOPTS_HEADER} ${cxxopts_root}/cxxopts.hpp SYMBOLI
 add_library(cxxopts::cxxopts INTERFACE IMPORTED)
 target_include_directories(cxxopts::cxxopts INTERFACE ${cxxopts_root})
 
-# C++ exceptions are off by default in emscripten and would abort the game.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# C++ exceptions are off by default in emscripten and would abort the game. The
+# WebAssembly's own (browsers since 2021-2022; one without them refuses the module,
+# and the page says the game could not start): no JavaScript trampoline around
+# every call that may throw, so a smaller and faster module than emscripten's.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # Its libc++ offers coroutines only as std::experimental, which clang marks deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # EM_ASM's JavaScript names its arguments $0, $1, ...

@@ -17,6 +17,9 @@ target_link_options(pictolink PRIVATE
   -lidbfs.js
   # No eval and no new Function: the page's script policy allows neither.
   -sDYNAMIC_EXECUTION=0
+  # WebGL's extensions stay off: SDL's renderer uses none, and asking the browser
+  # for every one of them held the first frame by a tenth of a second or more.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # Our own SDL2 build needs these from emscripten's JavaScript library (a file,
   # as the names start with a dollar sign that the build tools would expand).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json

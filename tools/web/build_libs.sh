@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=4
+recipe=5
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -113,17 +113,34 @@ build_cmake() { # name source-dir options...
   fi
 }
 
+# What the game's store never asks of SQLite, left out of the web build (the
+# parser is generated without it too): it only keeps tables of keys and events.
+# Kept: upserts, table-valued pragmas (pragma_table_info) and so virtual
+# tables, ALTER TABLE ... ADD COLUMN, LIKE ... ESCAPE, quick_check.
+sqlite_options=(
+  -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0
+  -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_OMIT_WAL
+  -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_AUTOVACUUM
+  -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_CTE -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DECLTYPE
+  -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_INCRBLOB
+  -DSQLITE_OMIT_JSON -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_SHARED_CACHE
+  -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_UTF16
+  -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC
+  -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
+)
+
 build_sqlite() {
   local dir
   dir=$(src sqlite3)
   echo "web libs: building sqlite3" >&2
-  # The source tree generates its single-file form with host tools (tclsh).
+  # The source tree generates its single-file form with host tools (tclsh);
+  # the options given to configure shape the generated parser and keywords.
+  # Its speed does not matter to the game (a few small writes a step): built for size.
   if ! {
     mkdir -p "$work/build-sqlite" &&
-      (cd "$work/build-sqlite" && "$dir/configure" --disable-tcl --disable-readline >/dev/null && make -j"$jobs" sqlite3.c) &&
-      emcc $flags -c "$work/build-sqlite/sqlite3.c" -o "$work/build-sqlite/sqlite3.o" \
-        -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
-        -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_OMIT_WAL &&
+      (cd "$work/build-sqlite" && CFLAGS="-O2 ${sqlite_options[*]}" "$dir/configure" --disable-tcl --disable-readline \
+        >/dev/null && make -j"$jobs" sqlite3.c) &&
+      emcc -Oz -c "$work/build-sqlite/sqlite3.c" -o "$work/build-sqlite/sqlite3.o" "${sqlite_options[@]}" &&
       mkdir -p "$prefix/lib" "$prefix/include" &&
       emar rcs "$prefix/lib/libsqlite3.a" "$work/build-sqlite/sqlite3.o" &&
       cp "$work/build-sqlite/sqlite3.h" "$prefix/include/"
@@ -135,14 +152,30 @@ build_sqlite() {
 }
 
 build_freetype() {
-  build_cmake freetype "$(src freetype)" \
+  local dir
+  dir=$(src freetype)
+  # Only the modules the game's TrueType fonts go through (SDL_ttf renders them
+  # smooth, hinted by their own instructions or the auto-hinter): no Type 1,
+  # CFF, bitmap or SDF fonts, which the game never loads.
+  printf 'FT_USE_MODULE( %s )\n' "FT_Module_Class, autofit_module_class" "FT_Driver_ClassRec, tt_driver_class" \
+    "FT_Module_Class, psnames_module_class" "FT_Module_Class, sfnt_module_class" \
+    "FT_Renderer_Class, ft_smooth_renderer_class" >"$dir/include/freetype/config/ftmodule.h"
+  build_cmake freetype "$dir" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
+# SDL's own blitters that the game never reaches: the generated ones for
+# blending, colour mods and scaling between surfaces (the software renderer's,
+# which falls back to SDL's general blitter), run-length colour keys, 1-bit and
+# RGB565 sources, YUV video. The conversions the pictures and texts go through
+# (SDL_blit_N, SDL_blit_A, SDL_blit_1) stay.
+sdl_lean="-DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_N_RGB565=0"
+
 build_sdl() {
-  build_cmake sdl2 "$(src libsdl2)" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+  build_cmake sdl2 "$(src libsdl2)" -DCMAKE_C_FLAGS="$flags $sdl_lean" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF
 }
 
 # FreeType and SQLite do not need SDL: build them beside it.

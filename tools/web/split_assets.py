@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
-"""Splits the game's files for the web build into what the first frames need
-and what the page streams after them.
+"""Splits the game's files for the web build into what the first frame needs
+and what the page streams after it.
 
 The first pack (emscripten's preloaded data, downloaded before the game starts)
-holds content/, the fonts, the data files under assets/ (the colour regions),
-the UI pictures (assets/ui and every picture content/ui.json names), the
-pictures of the boards of the first levels (the first boards of each kind in
-content/boards.json, as the level controller plays them) and the short sound
-effects of the buttons and panels (assets/audio/sfx).
+holds what the consent screen, the first scene, reads and draws: content/, the
+fonts, the data files under assets/ (the colour regions, read at start) and the
+pictures the consent scene names by their role in content/ui.json
+(scenes/ConsentScene.cpp).
 
 Everything else under assets/ goes into parts that the page fetches in the
 background once the first frame shows, in the order the game is likely to
-need them: the wallpapers' small copies (assets/wallpapers/thumbs, 260 KB of
-PNG that would not fit the first download's budget), the voice-overs, the free wallpaper and the menu's track (entry 0
-of content/wallpapers.json), the other boards' pictures, the side games'
-pictures, the colour game, then the other wallpapers and tracks one a part,
-so a single one asked for early comes alone. A part is a plain concatenation
-of its files; late.json lists each part with its files' offsets and sizes.
+need them: first the menu's part (the UI pictures, assets/ui and every picture
+content/ui.json names, the pictures of the boards of the first levels, the
+first boards of each kind in content/boards.json as the level controller plays
+them, and the short sound effects of the buttons and panels), which arrives
+during the consent screen's loading bar; then the wallpapers' small copies
+(assets/wallpapers/thumbs: the menu's house banner and the shop's previews),
+the voice-overs, the free
+wallpaper and the menu's track (entry 0 of content/wallpapers.json), the other
+boards' pictures, the side games' pictures, the colour game, then the other
+wallpapers and tracks one a part, so a single one asked for early comes alone.
+A part is a plain concatenation of its files; late.json lists each part with
+its files' offsets and sizes.
 
 Usage: split_assets.py SOURCE_ROOT OUT_DIR --font FILE [--font FILE ...]
   writes OUT_DIR/first/ (the tree packed at /game), OUT_DIR/late/*.data and
@@ -25,6 +30,7 @@ Usage: split_assets.py SOURCE_ROOT OUT_DIR --font FILE [--font FILE ...]
 import argparse
 import json
 import os
+import re
 import shutil
 import sys
 
@@ -34,11 +40,23 @@ FIRST_BOARDS = {"twoColumn": 3, "threeColumn": 1}
 # A part of pictures stops growing at this many bytes (before compression).
 PART_BYTES = 240 * 1024
 SKIPPED = (".md",)
+# The first scene: the pictures it draws are named by role (ui::rolePicture).
+CONSENT_SCENE = "scenes/ConsentScene.cpp"
 
 
 def load(root, name):
     with open(os.path.join(root, "content", name)) as f:
         return json.load(f)
+
+
+def consent_roles(root):
+    """The roles of content/ui.json whose pictures the consent scene draws."""
+    path = os.path.join(root, CONSENT_SCENE)
+    with open(path) as f:
+        roles = re.findall(r'rolePicture\(\s*\w+(?:\.\w+)*\s*,\s*"(\w+)"\s*\)', f.read())
+    if not roles:
+        raise SystemExit(f"split: {path} names no picture by its role; the first pack would lack them")
+    return roles
 
 
 def picture_file(assets, name):
@@ -103,13 +121,15 @@ def split(root):
     ui = load(root, "ui.json")
     boards = load(root, "boards.json")
     shop = load(root, "wallpapers.json")
+    pictures = ui.get("pictures", {})
     for rel in every:
-        if rel.endswith(".json") or rel.startswith("ui/") or rel.startswith("audio/sfx/"):
+        if rel.endswith(".json"):
             take(rel, first)
-    for name in list(ui.get("pictures", {}).values()) + board_pictures(boards, True):
-        rel = picture_file(assets, name)
-        if rel:
-            take(rel, first)
+    for role in consent_roles(root):
+        rel = picture_file(assets, pictures.get(role, role))
+        if not rel:
+            raise SystemExit(f"split: the consent scene's picture '{role}' has no file under assets/")
+        take(rel, first)
 
     parts = []
 
@@ -132,6 +152,10 @@ def split(root):
                 chunk, size, n = [], 0, n + 1
         part(f"{name}{n}", chunk)
 
+    # What the menu and the first levels need: it comes first, during the loading bar.
+    menu = [rel for rel in every if rel.startswith("ui/") or rel.startswith("audio/sfx/")]
+    menu += [picture_file(assets, n) for n in list(pictures.values()) + board_pictures(boards, True)]
+    part("menu", [rel for rel in menu if rel])
     wallpapers = [picture_file(assets, w["image"]) for w in shop.get("wallpapers", [])]
     tracks = [clip_file(assets, t["clip"]) for t in shop.get("tracks", [])]
     # The wallpapers' small copies (the menu's house banner, the shop's previews)

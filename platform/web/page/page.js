@@ -20,9 +20,22 @@
   var START_LIMIT_MS = 10000;
 
   // What the game needs from the browser; without it a plain page says so.
-  function missing() {
+  // A throwaway WebGL context costs a phone a quarter of a second, so a browser
+  // where the game has started before is not asked again (a start that fails
+  // asks once more, and forgets).
+  var HAS_WEBGL = 'pictolink-webgl';
+  function remembered(value) {
+    try {
+      if (value === undefined) return localStorage.getItem(HAS_WEBGL) === 'yes';
+      if (value) localStorage.setItem(HAS_WEBGL, 'yes');
+      else localStorage.removeItem(HAS_WEBGL);
+    } catch (e) {}
+    return false;
+  }
+  function missing(again) {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return 'This browser does not run WebAssembly.';
+    if (!again && remembered()) return '';
     try {
       var c = document.createElement('canvas');
       if (!(c.getContext('webgl') || c.getContext('experimental-webgl')))
@@ -36,6 +49,14 @@
   function failed(why) {
     if (started || failedAlready) return;
     failedAlready = true;
+    if (remembered()) {
+      remembered(false);
+      var lacking = missing(true);
+      if (lacking) {
+        document.getElementById('why').textContent = lacking;
+        document.body.classList.add('unsupported');
+      }
+    }
     status.textContent = 'Pictolink could not start. Check your connection and reload the page.';
     detail.textContent = 'What went wrong: ' + why;
     loading.classList.remove('done', 'gone');
@@ -94,6 +115,7 @@
     gameStarted: function () {
       if (failedAlready) return;
       started = true;
+      remembered(true);
       clearTimeout(startTimer);
       fill.style.width = '100%';
       loading.classList.add('done');

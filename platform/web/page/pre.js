@@ -75,24 +75,34 @@ Module['pictolinkSave'] = (function () {
   return save;
 })();
 
-Module['preRun'] = Module['preRun'] || [];
-Module['preRun'].push(function () { Module['pictolinkSave'].mount(); });
+// The save's read from IndexedDB and the bold font's download start while the
+// WebAssembly compiles (preInit runs then), not after it: the game's start waits
+// only for whichever ends last.
+Module['preInit'] = Module['preInit'] || [];
+Module['preInit'].push(function () { Module['pictolinkSave'].mount(); });
 
 // The game's bold font is the page's own, which its loading screen has already
 // asked for: fetched under the same name (the browser's cache answers the second
 // ask), so a first visit downloads it once, and written where the game reads it.
-Module['preRun'].push(function () {
+Module['pictolinkFont'] = (function () {
   var name = Module['locateFile'] ? Module['locateFile']('Comfortaa-Bold.ttf', '') : 'Comfortaa-Bold.ttf';
-  addRunDependency('pictolink-font');
-  fetch(name).then(function (r) {
+  return fetch(name).then(function (r) {
     if (!r.ok) throw new Error('HTTP ' + r.status);
     return r.arrayBuffer();
-  }).then(function (bytes) {
+  }).then(function (bytes) { return { bytes: bytes }; }, function (e) { return { error: e }; });
+})();
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  addRunDependency('pictolink-font');
+  Module['pictolinkFont'].then(function (font) {
+    if (font.error) {
+      var why = font.error && font.error.message ? font.error.message : String(font.error);
+      if (Module['gameFailed']) Module['gameFailed']('the game\'s font could not be downloaded (' + why + ')');
+      return;
+    }
     FS.mkdirTree('/game/assets/fonts');
-    FS.writeFile('/game/assets/fonts/Comfortaa-Bold.ttf', new Uint8Array(bytes));
+    FS.writeFile('/game/assets/fonts/Comfortaa-Bold.ttf', new Uint8Array(font.bytes));
     removeRunDependency('pictolink-font');
-  }, function (e) {
-    if (Module['gameFailed']) Module['gameFailed']('the game\'s font could not be downloaded (' + e.message + ')');
   });
 });
 

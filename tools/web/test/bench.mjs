@@ -78,11 +78,14 @@ async function idleFrames(page, seconds = 10) {
   return (await page.evaluate(() => window.__frames)) - at;
 }
 
+// Returns the moment of the touch.
 async function tap(page, item) {
   await sleep(350); // a button that has just appeared takes no press for its first moment
   const s = await page.evaluate(() => Module.pictolinkScreen().width);
   const k = PHONE.width / s;
+  const at = Date.now();
   await page.touchscreen.tap((item.x + item.w / 2) * k, (item.y + item.h / 2) * k);
+  return at;
 }
 
 async function run(browser, server) {
@@ -104,10 +107,19 @@ async function run(browser, server) {
   const accept = await waitText(page, 'Accept');
   step('r.idleConsent = await idleFram');
   r.idleConsent = await idleFrames(page);
-  const tapped = Date.now();
-  await tap(page, accept);
+  const tapped = await tap(page, accept);
+  // The consent scene's loading bar runs (its "Loading..." line shows) until the menu replaces it.
+  await waitText(page, 'Loading...');
+  let barEnded = 0;
+  for (const until = Date.now() + 180000; !barEnded && Date.now() < until; await sleep(20)) {
+    const shown = await texts(page).catch(() => null);
+    if (shown && !shown.some((i) => i.text === 'Loading...')) barEnded = Date.now();
+  }
   await waitText(page, 'PLAY');
   r.menuAfterConsent = (Date.now() - tapped) / 1000;
+  // Of that, the bar itself (its hundred steps of 0.1 s) and the menu after it.
+  r.loadingBar = ((barEnded || Date.now()) - tapped) / 1000;
+  r.menuAfterBar = (Date.now() - (barEnded || Date.now())) / 1000;
   await sleep(1500);
   r.idleMenu = await idleFrames(page);
   await tap(page, await waitText(page, 'PLAY'));
