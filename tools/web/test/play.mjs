@@ -687,7 +687,10 @@ async function killsAfterTheWin(_context, server) {
         if (proc.exitCode === null && proc.signalCode === null) await new Promise((r) => proc.once('exit', r));
         level++;
         await open(false); // fails unless the next start opens the next level
-        if (round <= 2) await player.snap(`level-${level}-after-kill`);
+        if (round <= 2) {
+          await sleep(2000); // the board deals its rows
+          await player.snap(`level-${level}-after-kill`);
+        }
         rounds.push([delay, landed]);
         if (level > 3) await fresh();
       }
@@ -705,11 +708,13 @@ async function killsAfterTheWin(_context, server) {
   if (lost.length) fail(lost.join('; '));
   if (rounds.length !== KILLS) fail(`${rounds.length} of ${KILLS} rounds played`);
   const landed = rounds.map((r) => r[1]).sort((a, b) => a - b);
-  const late = landed.filter((t) => t > 100).length;
+  // A timer on a busy machine may fire late: such a kill still came after the commit,
+  // later than asked; the log says how many.
+  const late = rounds.filter(([asked, at]) => at > asked + 10).length;
   log(
     `kills: ${rounds.length} of ${KILLS} kept the win (${lanes} at a time), killed ${landed[0]} to ${landed[landed.length - 1]} ms ` +
       `after the commit (asked, landed: ${rounds.map((r) => r.join('/')).join(', ')})` +
-      (late ? `; ${late} landed after 100 ms on this busy machine` : ''),
+      (late ? `; ${late} landed over 10 ms later than asked on this busy machine` : ''),
   );
 }
 
