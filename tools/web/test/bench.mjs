@@ -1,13 +1,16 @@
 // make bench-web: the web build on a mid-range phone on mobile data (390 x 844 at
 // pixel ratio 3, 1.6 Mbps down, 750 kbps up, 150 ms latency, the CPU slowed 4x),
 // served by nginx with the README's configuration. Prints each figure of each run
-// and the median over the runs (BENCH_RUNS, default 5).
+// and the median over the runs (BENCH_RUNS, default 5). Then the idle part: the
+// rounds of idle.mjs (a first visit's consent screen, menu and first board, each
+// settled 4 s, then 10 s idle), as many as the runs, with their table.
 //
-//   node bench.mjs SITE_DIR
+//   node bench.mjs SITE_DIR      (BENCH_ONLY=visits or BENCH_ONLY=idle: one part)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { IDLE_SCREENS, idleLines, idleRound, idleTable } from './idle.mjs';
 import { Nginx } from './nginx.mjs';
 
 const site = path.resolve(process.argv[2] || 'build-web');
@@ -15,6 +18,7 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const RUNS = Number(process.env.BENCH_RUNS || 5);
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const NETWORK = { offline: false, latency: 150, downloadThroughput: (1.6e6 / 8) | 0, uploadThroughput: (750e3 / 8) | 0 };
+const IDLE = { settle: 4, idle: 10 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function phonePage(browser) {
@@ -72,12 +76,6 @@ async function firstFrame(page) {
   }
 }
 
-async function idleFrames(page, seconds = 10) {
-  const at = await page.evaluate(() => window.__frames);
-  await sleep(seconds * 1000);
-  return (await page.evaluate(() => window.__frames)) - at;
-}
-
 // Returns the moment of the touch.
 async function tap(page, item) {
   await sleep(350); // a button that has just appeared takes no press for its first moment
@@ -103,10 +101,7 @@ async function run(browser, server) {
       const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
       return entries.filter((e) => e.responseEnd <= at).reduce((n, e) => n + e.transferSize, 0);
     })) / 1048576;
-  step('const accept = await waitText(');
   const accept = await waitText(page, 'Accept');
-  step('r.idleConsent = await idleFram');
-  r.idleConsent = await idleFrames(page);
   const tapped = await tap(page, accept);
   // The consent scene's loading bar runs (its "Loading..." line shows) until the menu replaces it.
   await waitText(page, 'Loading...');
@@ -121,11 +116,9 @@ async function run(browser, server) {
   r.loadingBar = ((barEnded || Date.now()) - tapped) / 1000;
   r.menuAfterBar = (Date.now() - (barEnded || Date.now())) / 1000;
   await sleep(1500);
-  r.idleMenu = await idleFrames(page);
   await tap(page, await waitText(page, 'PLAY'));
   await waitText(page, 'LEVEL 1');
   await sleep(4000); // the board deals its rows
-  r.idleBoard = await idleFrames(page);
   r.bytesByTheBoard = bytes() / 1048576; // everything so far, the streamed parts included
   step('await page.waitForFunction(() ');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 300000 });
@@ -169,10 +162,13 @@ async function main() {
       protocolTimeout: 600000, // a slowed phone takes its time over a first visit
       args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
     });
+  const only = process.env.BENCH_ONLY || '';
+  if (only && only !== 'visits' && only !== 'idle') throw new Error(`BENCH_ONLY is "${only}", not visits or idle`);
   let browser = await launch();
   const runs = [];
+  const idle = { consent: [], menu: [], board: [] };
   try {
-    for (let i = 1; i <= RUNS; i++) {
+    for (let i = 1; i <= RUNS && only !== 'idle'; i++) {
       // A run whose browser page dies on the way (headless Chromium on a loaded machine
       // sometimes loses it) is reported and left out of the medians.
       try {
@@ -186,16 +182,35 @@ async function main() {
         browser = await launch();
       }
     }
-    if (!runs.length) throw new Error('every run was lost');
+    if (only !== 'idle' && !runs.length) throw new Error('every run was lost');
+    if (runs.length) {
+      const units = { bytesBeforeFirstFrame: 'MB', bytesByTheBoard: 'MB' };
+      console.log(`bench-web: median of ${runs.length} runs (phone, 1.6 Mbps, 150 ms, CPU 4x slower)`);
+      for (const k of Object.keys(runs[0]))
+        console.log(`  ${k.padEnd(24)} ${median(runs.map((r) => r[k])).toFixed(2)} ${units[k] || 's'}`);
+    }
+    // Idle: the same rounds as idle.mjs, unthrottled, each a first visit in a context of its own.
+    for (let i = 1; i <= RUNS && only !== 'visits'; i++) {
+      try {
+        const got = await idleRound(browser, server.url, IDLE);
+        for (const screen of IDLE_SCREENS) idle[screen].push(got[screen]);
+        for (const line of idleLines(i, got)) console.log('bench-web: idle ' + line);
+      } catch (e) {
+        console.log(`bench-web: idle round ${i} lost: ${e.message}`);
+        await browser.close().catch(() => {});
+        browser = await launch();
+      }
+    }
+    if (only !== 'visits') {
+      if (!idle.consent.length) throw new Error('every idle round was lost');
+      console.log('bench-web: idle, animation frames the page asked for (first visit, phone, unthrottled)\n');
+      console.log(idleTable(idle, IDLE));
+    }
   } finally {
     await browser.close();
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  const units = { bytesBeforeFirstFrame: 'MB', bytesByTheBoard: 'MB', idleConsent: 'frames/10 s', idleMenu: 'frames/10 s', idleBoard: 'frames/10 s' };
-  console.log(`bench-web: median of ${runs.length} runs (phone, 1.6 Mbps, 150 ms, CPU 4x slower)`);
-  for (const k of Object.keys(runs[0]))
-    console.log(`  ${k.padEnd(24)} ${median(runs.map((r) => r[k])).toFixed(2)} ${units[k] || 's'}`);
 }
 
 main().catch((e) => {

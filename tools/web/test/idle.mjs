@@ -3,12 +3,13 @@
 // its first-time hint hand) and the consent screen before them, each after it settles; CPU time of the browser's
 // GPU process and of the page's renderer process over the idle period, and the
 // animation frames the page asked for. Numbers only; nothing passes or fails.
+// make bench-web measures its idle figures with the same rounds (idleRound).
 //
 //   node idle.mjs [SITE_DIR] [--settle S] [--idle S] [--rounds N]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { Nginx } from './nginx.mjs';
 
@@ -62,7 +63,7 @@ function ticks(pid) {
 }
 
 // CPU % of the GPU process and the renderers over the idle period, and the page's animation frames.
-async function measure(page, browserPid) {
+async function measure(page, browserPid, idle) {
   const procs = processes(browserPid);
   const before = procs.map(([pid]) => ticks(pid));
   const framesBefore = await page.evaluate(() => window.__frames);
@@ -91,7 +92,9 @@ async function tapText(page, text) {
   await page.touchscreen.tap(spot.x * spot.k, spot.y * spot.k);
 }
 
-async function oneRound(browser, url) {
+// One round on a first visit: the consent screen, the menu, the first board, each
+// measured for `idle` s after `settle` s.
+export async function idleRound(browser, url, { settle, idle } = { settle: 4, idle: 10 }) {
   const context = await browser.createBrowserContext(); // a first visit: no save, the hint hand shows
   const page = await context.newPage();
   await page.emulate({
@@ -110,15 +113,15 @@ async function oneRound(browser, url) {
   await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'), { timeout: 120000 });
   await screenShows(page, 'Accept');
   await sleep(settle * 1000);
-  const consent = await measure(page, browser.process().pid);
+  const consent = await measure(page, browser.process().pid, idle);
   await tapText(page, 'Accept');
   await screenShows(page, 'PLAY');
   await sleep(settle * 1000);
-  const menu = await measure(page, browser.process().pid);
+  const menu = await measure(page, browser.process().pid, idle);
   await tapText(page, 'PLAY');
   await screenShows(page, 'LEVEL 1');
   await sleep(settle * 1000);
-  const board = await measure(page, browser.process().pid);
+  const board = await measure(page, browser.process().pid, idle);
   await context.close();
   return { consent, menu, board };
 }
@@ -127,6 +130,36 @@ const median = (v) => {
   const s = [...v].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+
+export const IDLE_SCREENS = ['consent', 'menu', 'board'];
+
+// One line per screen of a round, as printed while the rounds run.
+export function idleLines(round, got) {
+  return IDLE_SCREENS.map((screen) => {
+    const m = got[screen];
+    return `round ${round}: ${screen}: GPU process ${m.gpu.toFixed(1)} %, renderer ${m.renderer.toFixed(1)} %, ${m.frames} animation frames`;
+  });
+}
+
+// The table of medians (spread min to max) over the rounds.
+export function idleTable(results, { settle, idle }) {
+  const lines = [
+    `Medians of ${results.consent.length} rounds (spread min to max); ${settle} s to settle, then ${idle} s idle; Chromium headless, SwiftShader.`,
+    '',
+    '| screen | GPU process CPU | renderer CPU | animation frames in idle |',
+    '|---|---|---|---|',
+  ];
+  for (const screen of IDLE_SCREENS) {
+    const col = (k, unit) => {
+      const v = results[screen].map((x) => x[k]);
+      return `${median(v).toFixed(1)}${unit} (${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)})`;
+    };
+    const label = { consent: 'consent screen', menu: 'main menu', board: 'level-1 board, hint hand' }[screen];
+    const frames = results[screen].map((x) => x.frames);
+    lines.push(`| ${label} | ${col('gpu', ' %')} | ${col('renderer', ' %')} | ${median(frames)} (${Math.min(...frames)} to ${Math.max(...frames)}) |`);
+  }
+  return lines.join('\n');
+}
 
 async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-web-idle-'));
@@ -141,32 +174,21 @@ async function main() {
   const results = { consent: [], menu: [], board: [] };
   try {
     for (let r = 0; r < rounds; r++) {
-      const got = await oneRound(browser, url);
-      for (const screen of ['consent', 'menu', 'board']) {
-        results[screen].push(got[screen]);
-        const m = got[screen];
-        console.error(`round ${r + 1}: ${screen}: GPU process ${m.gpu.toFixed(1)} %, renderer ${m.renderer.toFixed(1)} %, ${m.frames} animation frames`);
-      }
+      const got = await idleRound(browser, url, { settle, idle });
+      for (const screen of IDLE_SCREENS) results[screen].push(got[screen]);
+      for (const line of idleLines(r + 1, got)) console.error(line);
     }
   } finally {
     await browser.close();
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`\nMedians of ${rounds} rounds (spread min to max); ${settle} s to settle, then ${idle} s idle; Chromium headless, SwiftShader.\n`);
-  console.log('| screen | GPU process CPU | renderer CPU | animation frames in idle |');
-  console.log('|---|---|---|---|');
-  for (const screen of ['consent', 'menu', 'board']) {
-    const col = (k, unit) => {
-      const v = results[screen].map((x) => x[k]);
-      return `${median(v).toFixed(1)}${unit} (${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)})`;
-    };
-    const label = { consent: 'consent screen', menu: 'main menu', board: 'level-1 board, hint hand' }[screen];
-    console.log(`| ${label} | ${col('gpu', ' %')} | ${col('renderer', ' %')} | ${median(results[screen].map((x) => x.frames))} |`);
-  }
+  console.log('\n' + idleTable(results, { settle, idle }) + '\n');
 }
 
-main().catch((e) => {
-  console.error('web-idle: FAILED:', e.message);
-  process.exit(1);
-});
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  main().catch((e) => {
+    console.error('web-idle: FAILED:', e.message);
+    process.exit(1);
+  });
+}

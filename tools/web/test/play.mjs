@@ -5,7 +5,8 @@
 // sideways, a start that fails. The build is served through Debian's nginx with
 // the README's configuration. Screenshots go to the output folder.
 //
-//   node play.mjs SITE_DIR OUT_DIR      (WEB_TEST_KILLS: how many kills, default 5)
+//   node play.mjs SITE_DIR OUT_DIR      (WEB_TEST_KILLS: how many kills, default 20;
+//                                       WEB_TEST_KILL_LANES: how many at once, default 4)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -20,10 +21,15 @@ const site = path.resolve(process.argv[2] || path.join(root, 'build-web'));
 const out = path.resolve(process.argv[3] || path.join(site, '..', 'build-web-test'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// The kill rounds prove the save, not the drawing: the same phone at pixel ratio 1
+// draws a ninth of the pixels, so several rounds share a small machine.
+const KILL_PHONE = { ...PHONE, deviceScaleFactor: 1 };
 const TABLET = { width: 1366, height: 1024, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true };
 const SIDEWAYS_PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 const MOBILE_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
-const KILLS = Number(process.env.WEB_TEST_KILLS || 5);
+const KILLS = Number(process.env.WEB_TEST_KILLS || 20);
+// How many of the kill rounds run at once, each in a browser of its own.
+const KILL_LANES = Number(process.env.WEB_TEST_KILL_LANES || 4);
 const LAUNCH_ARGS = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
 const deadline = Date.now() + 14 * 60 * 1000; // the whole run, whatever happens
 
@@ -505,75 +511,211 @@ async function firstVisit(context, server) {
   await page.close();
 }
 
+// The game started with its own flags (as the desktop's command line), set on the
+// page's Module before the game's script reads it.
+function gameFlags(args) {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (v) => {
+      if (v && typeof v === 'object' && !v.arguments) v.arguments = args;
+      module = v;
+    },
+  });
+}
+
+// The drop game's rounds: the asking picture and the one that fits it (the first listed).
+const sideGames = JSON.parse(fs.readFileSync(path.join(root, 'content/sidegames.json'), 'utf8'));
+const dropRounds = (sideGames.drop || []).map((b) => ({
+  title: b.title,
+  rounds: b.rounds.map((r) => ({ who: r.picture, fits: r.pictures[0], all: [r.picture, ...r.pictures] })),
+}));
+const dropPictures = new Set(dropRounds.flatMap((b) => b.rounds.flatMap((r) => r.all)));
+const pictureOf = (file) => file.replace(/^pictures\//, '').replace(/\.(svg|png)$/, '');
+// The seed that draws the drop game for level 5 (the game's random source is seeded
+// by --seed, so the same seed draws the same side game).
+const DROP_SEED = 2;
+
+// A side game whose pictures are still on the wire when its level opens: the parts
+// that hold them are held back, the level's side game shows its waiting cards (no
+// hole, no broken picture), then the parts come and the side game draws them and
+// takes a move.
+async function lateSideGame(context, server) {
+  const { page, problems } = await newPhonePage(context, gameFlags, PHONE, ['--level', '5', '--seed', String(DROP_SEED)]);
+  const player = new Player(page, 'late-side-game');
+  const held = [];
+  const heldPictures = new Set();
+  let holding = true;
+  let partFiles = null;
+  await page.setRequestInterception(true);
+  page.on('request', async (r) => {
+    if (!holding || !/\/late-[^/]*\.data$/.test(new URL(r.url()).pathname)) return r.continue();
+    partFiles ??= await page.evaluate(() => Object.fromEntries(window.pictolinkLate.parts.map((p) => [p.url, p.files.map((f) => f[0])])));
+    const files = partFiles[new URL(r.url()).pathname.slice(1)] || [];
+    if (!files.some((f) => dropPictures.has(pictureOf(f)))) return r.continue();
+    held.push(r);
+    for (const f of files) heldPictures.add(pictureOf(f));
+  });
+  await openGame(page, server.url);
+  await toLevel(player, 5);
+  await player.waitForText('Drag the picture that fits', 10).catch(async () =>
+    fail(`seed ${DROP_SEED} no longer draws the drop game for level 5; the screen shows: ${(await player.texts()).join(' | ')}`),
+  );
+  const titles = new Set(await player.texts());
+  const board = dropRounds.find((b) => titles.has(b.title));
+  if (!board) fail('the drop game shows none of its boards\' titles');
+  const round = board.rounds[0];
+  const drawn = (s, name) => s.items.find((i) => i.picture === name && i.alpha > 0.9 && i.w > 40);
+  // Waiting cards on the side game's panel: under its title, over the HINT button.
+  const sideCards = (s) => {
+    const top = s.items.find((i) => i.text === board.title);
+    const bottom = s.items.find((i) => i.text === 'HINT');
+    return s.items.filter(
+      (i) => i.picture === '#waiting' && i.alpha > 0.5 && i.w > 40 && top && i.y > top.y && (!bottom || i.y + i.h < bottom.y),
+    );
+  };
+  // The round's pictures that were not in the first pack: their parts are held.
+  const late = round.all.filter((n) => heldPictures.has(n));
+  if (!late.length) fail(`none of the pictures of "${board.title}" is held back (held: ${held.length} parts)`);
+  await player.waitFor('the side game\'s waiting cards', (s) => sideCards(s).length >= late.length);
+  await sleep(500);
+  const before = await player.screen();
+  const early = late.filter((n) => drawn(before, n));
+  if (early.length) fail(`drawn before their part came: ${early.join(' ')}`);
+  await player.snap('waiting');
+  log(`late side game: "${board.title}" shows ${sideCards(before).length} waiting cards for ${late.join(' ')}; ${held.length} parts held back`);
+
+  holding = false;
+  for (const r of held) r.continue();
+  const shown = await player.waitFor('the side game\'s pictures', (s) => {
+    const who = drawn(s, round.who), fits = drawn(s, round.fits);
+    return who && fits && late.every((n) => drawn(s, n)) && !sideCards(s).length && { who, fits };
+  });
+  await sleep(500);
+  await player.snap('arrived');
+  // The move: the picture that fits dragged onto the drop zone under the asking one.
+  const s = await player.screen();
+  const zone = s.items
+    .filter((i) => i.picture === '#circle' && Math.abs(i.x + i.w / 2 - (shown.who.x + shown.who.w / 2)) < 8 && i.y > shown.who.y + shown.who.h / 2)
+    .sort((a, b) => a.y - b.y)[0];
+  if (!zone) fail('no drop zone under the asking picture');
+  await player.drag(shown.fits, zone, 16);
+  const nextWho = board.rounds[1] && board.rounds[1].who;
+  await player.waitFor('the drop to take', (now) => {
+    const placed = now.items.find((i) => i.picture === round.fits && i.alpha > 0.9 && Math.abs(i.x + i.w / 2 - (zone.x + zone.w / 2)) < zone.w / 2 && Math.abs(i.y + i.h / 2 - (zone.y + zone.h / 2)) < zone.h / 2);
+    return placed || (nextWho && drawn(now, nextWho));
+  }, 15);
+  await player.snap('moved');
+  log(`late side game: the pictures came, ${round.fits} dropped on ${round.who}`);
+  if (problems.length) fail('the page reported errors: ' + problems.join('; '));
+  await page.close();
+}
+
 // The browser process killed 1 to 100 ms after the page reports the win kept in
 // its storage; the next start must open the next level, which is played and won
 // for the next kill. A profile plays levels 1 to 3 (the boards a finger plays the
-// same way), then a fresh one starts over.
+// same way), then a fresh one starts over. The rounds run a few at a time, each
+// lane a browser of its own with its own profile (its own storage): most of a
+// round is the consent's loading bar and the level's animations, which leave the
+// machine mostly idle at pixel ratio 1. The kill moments are spread evenly over 1 to 100 ms, counted
+// from the moment the page reports the commit.
 async function killsAfterTheWin(_context, server) {
-  const rounds = [];
-  let profile = null;
-  let browser = null;
-  let player = null;
-  let level = 1;
-  const open = async (round, consent) => {
-    browser = await launch(profile);
-    const { page } = await newPhonePage(browser.defaultBrowserContext());
-    player = new Player(page, `kill-level-${level}`);
-    await openGame(page, server.url);
-    await toLevel(player, level, { consent });
-  };
-  try {
-    for (let round = 1; round <= KILLS; round++) {
-      if (!profile) {
-        profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-kill-'));
-        level = 1;
-        await open(round, true);
-      }
-      const page = player.page;
-      const delay = 1 + Math.floor(Math.random() * 100);
-      // The moment the page says its storage holds the next level: the kill follows after `delay`.
-      let killedAfter;
-      const killed = new Promise((resolve) => (killedAfter = resolve));
-      const b = browser;
-      await page.exposeFunction('__kept', () => {
-        const at = Date.now();
-        setTimeout(() => {
-          b.process().kill('SIGKILL');
-          killedAfter(Date.now() - at);
-        }, delay);
-      });
-      await page.evaluate((next) => {
-        Module.onSaveDurable = () => {
-          if (Module.pictolinkStoreInt('levelNo') >= next && !window.__told) {
-            window.__told = true;
-            window.__kept();
-          }
-        };
-      }, level + 1);
-      const played = winLevel(player).then(
-        () => sleep(30000),
-        (e) => e,
-      );
-      const after = await Promise.race([killed, played]);
-      if (typeof after !== 'number') fail('the win was never reported kept' + (after ? ': ' + after.message : ''));
-      const proc = b.process();
-      if (proc.exitCode === null && proc.signalCode === null) await new Promise((r) => proc.once('exit', r));
-      level++;
-      await open(round, false); // fails unless the next start opens the next level
-      if (round === 1) await player.snap(`level-${level}-after-kill`);
-      rounds.push(after);
-      if (level > 3 || round === KILLS) {
-        await browser.close();
-        browser = null;
-        fs.rmSync(profile, { recursive: true, force: true });
-        profile = null;
-      }
-    }
-  } finally {
-    if (browser) await browser.close().catch(() => {});
-    if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  const delays = Array.from({ length: KILLS }, (_, i) => (KILLS > 1 ? 1 + Math.round((99 * i) / (KILLS - 1)) : 1 + Math.floor(Math.random() * 100)));
+  for (let i = delays.length - 1; i > 0; i--) {
+    const j = Math.floor(Math.random() * (i + 1));
+    [delays[i], delays[j]] = [delays[j], delays[i]];
   }
-  log(`kills: ${rounds.length} of ${KILLS} kept the win, killed ${rounds.join(', ')} ms after it was reported kept`);
+  const rounds = []; // [asked, landed] ms after the commit
+  let next = 0;
+  let stop = false;
+
+  async function lane(n) {
+    let profile = null;
+    let browser = null;
+    let player = null;
+    let level = 1;
+    const open = async (consent) => {
+      browser = await launch(profile);
+      const { page } = await newPhonePage(browser.defaultBrowserContext(), null, KILL_PHONE);
+      player = new Player(page, `kill-${n}-level-${level}`);
+      await openGame(page, server.url);
+      await toLevel(player, level, { consent });
+    };
+    const fresh = async () => {
+      if (browser) await browser.close().catch(() => {});
+      if (profile) fs.rmSync(profile, { recursive: true, force: true });
+      browser = profile = null;
+    };
+    try {
+      while (!stop && next < KILLS) {
+        const round = ++next;
+        const delay = delays[round - 1];
+        if (!profile) {
+          profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pictolink-kill-'));
+          level = 1;
+          await open(true);
+        }
+        const page = player.page;
+        // The moment the page says its storage holds the next level (its clock is
+        // this machine's): the kill follows `delay` ms after it.
+        let killedAt;
+        const killed = new Promise((resolve) => (killedAt = resolve));
+        const b = browser;
+        await page.exposeFunction('__kept', (committedAt) => {
+          setTimeout(() => {
+            const landed = Date.now() - committedAt;
+            b.process().kill('SIGKILL');
+            killedAt(landed);
+          }, Math.max(0, committedAt + delay - Date.now()));
+        });
+        await page.evaluate((nextLevel) => {
+          Module.onSaveDurable = () => {
+            if (Module.pictolinkStoreInt('levelNo') >= nextLevel && !window.__told) {
+              window.__told = true;
+              window.__kept(Date.now());
+            }
+          };
+        }, level + 1);
+        const played = winLevel(player).then(
+          () => sleep(30000),
+          (e) => e,
+        );
+        const landed = await Promise.race([killed, played]);
+        if (typeof landed !== 'number') fail(`lane ${n}, level ${level}: the win was never reported kept` + (landed ? ': ' + landed.message : ''));
+        const proc = b.process();
+        if (proc.exitCode === null && proc.signalCode === null) await new Promise((r) => proc.once('exit', r));
+        level++;
+        await open(false); // fails unless the next start opens the next level
+        if (round <= 2) {
+          await sleep(2000); // the board deals its rows
+          await player.snap(`level-${level}-after-kill`);
+        }
+        rounds.push([delay, landed]);
+        if (level > 3) await fresh();
+      }
+    } catch (e) {
+      stop = true;
+      throw e;
+    } finally {
+      await fresh();
+    }
+  }
+
+  const lanes = Math.max(1, Math.min(KILL_LANES, KILLS));
+  const ends = await Promise.allSettled(Array.from({ length: lanes }, (_, i) => lane(i + 1)));
+  const lost = ends.filter((e) => e.status === 'rejected').map((e) => e.reason.message);
+  if (lost.length) fail(lost.join('; '));
+  if (rounds.length !== KILLS) fail(`${rounds.length} of ${KILLS} rounds played`);
+  const landed = rounds.map((r) => r[1]).sort((a, b) => a - b);
+  // A timer on a busy machine may fire late: such a kill still came after the commit,
+  // later than asked; the log says how many.
+  const late = rounds.filter(([asked, at]) => at > asked + 10).length;
+  log(
+    `kills: ${rounds.length} of ${KILLS} kept the win (${lanes} at a time), killed ${landed[0]} to ${landed[landed.length - 1]} ms ` +
+      `after the commit (asked, landed: ${rounds.map((r) => r.join('/')).join(', ')})` +
+      (late ? `; ${late} landed over 10 ms later than asked on this busy machine` : ''),
+  );
 }
 
 // A new version deployed while the game is installed: the next visit still plays
@@ -793,6 +935,7 @@ async function main() {
     for (const [name, scenario] of [
       ['play level 1 by touch and reload', playAndReload],
       ['first visit streams the rest', firstVisit],
+      ['a side game that arrives late', lateSideGame],
       ['installable and offline', installAndOffline],
       ['new version', versionSwitch],
       ['killed after the win', killsAfterTheWin],
