@@ -349,6 +349,8 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         bannerHeadlines_.push_back(c.headline);
         // A banner's picture is small: drawn from its small copy where it has one.
         const std::string& bannerPicture = c.thumbnail.empty() ? c.picture : c.thumbnail;
+        // A wallpaper keeps its upright 9:16 shape in a banner; an icon stays square.
+        const float pictureWidthPerHeight = c.widePicture ? 9.0f / 16.0f : 1.0f;
         GameObject* strip = pic(holder, "Banner" + std::to_string(n++), "#round:12", at, size, pal::cardEdge, true);
         // On the screen's own edge, whatever its shape, not on the 9:16 area's.
         auto* edge = strip->addComponent<engine::ScreenFill>();
@@ -360,7 +362,8 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
         const bool tall = size.y > 400; // a medium rectangle has room to stack
         if (tall) {
             if (!bannerPicture.empty())
-                pic(face, "Picture", bannerPicture, {0, h * 0.12f}, {h * 0.45f, h * 0.45f}, pal::white);
+                pic(face, "Picture", bannerPicture, {0, h * 0.12f}, {h * 0.45f * pictureWidthPerHeight, h * 0.45f},
+                    pal::white);
             text(face, "Headline", c.headline, {0, -h * 0.22f}, {size.x - 60, 70}, 48, pal::ink);
             button(
                 face, "Action", c.action, {0, -h * 0.38f}, {size.x * 0.6f, 96}, pal::orange, pal::orangeDark,
@@ -370,7 +373,9 @@ void HouseAdPresenter::showBanners(const std::vector<engine::AdBannerSlot>& bann
                 38);
         } else {
             if (!bannerPicture.empty())
-                pic(face, "Picture", bannerPicture, {-size.x / 2 + h * 0.55f, 0}, {h * 0.78f, h * 0.78f}, pal::white);
+                // An upright wallpaper stands clear of the Ad badge in the corner.
+                pic(face, "Picture", bannerPicture, {-size.x / 2 + h * (c.widePicture ? 0.95f : 0.55f), 0},
+                    {h * 0.78f * pictureWidthPerHeight, h * 0.78f}, pal::white);
             // A strip has room for one line of words at a readable size on a phone
             // (kMinFont): the headline and the call to action; a test unit says so.
             const float words = std::max(h * 0.26f, kMinFont);

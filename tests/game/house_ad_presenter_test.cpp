@@ -118,6 +118,12 @@ TEST_F(HouseAdPresenterTest, DrawsEachFormatThroughTheInterface) {
     EXPECT_TRUE(shows(box, "Sunset Hills"));
     EXPECT_TRUE(drew(h, "wallpapers/thumbs/wp7"));
     EXPECT_FALSE(drew(h, "wallpapers/wp7"));
+    // ...in its own upright shape, not squashed into a square; an icon stays square.
+    GameObject* wallpaper = h.find("HouseAds/Banners/Banner1/Face/Picture");
+    GameObject* icon = h.find("HouseAds/Banners/Banner0/Face/Picture");
+    ASSERT_TRUE(wallpaper && icon);
+    EXPECT_NEAR(wallpaper->worldBounds().w / wallpaper->worldBounds().h, 9.0f / 16.0f, 0.01f);
+    EXPECT_NEAR(icon->worldBounds().w / icon->worldBounds().h, 1.0f, 0.01f);
     presenter.showBanners({});
     h.step();
     EXPECT_EQ(h.find("HouseAds/Banners/Banner0"), nullptr);
