@@ -1,6 +1,7 @@
 # Everyday entry points. Each target that builds runs the set-up first, so a
 # fresh machine needs only `make run` or `make test`.
-NPROC := $(shell nproc 2>/dev/null || echo 2)
+# The jobs a build or test runs at once: the machine's cores, or NPROC from the command line or the environment.
+NPROC ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
