@@ -14,40 +14,15 @@ import zlib
 
 TOOL, ROOT = sys.argv[1], sys.argv[2]
 
+# The screenshot check's PNG reader: (width, height, channels, rows) of an 8-bit PNG.
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from check_screenshot import read_png  # noqa: E402
+
 
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
     return struct.unpack(">II", head[16:24])
-
-
-def png_pixels(path):
-    """(width, height, channels, rows) of an 8-bit PNG without interlacing."""
-    data = open(path, "rb").read()
-    at, idat, ihdr = 8, b"", None
-    while at < len(data):
-        n = struct.unpack(">I", data[at:at + 4])[0]
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
-        if kind == b"IHDR":
-            ihdr = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + n
-    w, h, _, colour, _, _, _ = ihdr
-    ch = {2: 3, 6: 4}[colour]
-    raw, stride, rows, prev = zlib.decompress(idat), w * ch, [], bytearray(w * ch)
-    for y in range(h):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - ch] if i >= ch else 0
-            b, c = prev[i], prev[i - ch] if i >= ch else 0
-            p = a + b - c
-            pred = [0, a, b, (a + b) // 2,
-                    a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c][kind]
-            line[i] = (line[i] + pred) & 0xFF
-        rows.append(line)
-        prev = line
-    return w, h, ch, rows
 
 
 class ThumbnailCheck(unittest.TestCase):
@@ -114,7 +89,7 @@ class ThumbnailCheck(unittest.TestCase):
         with open(os.path.join(self.walls, "tiny.png"), "wb") as f:
             f.write(png)
         self.assertEqual(self.run_tool("--write").returncode, 0)
-        w, h, ch, out = png_pixels(os.path.join(self.walls, "thumbs", "tiny.png"))
+        w, h, ch, out = read_png(os.path.join(self.walls, "thumbs", "tiny.png"))
         self.assertEqual((w, h, ch), (2, 1, 4))
         left, right = list(out[0][0:4]), list(out[0][4:8])
         self.assertTrue(all(abs(v - 128) <= 1 for v in left[:3]) and left[3] == 255, left)
