@@ -399,22 +399,27 @@ bool present(const std::string& file) {
     return fs::is_regular_file(file, ec);
 }
 
+namespace {
+
+// A picture or clip (by name) whose file is still to come: asks for that file.
+bool askIfPending(Registry& r, const std::unordered_map<std::string, std::string>& byName, const std::string& name) {
+    if (byName.empty()) return false;
+    const auto it = byName.find(name);
+    if (it == byName.end()) return false;
+    ask(r, it->second);
+    return true;
+}
+
+} // namespace
+
 const std::string& shownPicture(const std::string& name) {
     Registry& r = registry();
-    if (r.pictures.empty()) return name;
-    const auto it = r.pictures.find(name);
-    if (it == r.pictures.end()) return name;
-    ask(r, it->second);
-    return kWaitingPicture;
+    return askIfPending(r, r.pictures, name) ? kWaitingPicture : name;
 }
 
 bool clipPending(const std::string& clip) {
     Registry& r = registry();
-    if (r.clips.empty()) return false;
-    const auto it = r.clips.find(clip);
-    if (it == r.clips.end()) return false;
-    ask(r, it->second);
-    return true;
+    return askIfPending(r, r.clips, clip);
 }
 
 void whenClipArrives(const std::string& clip, const void* owner, std::function<void()> fn) {

@@ -16,8 +16,9 @@ bool checkPicture(const fs::path& dir, const std::string& name, std::string& err
     std::error_code ec;
     for (const char* ext : {".svg", ".png"}) {
         const fs::path file = dir / (name + ext);
-        if (fs::is_regular_file(file, ec)) return engine::checkPictureFile(file.string(), error);
+        // The list first, as late::present asks it: in the browser the file system is slow to ask.
         if (engine::late::pending(file.string())) return true; // checked when the build packed it
+        if (fs::is_regular_file(file, ec)) return engine::checkPictureFile(file.string(), error);
     }
     error = (dir / (name + ".svg")).string() + ": picture file is missing (run tools/setup.sh to install pictures)";
     return false;

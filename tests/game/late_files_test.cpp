@@ -59,15 +59,19 @@ protected:
             if (c.op == "play" && c.clip == clip) out.push_back(c);
         return out;
     }
-    // A new player through the consent dialog and its loading bar to the menu, then into level 1.
-    void playToLevelOne() {
+    // A new player through the consent dialog and its loading bar (waiting barSeconds) to the menu.
+    void acceptToTheMenu(double barSeconds) {
         scenes::registerScenes(h.engine(), testing_support::shippedData());
         ASSERT_TRUE(h.engine().loadScene(0));
         h.step();
         h.advance(0.5);
         h.tap(h.find("Canvas/Consent/Dialog/Card/Accept"));
-        h.advance(10.5);
+        h.advance(barSeconds);
         ASSERT_EQ(h.engine().activeSceneName(), scenes::kMainMenuSceneName);
+    }
+    // ...then into level 1.
+    void playToLevelOne() {
+        ASSERT_NO_FATAL_FAILURE(acceptToTheMenu(10.5));
         h.advance(1);
         h.tap(h.find("Canvas/Play"));
         h.advance(2);
@@ -96,13 +100,7 @@ TEST_F(LateFiles, AWallpaperStillToComeShowsTheWaitingCardUntilItArrives) {
 
 TEST_F(LateFiles, TheMenuTrackAskedForBeforeItsFileStartsWhenItArrives) {
     late::expect(kAssets, {"audio/music/track0.ogg"}, &page);
-    scenes::registerScenes(h.engine(), testing_support::shippedData());
-    ASSERT_TRUE(h.engine().loadScene(0));
-    h.step();
-    h.advance(0.5);
-    h.tap(h.find("Canvas/Consent/Dialog/Card/Accept"));
-    h.advance(12);
-    ASSERT_EQ(h.engine().activeSceneName(), scenes::kMainMenuSceneName);
+    ASSERT_NO_FATAL_FAILURE(acceptToTheMenu(12));
     EXPECT_TRUE(plays("music/track0").empty()) << "nothing plays a file that is not there";
     EXPECT_NE(std::find(page.wanted.begin(), page.wanted.end(), "audio/music/track0.ogg"), page.wanted.end());
     h.audio().clear();
