@@ -787,9 +787,13 @@ void SdlDraw::forgetBackdrop() {
 }
 
 const SDL_Rect* SdlDraw::backdropArea(const SDL_Rect& r) const {
+    // The smallest that covers it.
+    const SDL_Rect* best = nullptr;
     for (const SDL_Rect& v : backdropValid_)
-        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h) return &v;
-    return nullptr;
+        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h &&
+            (!best || static_cast<long>(v.w) * v.h < static_cast<long>(best->w) * best->h))
+            best = &v;
+    return best;
 }
 
 bool SdlDraw::backdropCovers(const SDL_Rect& r) const { return backdropArea(r) != nullptr; }
@@ -1007,7 +1011,12 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
             const std::size_t bytes = static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h) * 4;
             const bool seen =
                 std::find(std::begin(compositesSeen_), std::end(compositesSeen_), key) != std::end(compositesSeen_);
-            if (seen && composites_.bytes() + bytes <= composites_.maxBytes() && composites_.size() < 256) {
+            // Only where the area is about the decoration's own (grown by an
+            // eighth a side, as the backdrop's rects are): a small change inside
+            // a large rect (a popper in a rect a whole panel once needed) would
+            // keep a large picture for little.
+            const bool ownArea = static_cast<long>(area.w) * area.h <= 2L * clip.w * clip.h;
+            if (seen && ownArea && composites_.bytes() + bytes <= composites_.maxBytes() && composites_.size() < 256) {
                 keep = true;
                 clip = area;
                 composedAreas_.push_back(area);
