@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=6
+recipe=7
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -127,6 +127,16 @@ sqlite_options=(
   -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_UTF16
   -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC
   -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
+  # Nor UNION and the other compound selects, blob and hex
+  # literals, localtime, the compile-option and case_sensitive_like pragmas,
+  # sqlite3_deserialize; nor the planner's automatic indexes, OR, BETWEEN and
+  # LIKE rewrites and the copy of one table into another (the store's tables are small).
+  # (ATTACH and VACUUM stay: the amalgamation does not link without them.)
+  -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_BLOB_LITERAL
+  -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_COMPILEOPTION_DIAGS
+  -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA -DSQLITE_OMIT_DESERIALIZE -DSQLITE_OMIT_AUTOMATIC_INDEX
+  -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_LIKE_OPTIMIZATION
+  -DSQLITE_OMIT_XFER_OPT
 )
 
 build_sqlite() {
