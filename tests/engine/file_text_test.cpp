@@ -53,7 +53,7 @@ TEST(FileText, ReadsWholeFilesAndBytesAtOffsets) {
     ASSERT_TRUE(in);
     EXPECT_EQ(in.readAt(0, 8), bytes.substr(0, 8));
     EXPECT_EQ(in.readAt(bytes.size() - 4, 100), std::string("\0end", 4)); // fewer where the file ends
-    EXPECT_EQ(in.readAt(3, 2), bytes.substr(3, 2));                        // backwards again
+    EXPECT_EQ(in.readAt(3, 2), bytes.substr(3, 2));                       // backwards again
     EXPECT_EQ(in.readAt(bytes.size() + 10, 4), "");
     std::filesystem::remove(path);
 
