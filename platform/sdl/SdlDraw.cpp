@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include <SDL_image.h>
 
 #include "engine/AssetFiles.h"
+#include "engine/FileText.h"
 #include "engine/Services.h"
 
 namespace platform {
@@ -30,9 +30,7 @@ bool fileExists(const std::string& path) {
 
 // Parses the numbers after "#shape:"; false when any is missing or malformed.
 bool parseShapeArgs(const std::string& args, std::vector<float>& out, std::size_t count) {
-    std::istringstream in(args);
-    std::string field;
-    while (std::getline(in, field, ':')) {
+    for (const std::string& field : engine::splitFields(args, ':')) {
         char* end = nullptr;
         float v = std::strtof(field.c_str(), &end);
         if (field.empty() || *end != '\0' || !std::isfinite(v)) return false;
@@ -148,9 +146,7 @@ int widestWord(TTF_Font* font, const std::string& text) {
 bool safeAssetName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
     if (name.find('\0') != std::string::npos) return false;
-    std::string part;
-    std::istringstream parts(name);
-    while (std::getline(parts, part, '/'))
+    for (const std::string& part : engine::splitFields(name, '/'))
         if (part == ".." || part == ".") return false;
     return true;
 }
