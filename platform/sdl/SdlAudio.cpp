@@ -122,7 +122,12 @@ bool SdlAudio::init(const std::string& assetsRoot) {
     // itself, sparing a second conversion in the page's audio callback.
     const int opened = Mix_OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
 #else
-    const int opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
+    // 2048 frames a buffer: the mixer's thread wakes 21 times a second instead of
+    // 43, and each wake costs about the same whatever it mixes (the switch in and
+    // out, not the mixing), which halves what the music costs on a still screen.
+    // A sound starts within one buffer: 46 ms at most (23 before), about three
+    // frames at 60 a second.
+    const int opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048);
 #endif
     if (opened != 0) {
         engine::Log::line(std::string("audio: cannot open the mixer, staying silent: ") + Mix_GetError() + alsa.why());
