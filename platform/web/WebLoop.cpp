@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,10 @@ int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::
         pictolink_web_failed(error.c_str());
         return 1;
     }
+    // SDL listens for beforeunload only to send an event the game does not use;
+    // the listener makes every reload and link wait for the page's busy main
+    // thread before it starts (the page's own pagehide does the leaving work).
+    emscripten_set_beforeunload_callback(nullptr, nullptr);
     pictolink_web_mark("window");
     run->hookup = std::make_unique<engine::PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
     engine.setScreenSize(run->sdl.width(), run->sdl.height());
