@@ -19,6 +19,7 @@
   var detail = document.getElementById('detail');
   var loading = document.getElementById('loading');
   var note = document.getElementById('note');
+  var canvas = document.getElementById('canvas');
   var noted = {};
   var started = false;
   var failedAlready = false;
@@ -26,25 +27,44 @@
   // (a failed download or an error says so at once).
   var START_LIMIT_MS = 10000;
 
-  // What the game needs from the browser; without it a plain page says so. The
-  // game's own WebGL context is made here, on the game's canvas with the
-  // attributes the game asks for (SDL's renderer: no alpha, a depth buffer, a
-  // kept drawing buffer), while the WebAssembly still downloads and compiles:
-  // the game's own ask then gets it at once (a canvas keeps one context).
-  var canvas = document.getElementById('canvas');
-  var GAME_GL = { alpha: false, depth: true, stencil: false, antialias: false, preserveDrawingBuffer: true };
-  function missing() {
+  // What the game needs from the browser; without it a plain page says so.
+  // A throwaway WebGL context costs a phone a quarter of a second, so a browser
+  // where the game has started before is not asked again (a start that fails
+  // asks once more, and forgets).
+  var HAS_WEBGL = 'pictolink-webgl';
+  function remembered(value) {
+    try {
+      if (value === undefined) return localStorage.getItem(HAS_WEBGL) === 'yes';
+      if (value) localStorage.setItem(HAS_WEBGL, 'yes');
+      else localStorage.removeItem(HAS_WEBGL);
+    } catch (e) {}
+    return false;
+  }
+  function missing(again) {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return 'This browser does not run WebAssembly.';
+    if (!again && remembered()) return '';
     try {
-      if (canvas.getContext('webgl', GAME_GL) || canvas.getContext('experimental-webgl', GAME_GL)) return '';
-    } catch (e) {}
-    return 'This browser has WebGL switched off or does not offer it.';
+      var c = document.createElement('canvas');
+      if (!(c.getContext('webgl') || c.getContext('experimental-webgl')))
+        return 'This browser has WebGL switched off or does not offer it.';
+    } catch (e) {
+      return 'This browser has WebGL switched off or does not offer it.';
+    }
+    return '';
   }
 
   function failed(why) {
     if (started || failedAlready) return;
     failedAlready = true;
+    if (remembered()) {
+      remembered(false);
+      var lacking = missing(true);
+      if (lacking) {
+        document.getElementById('why').textContent = lacking;
+        document.body.classList.add('unsupported');
+      }
+    }
     status.textContent = 'Pictolink could not start. Check your connection and reload the page.';
     detail.textContent = 'What went wrong: ' + why;
     loading.classList.remove('done', 'gone');
@@ -68,13 +88,12 @@
     if (/webgl/.test(String(kind))) attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
     return getContext(kind, attributes);
   };
-  var unsupported = missing();
 
   var startTimer = 0;
   window.Module = {
     canvas: canvas,
     pictolinkMark: mark,
-    unsupported: unsupported,
+    unsupported: missing(),
     // The content-hashed names of the game's files.
     locateFile: function (name, prefix) { return (prefix || '') + (files[name] || name); },
     // Called by the loader as the data downloads: "Downloading data... (done/total)".
@@ -107,6 +126,7 @@
       if (failedAlready) return;
       started = true;
       mark('first-frame');
+      remembered(true);
       clearTimeout(startTimer);
       fill.style.width = '100%';
       loading.classList.add('done');
