@@ -1,7 +1,5 @@
 #include "Flags.h"
 
-#include <cxxopts.hpp>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -122,59 +120,53 @@ const ValueRule kValueRules[] = {
 
 std::string needsText(const ValueRule& rule) { return std::string("--") + rule.name + " needs " + rule.needs; }
 
-// Thrown while the line is read, so that reading stops at the first fault or at --help.
-struct BadValue {
-    const ValueRule* rule;
+// The flags that take no value, and where each one lands.
+struct SwitchRule {
+    const char* name;
+    bool Options::*field;
 };
-struct HelpAsked {};
 
-// What cxxopts stores a value flag's text into: the text is checked and applied on the spot.
-struct ValueSlot {
-    const ValueRule* rule = nullptr;
-    Options* options = nullptr;
+const SwitchRule kSwitchRules[] = {
+    {"headless", &Options::headless},
+    {"fullscreen", &Options::fullscreen},
+    {"log-focus", &Options::logFocus},
+    {"notifications", &Options::listNotifications},
+    {"deliver-notifications", &Options::deliverNotifications},
 };
-struct HelpSlot {};
-
-// Found by cxxopts through argument-dependent lookup.
-[[maybe_unused]] void parse_value(const std::string& text, ValueSlot& slot) {
-    if (!slot.rule->apply(text, *slot.options)) throw BadValue{slot.rule};
-}
-[[maybe_unused]] void parse_value(const std::string&, HelpSlot&) { throw HelpAsked{}; }
 
 } // namespace
 
+// The words are read in order; the first fault or --help ends the reading. A value
+// is the next word whatever it looks like, or follows an equals sign (--at=3).
 FlagsRead readFlags(int argc, const char* const* argv, Options& o) {
     auto bad = [](const std::string& why) { return FlagsRead{2, "", "pictolink: " + why + "\n" + kUsage}; };
-    cxxopts::Options parser("pictolink");
-    parser.allow_unrecognised_options();
-    HelpSlot help;
-    auto add = parser.add_options();
-    add("h,help", "", cxxopts::value(help)->implicit_value(""));
-    add("headless", "", cxxopts::value(o.headless));
-    add("fullscreen", "", cxxopts::value(o.fullscreen));
-    add("log-focus", "", cxxopts::value(o.logFocus));
-    add("notifications", "", cxxopts::value(o.listNotifications));
-    add("deliver-notifications", "", cxxopts::value(o.deliverNotifications));
-    ValueSlot slots[std::size(kValueRules)];
-    for (size_t i = 0; i < std::size(kValueRules); ++i) {
-        slots[i] = {&kValueRules[i], &o};
-        add(kValueRules[i].name, "", cxxopts::value(slots[i]));
-    }
-    try {
-        const cxxopts::ParseResult result = parser.parse(argc, argv);
-        if (!result.unmatched().empty()) return bad("unknown option '" + result.unmatched().front() + "'");
-    } catch (const HelpAsked&) {
-        return {0, kUsage, ""};
-    } catch (const BadValue& e) {
-        return bad(needsText(*e.rule));
-    } catch (const cxxopts::exceptions::missing_argument&) {
-        // Only the last word can lack its value.
-        const std::string_view last = argv[argc - 1];
-        for (const ValueRule& rule : kValueRules)
-            if (last == std::string("--") + rule.name) return bad(needsText(rule));
-        return bad("unknown option '" + std::string(last) + "'");
-    } catch (const cxxopts::exceptions::exception& e) {
-        return bad(e.what());
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") return {0, kUsage, ""};
+        if (word.size() < 3 || word.substr(0, 2) != "--") return bad("unknown option '" + std::string(word) + "'");
+        const std::string_view flag = word.substr(2);
+        const size_t equals = flag.find('=');
+        const std::string_view name = flag.substr(0, equals);
+        const SwitchRule* toggle = nullptr;
+        for (const SwitchRule& rule : kSwitchRules)
+            if (name == rule.name) toggle = &rule;
+        if (toggle && equals == std::string_view::npos) {
+            o.*(toggle->field) = true;
+            continue;
+        }
+        const ValueRule* rule = nullptr;
+        for (const ValueRule& r : kValueRules)
+            if (name == r.name) rule = &r;
+        if (!rule) return bad("unknown option '" + std::string(word) + "'");
+        std::string value;
+        if (equals != std::string_view::npos) {
+            value = std::string(flag.substr(equals + 1));
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return bad(needsText(*rule));
+        }
+        if (!rule->apply(value, o)) return bad(needsText(*rule));
     }
     return {};
 }

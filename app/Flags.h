@@ -1,5 +1,5 @@
 #pragma once
-// The command line: what a run is asked to do, read with cxxopts.
+// The command line: what a run is asked to do.
 #include <cstdint>
 #include <optional>
 #include <string>

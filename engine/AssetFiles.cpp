@@ -1,11 +1,12 @@
 #include "engine/AssetFiles.h"
 
+#include "engine/FileText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -26,16 +27,6 @@ bool endsWith(const std::string& s, const char* tail) {
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
     return true;
-}
-
-// Reads n bytes at offset; fewer when the file ends first.
-std::string readAt(std::ifstream& in, std::uint64_t offset, size_t n) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return bytes;
 }
 
 std::uint32_t bigEndian32(const std::string& b, size_t at) {
@@ -62,8 +53,8 @@ bool tooLarge(const std::string& path, double w, double h, std::string& error) {
 }
 
 bool checkPng(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string head = readAt(in, 0, 33);
+    FileReader in(path);
+    const std::string head = in.readAt(0, 33);
     if (head.size() < 8 || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return true; // the decoder names it
     if (head.size() < 33 || head.compare(12, 4, "IHDR") != 0) {
         error = path + ": picture cannot be decoded: its PNG header is cut short or missing";
@@ -76,7 +67,7 @@ bool checkPng(const std::string& path, std::string& error) {
     const std::uint64_t size = fs::file_size(path, ec);
     std::uint64_t at = 8;
     while (!ec) {
-        const std::string chunk = readAt(in, at, 8);
+        const std::string chunk = in.readAt(at, 8);
         if (chunk.size() < 8) break;
         const std::uint64_t next = at + 12 + bigEndian32(chunk, 0);
         if (next > size) break;
@@ -124,8 +115,8 @@ bool attribute(const std::string& tag, const std::string& name, std::string& val
 }
 
 bool checkSvg(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string head = readAt(in, 0, 64 * 1024);
+    FileReader in(path);
+    const std::string head = in.readAt(0, 64 * 1024);
     size_t open = head.find("<svg");
     while (open != std::string::npos && open + 4 < head.size() &&
            !std::isspace(static_cast<unsigned char>(head[open + 4])) && head[open + 4] != '>' && head[open + 4] != '/')
@@ -180,7 +171,7 @@ bool checkSvg(const std::string& path, std::string& error) {
     std::error_code ec;
     const std::uint64_t size = fs::file_size(path, ec);
     const std::uint64_t tailFrom = size > 4096 ? size - 4096 : 0;
-    const std::string tail = ec ? std::string() : readAt(in, tailFrom, 4096);
+    const std::string tail = ec ? std::string() : in.readAt(tailFrom, 4096);
     const size_t end = tail.rfind("</svg");
     if (end == std::string::npos || tailFrom + end <= close) {
         error = path + ": picture cannot be decoded: it is cut short (no closing </svg>)";
@@ -197,7 +188,7 @@ bool tooLong(const std::string& path, double seconds, std::string& error) {
 }
 
 bool checkOgg(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     struct Stream {
         double rate = 0;
         std::int64_t end = 0;
@@ -205,16 +196,16 @@ bool checkOgg(const std::string& path, std::string& error) {
     std::map<std::uint32_t, Stream> streams;
     std::uint64_t at = 0;
     for (;;) {
-        const std::string page = readAt(in, at, 27);
+        const std::string page = in.readAt(at, 27);
         if (page.size() < 27 || page.compare(0, 4, "OggS") != 0) break;
-        const std::string table = readAt(in, at + 27, std::uint8_t(page[26]));
+        const std::string table = in.readAt(at + 27, std::uint8_t(page[26]));
         if (table.size() < std::uint8_t(page[26])) break;
         std::uint64_t body = 0;
         for (char c : table) body += std::uint8_t(c);
         const auto granule = static_cast<std::int64_t>(littleEndian(page, 6, 8));
         Stream& s = streams[static_cast<std::uint32_t>(littleEndian(page, 14, 4))];
         if (page[5] & 0x02) { // the first page of a stream starts with its identification header
-            const std::string id = readAt(in, at + 27 + table.size(), 16);
+            const std::string id = in.readAt(at + 27 + table.size(), 16);
             if (id.size() >= 16 && id.compare(0, 7, "\x01vorbis") == 0)
                 s.rate = static_cast<double>(littleEndian(id, 12, 4));
             else if (id.size() >= 8 && id.compare(0, 8, "OpusHead") == 0)
@@ -230,17 +221,17 @@ bool checkOgg(const std::string& path, std::string& error) {
 }
 
 bool checkWav(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string head = readAt(in, 0, 12);
+    FileReader in(path);
+    const std::string head = in.readAt(0, 12);
     if (head.size() < 12 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) return true;
     double byteRate = 0;
     std::uint64_t at = 12;
     for (int chunks = 0; chunks < 1000; ++chunks) {
-        const std::string chunk = readAt(in, at, 16);
+        const std::string chunk = in.readAt(at, 16);
         if (chunk.size() < 8) break;
         const std::uint64_t size = littleEndian(chunk, 4, 4);
         if (chunk.compare(0, 4, "fmt ") == 0 && chunk.size() >= 16) {
-            const std::string fmt = readAt(in, at + 8, 12);
+            const std::string fmt = in.readAt(at + 8, 12);
             if (fmt.size() >= 12) byteRate = static_cast<double>(littleEndian(fmt, 8, 4));
         } else if (chunk.compare(0, 4, "data") == 0) {
             if (byteRate > 0) return !tooLong(path, static_cast<double>(size) / byteRate, error);

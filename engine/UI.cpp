@@ -214,14 +214,24 @@ double Animation::nextUpdateIn() const {
 
 void Animation::update() {
     if (!playing_) return;
-    t_ += static_cast<float>(Time::deltaTime);
     float d = clip.duration();
-    if (clip.loop && d > 0) t_ = std::fmod(t_, d);
-    if (posesPerSecond > 0 && clip.loop) {
+    if (posesPerSecond > 0 && clip.loop && d > 0) {
+        // The pose is the clip's at a whole number of beats since the loop
+        // began, so every loop shows exactly the same poses (their pictures and
+        // texts are drawn once and reused) whatever the frames' timing.
         const long long beat = decorationBeat(posesPerSecond);
         if (beat == beat_) return;
+        if (beat_ < 0) beatOrigin_ = beat - std::llround(t_ * posesPerSecond);
         beat_ = beat;
+        const long long perLoop = std::max(1LL, std::llround(std::ceil(d * posesPerSecond - 1e-3f)));
+        long long pose = (beat - beatOrigin_) % perLoop;
+        if (pose < 0) pose += perLoop;
+        t_ = static_cast<float>(static_cast<double>(pose) / posesPerSecond);
+        clip.apply(gameObject(), std::min(t_, d));
+        return;
     }
+    t_ += static_cast<float>(Time::deltaTime);
+    if (clip.loop && d > 0) t_ = std::fmod(t_, d);
     clip.apply(gameObject(), std::min(t_, d));
     if (!clip.loop && t_ >= d) playing_ = false;
 }

@@ -165,7 +165,8 @@ public:
 
 private:
     float t_ = 0;
-    long long beat_ = -1; // the beat of the last pose
+    long long beat_ = -1;      // the beat of the last pose
+    long long beatOrigin_ = 0; // the beat the loop's first pose fell on
     bool playing_ = false;
 };
 

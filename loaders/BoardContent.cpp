@@ -3,10 +3,8 @@
 #include "loaders/ContentFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "engine/AssetFiles.h"
 

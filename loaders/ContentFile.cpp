@@ -1,8 +1,8 @@
 #include "loaders/ContentFile.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "engine/FileText.h"
 
 namespace content {
 
@@ -17,14 +17,12 @@ bool ContentFile::fail(const std::string& entry, const std::string& message) {
 }
 
 std::optional<json> ContentFile::parse() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = engine::readWholeFile(path_);
+    if (!text) {
         fail("", "cannot read the file");
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseText(text.str());
+    return parseText(*text);
 }
 
 namespace {

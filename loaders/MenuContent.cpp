@@ -1,11 +1,9 @@
 #include "loaders/MenuContent.h"
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "engine/AssetFiles.h"
 #include "engine/Services.h"

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "engine/AssetFiles.h"
+#include "engine/FileText.h"
 #include "loaders/BoardContent.h"
 
 namespace content {
@@ -188,8 +187,7 @@ bool loadPieces(Check& c, const json& doc, const char* key, const char* shownPie
             for (size_t i = 0; i < round.decoys.size(); ++i)
                 if (round.decoys[i] == round.picture)
                     return c.fail(rat + ".pictures[" + std::to_string(i) + "]", "a decoy is the picture itself");
-            std::istringstream shown(shownPieces);
-            for (std::string piece; shown >> piece;)
+            for (const std::string& piece : engine::splitWords(shownPieces))
                 if (!c.pieceFile(round.picture, piece, rat + ".picture")) return false;
             if (!c.pieceFile(round.picture, offered, rat + ".picture")) return false;
             for (size_t i = 0; i < round.decoys.size(); ++i)

@@ -54,13 +54,23 @@ def rss_kb(pid):
 
 
 def read_probe(path):
-    """frames, window ns, first frame ns, heap calls so far."""
-    try:
-        with open(path) as f:
-            fields = [int(x) for x in f.read().split()]
+    """frames, window ns, first frame ns, heap calls so far. The probe rewrites
+    its line in place: two equal reads in a row are a whole one."""
+    last = None
+    for _ in range(20):
+        try:
+            with open(path) as f:
+                text = f.read()
+        except OSError:
+            return 0, 0, 0, 0
+        if text == last:
+            try:
+                fields = [int(x) for x in text.split()]
+            except ValueError:
+                return 0, 0, 0, 0
             return tuple(fields + [0] * (4 - len(fields)))[:4]
-    except (OSError, ValueError):
-        return 0, 0, 0, 0
+        last = text
+    return 0, 0, 0, 0
 
 
 def main_thread_switches(pid):

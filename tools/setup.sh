@@ -8,10 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libsqlite3-dev nlohmann-json3-dev libcxxopts-dev libdbus-1-dev
+  libsqlite3-dev nlohmann-json3-dev libdbus-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-comfortaa xvfb xauth
-  python3 clang-format
+  python3 python3-fonttools clang-format
   dbus-daemon dbus-bin xdotool twm
   libcurl4-openssl-dev zlib1g-dev
   clickhouse-server clickhouse-client nginx openssl

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,20 +31,37 @@ static long long nowNs(void) {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
+/* The counts live in the file itself, mapped shared and rewritten in place at
+   each frame: one fixed-width line, so a frame costs no system call. (Writing a
+   file aside and renaming it over the last, each frame, cost more than the
+   frame it counted: ext4 flushes the data of a file renamed over another.) A
+   reader takes two equal reads in a row as a whole line. */
+#define PROBE_LINE 84 /* four fields of 20 digits, their spaces and a newline */
+static char* probeMap;
+static int probeFailed;
+
 static void save(void) {
-    const char* path = getenv("FRAME_PROBE_FILE");
-    if (!path) return;
-    /* Written aside and renamed, so a reader never sees a half-written file. */
-    char aside[4096];
-    if (snprintf(aside, sizeof aside, "%s.part", path) >= (int)sizeof aside) return;
-    int fd = open(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
-    char line[128];
-    int n = snprintf(line, sizeof line, "%lld %lld %lld %llu\n", frames, windowNs, firstFrameNs,
+    if (!probeMap) {
+        if (probeFailed) return;
+        probeFailed = 1;
+        const char* path = getenv("FRAME_PROBE_FILE");
+        if (!path) return;
+        int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return;
+        if (ftruncate(fd, PROBE_LINE) != 0) {
+            close(fd);
+            return;
+        }
+        void* map = mmap(NULL, PROBE_LINE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) return;
+        probeMap = map;
+        probeFailed = 0;
+    }
+    char line[PROBE_LINE + 1];
+    int n = snprintf(line, sizeof line, "%20lld %20lld %20lld %20llu\n", frames, windowNs, firstFrameNs,
                      __atomic_load_n(&heapCalls, __ATOMIC_RELAXED));
-    if (n > 0) (void)!write(fd, line, (size_t)n);
-    close(fd);
-    rename(aside, path);
+    if (n == PROBE_LINE) memcpy(probeMap, line, PROBE_LINE);
 }
 
 static void noteTap(long long ns) {

@@ -1,15 +1,16 @@
 #include "platform/sdl/SdlDraw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include <SDL_image.h>
 
 #include "engine/AssetFiles.h"
+#include "engine/FileText.h"
 #include "engine/Services.h"
 
 namespace platform {
@@ -29,9 +30,7 @@ bool fileExists(const std::string& path) {
 
 // Parses the numbers after "#shape:"; false when any is missing or malformed.
 bool parseShapeArgs(const std::string& args, std::vector<float>& out, std::size_t count) {
-    std::istringstream in(args);
-    std::string field;
-    while (std::getline(in, field, ':')) {
+    for (const std::string& field : engine::splitFields(args, ':')) {
         char* end = nullptr;
         float v = std::strtof(field.c_str(), &end);
         if (field.empty() || *end != '\0' || !std::isfinite(v)) return false;
@@ -147,9 +146,7 @@ int widestWord(TTF_Font* font, const std::string& text) {
 bool safeAssetName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
     if (name.find('\0') != std::string::npos) return false;
-    std::string part;
-    std::istringstream parts(name);
-    while (std::getline(parts, part, '/'))
+    for (const std::string& part : engine::splitFields(name, '/'))
         if (part == ".." || part == ".") return false;
     return true;
 }
@@ -782,12 +779,101 @@ SdlDraw::~SdlDraw() {
 void SdlDraw::forgetBackdrop() {
     backdropItems_ = 0;
     backdropValid_.clear();
+    composites_.clear();
 }
 
-bool SdlDraw::backdropCovers(const SDL_Rect& r) const {
+const SDL_Rect* SdlDraw::backdropArea(const SDL_Rect& r) const {
+    // The smallest that covers it.
+    const SDL_Rect* best = nullptr;
     for (const SDL_Rect& v : backdropValid_)
-        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h) return true;
-    return false;
+        if (r.x >= v.x && r.y >= v.y && r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h &&
+            (!best || static_cast<long>(v.w) * v.h < static_cast<long>(best->w) * best->h))
+            best = &v;
+    return best;
+}
+
+bool SdlDraw::backdropCovers(const SDL_Rect& r) const { return backdropArea(r) != nullptr; }
+
+namespace {
+void addFloat(KeyDigest& d, float f) { d.add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+void addColor(KeyDigest& d, const engine::Color& c) {
+    addFloat(d, c.r);
+    addFloat(d, c.g);
+    addFloat(d, c.b);
+    addFloat(d, c.a);
+}
+void addItem(KeyDigest& d, const engine::DrawItem& item) {
+    d.add(static_cast<std::uint64_t>(item.kind));
+    if (item.kind == engine::DrawItem::Kind::Image) {
+        const auto& i = item.image;
+        d.add(i.picture);
+        for (const auto& k : i.corners) {
+            addFloat(d, k.x);
+            addFloat(d, k.y);
+        }
+        for (float f : {i.u0, i.v0, i.u1, i.v1}) addFloat(d, f);
+        addColor(d, i.color);
+        d.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(i.pixelWidth)));
+        d.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(i.pixelHeight)));
+        return;
+    }
+    const auto& t = item.text;
+    d.add(t.text);
+    for (float f : {t.box.x, t.box.y, t.box.w, t.box.h, t.fontPx}) addFloat(d, f);
+    addColor(d, t.color);
+    d.add(static_cast<std::uint64_t>(t.align));
+    d.add(static_cast<std::uint64_t>(t.bold));
+}
+} // namespace
+
+std::uint64_t SdlDraw::compositeKey(const engine::DrawList& list, std::size_t from, const SDL_Rect& area) const {
+    KeyDigest d;
+    d.add(static_cast<std::uint64_t>(from));
+    for (int v : {area.x, area.y, area.w, area.h}) d.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+    for (std::size_t i = from; i < list.items.size(); ++i) {
+        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
+        d.add(static_cast<std::uint64_t>(i));
+        addItem(d, list.items[i]);
+    }
+    return d.value;
+}
+
+bool SdlDraw::compositeMatches(const Composite& c, const engine::DrawList& list, std::size_t from,
+                               const SDL_Rect& area) const {
+    if (c.from != from || !SDL_RectEquals(&c.area, &area)) return false;
+    std::size_t k = 0;
+    for (std::size_t i = from; i < list.items.size(); ++i) {
+        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
+        if (k >= c.indices.size() || c.indices[k] != i || !sameItem(c.items[k], list.items[i])) return false;
+        ++k;
+    }
+    return k == c.indices.size();
+}
+
+void SdlDraw::storeComposite(std::uint64_t key, const engine::DrawList& list, std::size_t from, const SDL_Rect& area) {
+    Composite c;
+    c.texture = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+    if (!c.texture) return;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool read = false;
+    if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) == 0) {
+        read = SDL_RenderReadPixels(renderer_, &area, targetFormat_, pixels, pitch) == 0;
+        SDL_UnlockTexture(c.texture);
+    }
+    if (!read) {
+        SDL_DestroyTexture(c.texture);
+        return;
+    }
+    c.area = area;
+    c.from = from;
+    for (std::size_t i = from; i < list.items.size(); ++i) {
+        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
+        c.indices.push_back(i);
+        c.items.push_back(list.items[i]);
+    }
+    composites_.put(key, std::move(c), static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h) * 4);
 }
 
 void SdlDraw::buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight) {
@@ -886,8 +972,9 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         if (backdrop_) backdropItems_ = head;
     }
     long pixels = 0;
-    for (const SDL_Rect& clip : damage_) {
-        pixels += static_cast<long>(clip.w) * clip.h;
+    composedAreas_.clear();
+    for (const SDL_Rect& changed : damage_) {
+        SDL_Rect clip = changed;
         std::size_t from = 0;
         if (backdropItems_ > 0) {
             bool again = backdropCovers(clip);
@@ -902,6 +989,39 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
                 if (backdropCovers(clip)) from = backdropItems_;
             }
         }
+        // A pose seen before over the same backdrop is copied as it was drawn;
+        // the second time one is seen, its whole area is drawn and kept.
+        std::uint64_t key = 0;
+        bool keep = false;
+        if (from > 0) {
+            const SDL_Rect area = *backdropArea(clip);
+            key = compositeKey(list, from, area);
+            if (Composite* kept = composites_.find(key); kept && compositeMatches(*kept, list, from, area)) {
+                const SDL_Rect src{clip.x - area.x, clip.y - area.y, clip.w, clip.h};
+                SDL_RenderSetClipRect(renderer_, &clip);
+                SDL_RenderCopy(renderer_, kept->texture, &src, &clip);
+                ++compositeCopies_;
+                pixels += static_cast<long>(clip.w) * clip.h;
+                continue;
+            }
+            const std::size_t bytes = static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h) * 4;
+            const bool seen =
+                std::find(std::begin(compositesSeen_), std::end(compositesSeen_), key) != std::end(compositesSeen_);
+            // Only where the area is about the decoration's own (grown by an
+            // eighth a side, as the backdrop's rects are): a small change inside
+            // a large rect (a popper in a rect a whole panel once needed) would
+            // keep a large picture for little.
+            const bool ownArea = static_cast<long>(area.w) * area.h <= 2L * clip.w * clip.h;
+            if (seen && ownArea && composites_.bytes() + bytes <= composites_.maxBytes() && composites_.size() < 256) {
+                keep = true;
+                clip = area;
+                composedAreas_.push_back(area);
+            } else if (!seen) {
+                compositesSeen_[nextCompositeSeen_] = key;
+                nextCompositeSeen_ = (nextCompositeSeen_ + 1) % std::size(compositesSeen_);
+            }
+        }
+        pixels += static_cast<long>(clip.w) * clip.h;
         SDL_RenderSetClipRect(renderer_, &clip);
         if (from > 0) {
             SDL_RenderCopy(renderer_, backdrop_, &clip, &clip);
@@ -919,8 +1039,11 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
             else
                 drawText(now[i].text, screenHeight);
         }
+        if (keep) storeComposite(key, list, from, clip);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    // A kept area was drawn whole: what it shows past the change goes out too.
+    for (const SDL_Rect& area : composedAreas_) addDamage(damage_, area);
     if (whole)
         endWholeFrame();
     else

@@ -142,6 +142,21 @@ struct PoseTextureDeleter {
         if (t.texture) SDL_DestroyTexture(t.texture);
     }
 };
+// What a posing decoration's area of the screen looked like at one of its
+// poses: the backdrop under it with every item over it drawn, in the target's
+// own format, so a pose seen again is one copy without blending.
+struct Composite {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect area{0, 0, 0, 0};
+    std::size_t from = 0;             // the first item drawn over the backdrop
+    std::vector<std::size_t> indices; // the items over the area, by place in the list
+    std::vector<engine::DrawItem> items;
+};
+struct CompositeDeleter {
+    void operator()(Composite& c) const {
+        if (c.texture) SDL_DestroyTexture(c.texture);
+    }
+};
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
@@ -301,6 +316,19 @@ private:
     Uint32 targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
     void forgetBackdrop();
     bool backdropCovers(const SDL_Rect& r) const;
+    const SDL_Rect* backdropArea(const SDL_Rect& r) const;
+    // The poses of the area (over the backdrop) seen twice, up to the cap and
+    // never evicted for another (a loop longer than the cap would only churn);
+    // emptied with the backdrop.
+    LruCache<Composite, CompositeDeleter> composites_{12u << 20, 256};
+    std::uint64_t compositesSeen_[64] = {};
+    std::size_t nextCompositeSeen_ = 0;
+    std::uint64_t compositeCopies_ = 0;
+    std::vector<SDL_Rect> composedAreas_;
+    std::uint64_t compositeKey(const engine::DrawList& list, std::size_t from, const SDL_Rect& area) const;
+    bool compositeMatches(const Composite& c, const engine::DrawList& list, std::size_t from,
+                          const SDL_Rect& area) const;
+    void storeComposite(std::uint64_t key, const engine::DrawList& list, std::size_t from, const SDL_Rect& area);
     void buildBackdrop(const engine::DrawList& list, SDL_Rect r, int screenHeight);
 
 public:
@@ -309,6 +337,10 @@ public:
     void setTargetFormat(Uint32 format) { targetFormat_ = format; }
     // Rects copied from the backdrop so far (a decoration's poses after its first).
     std::uint64_t backdropCopies() const { return backdropCopies_; }
+    // Rects copied from a decoration's kept poses so far, and how many it keeps.
+    std::uint64_t compositeCopies() const { return compositeCopies_; }
+    std::size_t cachedComposites() const { return composites_.size(); }
+    std::size_t compositeBytes() const { return composites_.bytes(); }
     ~SdlDraw();
 
 private:

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+
+#include "engine/FileText.h"
 
 namespace platform {
 
@@ -22,8 +23,7 @@ std::string forLog(const std::string& url) {
 bool hasBrowserLauncher() {
 #if defined(__linux__) && !defined(__ANDROID__)
     const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
+    for (const std::string& dir : engine::splitFields(path ? path : "", ':')) {
         std::error_code ec;
         if (!dir.empty() && std::filesystem::is_regular_file(std::filesystem::path(dir) / "xdg-open", ec)) return true;
     }

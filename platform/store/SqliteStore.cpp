@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 #include "SqliteUtil.h"
 #include "ValueRanges.h"
+#include "engine/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -195,19 +195,18 @@ void precheck(const std::string& path, Opened& o) {
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) return unusable(o, "a link to nothing");
     if (!fs::is_regular_file(status)) return unusable(o, "not a regular file");
-    std::ifstream in(path, std::ios::binary);
+    engine::FileReader in(path);
     if (!in) {
         o.verdict = Verdict::Unavailable;
         o.code = SQLITE_CANTOPEN;
         o.problem = "the file cannot be read";
         return;
     }
-    char header[16] = {};
-    in.read(header, sizeof header);
-    std::streamsize got = in.gcount();
-    if (got == 0) return; // an empty file is an empty database
+    const std::string header = in.readAt(0, 16);
+    if (header.empty()) return; // an empty file is an empty database
     static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    if (got < 16 || std::memcmp(header, magic, sizeof magic) != 0) unusable(o, "file is not a database");
+    if (header.size() < 16 || std::memcmp(header.data(), magic, sizeof magic) != 0)
+        unusable(o, "file is not a database");
 }
 
 // Lists the tables that exist and checks that kv, where present, can be read

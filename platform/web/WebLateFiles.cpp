@@ -4,10 +4,11 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "engine/AssetFiles.h"
+#include "engine/FileText.h"
 #include "platform/web/WebBridge.h"
 
 namespace platform::web {
@@ -25,9 +26,8 @@ void expectLateFiles(const std::string& assetsRoot) {
     char* text = pictolink_web_late_files();
     std::vector<std::string> files;
     if (text) {
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) files.push_back(line);
+        for (std::string& line : engine::splitFields(text, '\n'))
+            if (!line.empty()) files.push_back(std::move(line));
         std::free(text);
     }
     static PageFiles page;

@@ -48,6 +48,10 @@ TEST(Flags, EachFlagSetsItsOption) {
         {{"--screenshot", "--headless"},
          [](const app::Options& o) { return o.screenshot == "--headless" && !o.headless; }},
         {{"--at", "1", "--at", "4"}, [](const app::Options& o) { return o.at == 4; }},
+        // Or it follows an equals sign, which may leave it empty or hold another.
+        {{"--at=3", "--headless"}, [](const app::Options& o) { return o.at == 3 && o.headless; }},
+        {{"--size=20x30"}, [](const app::Options& o) { return o.size && o.size->first == 20; }},
+        {{"--scene=a=b"}, [](const app::Options& o) { return o.scene == "a=b"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -90,6 +94,13 @@ TEST(Flags, AFaultShowsTheUsageAndEndsWithTwo) {
         {{"stray"}, "unknown option 'stray'"},
         {{"-x"}, "unknown option '-x'"},
         {{"--headless", "--bogus=1"}, "unknown option '--bogus=1'"},
+        {{"--headless=1"}, "unknown option '--headless=1'"},
+        {{"--"}, "unknown option '--'"},
+        {{"-"}, "unknown option '-'"},
+        {{"--help=1"}, "unknown option '--help=1'"},
+        {{"--head"}, "unknown option '--head'"},
+        {{"--at="}, "--at needs " + seconds},
+        {{"--scene="}, "--scene needs a scene name"},
         {{"--screenshot"}, "--screenshot needs a file name"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--at"}, "--at needs " + seconds},

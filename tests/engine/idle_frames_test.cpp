@@ -144,17 +144,21 @@ TEST_F(IdleFrames, ADecorativeLoopAsksForItsPosesOnly) {
     EXPECT_GE(poses, 4); // 0.5 s at 10 poses a second, not 30 frames' worth
     EXPECT_LE(poses, 6);
 
-    // A pose is the clip's own at that moment: restart both together.
+    // A pose is the clip's within a beat of that moment (restart both
+    // together), and every loop shows exactly the poses of the one before, so
+    // what a pose draws can be made once and reused.
     slow->reset();
     twin->setActive(true);
     twin->getComponent<Animation>()->reset();
-    last = object->localScale.x;
-    for (int i = 0; i < 60; ++i) {
+    std::vector<float> seen;
+    for (int i = 0; i < 300; ++i) {
         h.step();
-        if (object->localScale.x == last) continue;
-        last = object->localScale.x;
-        EXPECT_NEAR(object->localScale.x, twin->localScale.x, 1e-4) << "frame " << i;
+        // The clip changes its scale by at most 1 a second: 0.1 in a beat.
+        EXPECT_NEAR(object->localScale.x, twin->localScale.x, 0.1f + 1e-4f) << "frame " << i;
+        if (seen.empty() || seen.back() != object->localScale.x) seen.push_back(object->localScale.x);
     }
+    ASSERT_GE(seen.size(), 45u); // five seconds at 10 poses a second
+    for (std::size_t i = 0; i + 20 < seen.size(); ++i) EXPECT_EQ(seen[i + 20], seen[i]) << "pose " << i;
 }
 
 TEST_F(IdleFrames, AnObjectThatAppearsIsLaidOutBeforeItShows) {

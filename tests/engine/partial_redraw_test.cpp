@@ -152,6 +152,42 @@ TEST_F(PartialRedraw, ABreathingDecorationOverAStillStackLooksAsAWholeRedraw) {
     EXPECT_GT(partial.draw()->backdropCopies(), 10u);
 }
 
+// A loop that comes back to the same poses (a label breathing with it): from
+// the second time a pose is seen, its whole area is kept as drawn and later
+// copied in one piece; the picture stays that of a whole redraw, also when
+// something under the loop changes and what was kept is let go.
+TEST_F(PartialRedraw, ALoopsPosesAreKeptAndStillLookAsAWholeRedraw) {
+    DrawList list = scene();
+    list.items.push_back(label("Play", 30, 35, 60, 30)); // over the circle
+    partial.present(list);
+    const float grows[] = {0, 1, 2, 3, 3, 2, 1};
+    std::uint64_t copiesBefore = 0;
+    for (int pose = 0; pose < 7 * 5; ++pose) {
+        SCOPED_TRACE("pose " + std::to_string(pose));
+        const float grow = grows[pose % 7];
+        DrawItem& circle = list.items[2];
+        circle.image.corners[0] = {40 - grow, 30 - grow};
+        circle.image.corners[1] = {80 + grow, 30 - grow};
+        circle.image.corners[2] = {80 + grow, 70 + grow};
+        circle.image.corners[3] = {40 - grow, 70 + grow};
+        list.items.back().text.fontPx = 20 + grow;
+        if (pose == 21) {
+            // Something under it changes between two poses: what was kept goes.
+            EXPECT_GT(partial.draw()->cachedComposites(), 0u);
+            copiesBefore = partial.draw()->compositeCopies();
+            list.items[1].image.color = Color::rgb255(20, 120, 250);
+            partial.present(list);
+            whole.present(list);
+            ASSERT_EQ(differingPixels(partial.surface(), whole.surface()), 0);
+            EXPECT_EQ(partial.draw()->cachedComposites(), 0u);
+        }
+        partial.present(list);
+        whole.present(list);
+        ASSERT_EQ(differingPixels(partial.surface(), whole.surface()), 0);
+    }
+    EXPECT_GT(copiesBefore, 4u);
+}
+
 TEST_F(PartialRedraw, TouchesOnlyWhatChanged) {
     DrawList list = scene();
     partial.present(list);

@@ -26,14 +26,6 @@ file(CREATE_LINK ${PICTOLINK_JSON_HEADERS}/nlohmann ${json_root}/nlohmann SYMBOL
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
 
-# cxxopts (the app's command line) is one header: Debian's own, the same way.
-find_file(PICTOLINK_CXXOPTS_HEADER cxxopts.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(cxxopts_root ${CMAKE_BINARY_DIR}/cxxopts-include)
-file(MAKE_DIRECTORY ${cxxopts_root})
-file(CREATE_LINK ${PICTOLINK_CXXOPTS_HEADER} ${cxxopts_root}/cxxopts.hpp SYMBOLIC)
-add_library(cxxopts::cxxopts INTERFACE IMPORTED)
-target_include_directories(cxxopts::cxxopts INTERFACE ${cxxopts_root})
-
 # C++ exceptions are off by default in emscripten and would abort the game. The
 # WebAssembly's own (browsers since 2021-2022; one without them refuses the module,
 # and the page says the game could not start): no JavaScript trampoline around

@@ -5,6 +5,25 @@ set(PICTOLINK_WEB_OUT ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder of the served 
 set(page ${CMAKE_SOURCE_DIR}/platform/web/page)
 find_file(PICTOLINK_FONT_REGULAR Comfortaa-Regular.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
           NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+find_file(PICTOLINK_FONT_BOLD Comfortaa-Bold.ttf PATHS ${CMAKE_SOURCE_DIR}/assets/fonts /usr/share/fonts/truetype/comfortaa
+          NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+
+# Both fonts cut to the characters the game and its page can draw (fonts.py), which
+# fails naming a character that a text uses and the fonts cannot draw. Redone when
+# a text may have changed: content/, the code, the page.
+set(pictolink_web_fonts ${PICTOLINK_WEB_OUT}/fonts/Comfortaa-Regular.ttf ${PICTOLINK_WEB_OUT}/fonts/Comfortaa-Bold.ttf)
+file(GLOB_RECURSE pictolink_web_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.json ${page}/*.html ${page}/*.js)
+foreach(dir ads app connect engine level loaders menu modes platform scenes state ui)
+  file(GLOB_RECURSE dir_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  list(APPEND pictolink_web_texts ${dir_texts})
+endforeach()
+add_custom_command(
+  OUTPUT ${pictolink_web_fonts}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/fonts.py ${CMAKE_SOURCE_DIR} ${PICTOLINK_WEB_OUT}/fonts
+          ${PICTOLINK_FONT_REGULAR} ${PICTOLINK_FONT_BOLD}
+  DEPENDS ${pictolink_web_texts} ${PICTOLINK_FONT_REGULAR} ${PICTOLINK_FONT_BOLD} ${CMAKE_SOURCE_DIR}/tools/web/fonts.py
+  COMMENT "Cutting the fonts to the characters the game draws"
+  VERBATIM)
 
 set_target_properties(pictolink PROPERTIES OUTPUT_NAME index SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${PICTOLINK_WEB_OUT})
@@ -39,8 +58,8 @@ file(GLOB_RECURSE pictolink_web_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ass
 add_custom_command(
   OUTPUT ${PICTOLINK_WEB_OUT}/late.json
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py ${CMAKE_SOURCE_DIR} ${PICTOLINK_WEB_OUT}
-          --font ${PICTOLINK_FONT_REGULAR}
-  DEPENDS ${pictolink_web_inputs} ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py
+          --font ${PICTOLINK_WEB_OUT}/fonts/Comfortaa-Regular.ttf
+  DEPENDS ${pictolink_web_inputs} ${pictolink_web_fonts} ${CMAKE_SOURCE_DIR}/tools/web/split_assets.py
   COMMENT "Splitting the assets into the first pack and the streamed parts"
   VERBATIM)
 add_custom_target(pictolink_web_split DEPENDS ${PICTOLINK_WEB_OUT}/late.json)

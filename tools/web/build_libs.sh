@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=5
+recipe=7
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -127,6 +127,16 @@ sqlite_options=(
   -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_UTF16
   -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_WINDOWFUNC
   -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
+  # Nor UNION and the other compound selects, blob and hex
+  # literals, localtime, the compile-option and case_sensitive_like pragmas,
+  # sqlite3_deserialize; nor the planner's automatic indexes, OR, BETWEEN and
+  # LIKE rewrites and the copy of one table into another (the store's tables are small).
+  # (ATTACH and VACUUM stay: the amalgamation does not link without them.)
+  -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_BLOB_LITERAL
+  -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_COMPILEOPTION_DIAGS
+  -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA -DSQLITE_OMIT_DESERIALIZE -DSQLITE_OMIT_AUTOMATIC_INDEX
+  -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_LIKE_OPTIMIZATION
+  -DSQLITE_OMIT_XFER_OPT
 )
 
 build_sqlite() {
@@ -160,6 +170,14 @@ build_freetype() {
   printf 'FT_USE_MODULE( %s )\n' "FT_Module_Class, autofit_module_class" "FT_Driver_ClassRec, tt_driver_class" \
     "FT_Module_Class, psnames_module_class" "FT_Module_Class, sfnt_module_class" \
     "FT_Renderer_Class, ft_smooth_renderer_class" >"$dir/include/freetype/config/ftmodule.h"
+  # No gzip streams or WOFF fonts either (FT_DISABLE_ZLIB alone keeps the bundled
+  # zlib's inflate in): the game's fonts are plain TrueType files.
+  local options=$dir/include/freetype/config/ftoption.h
+  sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' "$options"
+  if grep -q '^#define FT_CONFIG_OPTION_USE_ZLIB' "$options"; then
+    echo "web libs: FT_CONFIG_OPTION_USE_ZLIB is still set in $options" >&2
+    return 1
+  fi
   build_cmake freetype "$dir" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
@@ -188,7 +206,14 @@ wait "$ft"
 wait "$sq"
 
 sdl_dir=(-DSDL2_DIR="$prefix/lib/cmake/SDL2")
+# Only the formats the game ships (PNG and SVG; the build's picture check decodes
+# every file with these same libraries, so a file of another kind fails the build),
+# and without the PNG and JPEG writers: the page takes no screenshots of its own (a
+# --screenshot given to it fails with SDL_image's message).
 build_cmake sdl2_image "$(src libsdl2-image)" "${sdl_dir[@]}" \
+  -DSDL2IMAGE_PNG_SAVE=OFF -DSDL2IMAGE_JPG_SAVE=OFF \
+  -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
+  -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF &

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the web build and its browser test need on top of tools/setup.sh:
-# Debian's emscripten, the host tools the library sources need to build, and
+# Debian's emscripten, the host tools the library sources need to build, fontTools
+# (the web build cuts its fonts to the characters the game draws), and
 # Debian's chromium with the Node modules that drive it, and Debian's nginx that serves
 # the build to it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-packages=(emscripten dpkg-dev tcl chromium python3 brotli gzip nginx libnginx-mod-http-brotli-static)
+packages=(emscripten dpkg-dev tcl chromium python3 python3-fonttools brotli gzip nginx libnginx-mod-http-brotli-static)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -78,8 +78,9 @@ def read(path):
         return f.read()
 
 
-def font():
-    for d in FONT_DIRS:
+def font(game):
+    """The page's bold font: the cut one the build made (fonts.py), else the full one."""
+    for d in [os.path.join(game, "fonts")] + FONT_DIRS:
         p = os.path.join(d, "Comfortaa-Bold.ttf")
         if os.path.exists(p):
             return p
@@ -109,7 +110,7 @@ def build(game, out, stamp="", compress=True):
                 served = hashed("late-" + part["name"] + ".data", data)
                 files[served] = data
                 late["parts"].append({"url": served, "files": part["files"]})
-    ttf = read(font())
+    ttf = read(font(game))
     renamed["Comfortaa-Bold.ttf"] = hashed("Comfortaa-Bold.ttf", ttf)
     files[renamed["Comfortaa-Bold.ttf"]] = ttf
     css = read(os.path.join(PAGE, "page.css")).replace(b"@Comfortaa-Bold.ttf@", renamed["Comfortaa-Bold.ttf"].encode())
