@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
-    const bool listingOnly = options.listNotifications || options.deliverNotifications;
 #ifndef __EMSCRIPTEN__
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
     // Outlives the engine, whose scenes still talk to its sound while they end.
     std::optional<platform::SdlPlatform> window;
     if (!options.headless && !listingOnly) {
