@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
 }
 
 int runGame(int argc, char** argv) {
+    pictolink_web_mark("main");
 #else
 int main(int argc, char** argv) {
 #endif
@@ -236,8 +237,8 @@ int main(int argc, char** argv) {
         engine::Random::seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     }
 
-    const bool listingOnly = options.listNotifications || options.deliverNotifications;
 #ifndef __EMSCRIPTEN__
+    const bool listingOnly = options.listNotifications || options.deliverNotifications;
     // Outlives the engine, whose scenes still talk to its sound while they end.
     std::optional<platform::SdlPlatform> window;
     if (!options.headless && !listingOnly) {
@@ -287,6 +288,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef __EMSCRIPTEN__
+    pictolink_web_mark("save-open");
+#endif
     if (options.deviceMemory) services.device->setMemoryMB(*options.deviceMemory);
 
     std::string error;
@@ -299,9 +303,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    pictolink_web_mark("content");
+#endif
     services.openAnalytics(options.assets);
     services.openAds(data, options.seed.value_or(0x5eed));
     scenes::registerScenes(engine, data, {options.level});
+#ifdef __EMSCRIPTEN__
+    pictolink_web_mark("scenes");
+#endif
     if (!options.scene.empty() && engine.sceneIndex(options.scene) < 0) {
         std::fprintf(stderr, "pictolink: --scene: no scene named '%s'\n%s", options.scene.c_str(), kUsage);
         return 2;

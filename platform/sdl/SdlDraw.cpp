@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -795,7 +796,12 @@ const SDL_Rect* SdlDraw::backdropArea(const SDL_Rect& r) const {
 bool SdlDraw::backdropCovers(const SDL_Rect& r) const { return backdropArea(r) != nullptr; }
 
 namespace {
-void addFloat(KeyDigest& d, float f) { d.add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+// memcpy rather than std::bit_cast, which the web build's libc++ lacks.
+void addFloat(KeyDigest& d, float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    d.add(static_cast<std::uint64_t>(bits));
+}
 void addColor(KeyDigest& d, const engine::Color& c) {
     addFloat(d, c.r);
     addFloat(d, c.g);

@@ -5,6 +5,8 @@ int pictolink_web_storage_kept();
 void pictolink_web_sync();
 int pictolink_web_sync_pending();
 void pictolink_web_storage_refused();
+// A step of the start, a performance mark "pictolink:NAME" on the page's clock.
+void pictolink_web_mark(const char* name);
 void pictolink_web_started();
 void pictolink_web_failed(const char* text);
 int pictolink_web_memory_mb();

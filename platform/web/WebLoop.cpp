@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,8 @@ struct PageRun {
     }
 
     void frame() {
-        if (!started) {
+        const bool first = !started;
+        if (first) {
             started = true;
             pictolink_web_started();
         }
@@ -150,7 +152,9 @@ struct PageRun {
             pictolink_web_leave(); // the game's own leave prompt: the page goes too
             return;
         }
+        if (first) pictolink_web_mark("first-update");
         engine.present();
+        if (first) pictolink_web_mark("first-present");
         engine::FrameOutcome outcome = engine::FramePacing::outcomeOf(engine, plan);
         // A sync under way is checked for on every animation frame.
         outcome.keepAwake = outcome.keepAwake || syncPending();
@@ -178,10 +182,16 @@ int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::
         pictolink_web_failed(error.c_str());
         return 1;
     }
+    // SDL listens for beforeunload only to send an event the game does not use;
+    // the listener makes every reload and link wait for the page's busy main
+    // thread before it starts (the page's own pagehide does the leaving work).
+    emscripten_set_beforeunload_callback(nullptr, nullptr);
+    pictolink_web_mark("window");
     run->hookup = std::make_unique<engine::PlatformHookup>(engine, run->sdl.audio(), run->sdl.renderer());
     engine.setScreenSize(run->sdl.width(), run->sdl.height());
     engine::Services::urls = &run->sdl.urls();
     if (!engine::startScene(engine, plan)) return 1;
+    pictolink_web_mark("scene");
     SDL_AddEventWatch(&PageRun::onEvent, run);
     onPageAway([run](bool hidden) { run->away(hidden); });
     pageRun = run;

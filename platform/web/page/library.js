@@ -11,6 +11,10 @@ mergeInto(LibraryManager.library, {
         var a = c && c.GLctx && c.GLctx.getContextAttributes();
         return a && a.preserveDrawingBuffer ? 1 : 0;
     },
+    // A step of the start, as a performance mark "pictolink:NAME" (page.js).
+    pictolink_web_mark: function(name) {
+        if (Module['pictolinkMark']) Module['pictolinkMark'](UTF8ToString(name));
+    },
     pictolink_web_started: function() {
         if (Module['gameStarted']) Module['gameStarted']();
     },

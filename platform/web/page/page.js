@@ -3,6 +3,14 @@
 // the game. Loaded by index.html; it loads the game's script itself.
 (function () {
   'use strict';
+  // The start's steps on the page's clock (performance marks "pictolink:NAME"),
+  // for the browser's own profiler and the phone benchmark.
+  function mark(name) {
+    try {
+      performance.mark('pictolink:' + name);
+    } catch (e) {}
+  }
+  mark('page');
   var me = document.currentScript;
   var files = JSON.parse(me.getAttribute('data-files') || '{}');
   var late = JSON.parse(me.getAttribute('data-late') || '{"parts":[]}');
@@ -84,6 +92,7 @@
   var startTimer = 0;
   window.Module = {
     canvas: canvas,
+    pictolinkMark: mark,
     unsupported: missing(),
     // The content-hashed names of the game's files.
     locateFile: function (name, prefix) { return (prefix || '') + (files[name] || name); },
@@ -98,6 +107,7 @@
                              Math.round(total / 1048576 * 10) / 10 + ' MB';
       } else if (text) {
         var running = text.indexOf('Running') === 0;
+        if (running) mark('run');
         status.textContent = running ? 'Starting…' : text;
         // Everything downloaded and ready: the game has this long to show its first frame.
         if (running && !startTimer && !started)
@@ -115,6 +125,7 @@
     gameStarted: function () {
       if (failedAlready) return;
       started = true;
+      mark('first-frame');
       remembered(true);
       clearTimeout(startTimer);
       fill.style.width = '100%';
@@ -323,7 +334,14 @@
       }
     }
     document.addEventListener('visibilitychange', update);
-    window.addEventListener('pagehide', function () { setAway(true); });
+    window.addEventListener('pagehide', function () {
+      var t = performance.now();
+      setAway(true);
+      // How long leaving took, for the next start's own figures.
+      try {
+        sessionStorage.setItem('pictolink-hide-ms', String(Math.round(performance.now() - t)));
+      } catch (e) {}
+    });
     window.addEventListener('pageshow', update);
     if (sideways) {
       if (sideways.addEventListener) sideways.addEventListener('change', update);
@@ -361,7 +379,39 @@
     navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
   }
 
+  // The WebAssembly compiles as it downloads, from the page's own start rather
+  // than once the game's script has arrived and run (the browser keeps the
+  // compiled code of a streamed module for the next visit); the game's script
+  // then only instantiates it.
+  var compiled = null;
+  function compileGame() {
+    var url = files['index.wasm'] || 'index.wasm';
+    compiled = fetch(url, { credentials: 'same-origin' }).then(function (r) {
+      if (!r.ok) throw new Error('the game could not be downloaded (' + url + ': HTTP ' + r.status + ')');
+      mark('wasm-response');
+      if (typeof WebAssembly.compileStreaming === 'function' &&
+          /^application\/wasm/.test(r.headers.get('Content-Type') || ''))
+        return WebAssembly.compileStreaming(r);
+      return r.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+    }).then(function (m) {
+      mark('wasm-compiled');
+      return m;
+    });
+    // Said at once, not only when the game's script asks for it.
+    compiled.catch(function (e) { failed(e && e.message ? e.message : String(e)); });
+  }
+  Module.instantiateWasm = function (imports, receive) {
+    compiled.then(function (m) {
+      return WebAssembly.instantiate(m, imports).then(function (instance) {
+        mark('wasm-instantiated');
+        receive(instance, m);
+      });
+    }).catch(function (e) { failed(e && e.message ? e.message : String(e)); });
+    return {};
+  };
+
   function loadGame() {
+    compileGame();
     var s = document.createElement('script');
     s.src = files['index.js'] || 'index.js';
     s.onerror = function () { failed('the game could not be downloaded'); };

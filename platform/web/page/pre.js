@@ -1,5 +1,6 @@
 // Runs first inside the game's script. A browser the page found lacking stops here.
 if (Module['unsupported']) throw new Error('Pictolink: ' + Module['unsupported']);
+if (Module['pictolinkMark']) Module['pictolinkMark']('script');
 
 // The save lives in /save, a folder kept in the browser's IndexedDB. Before the
 // game starts, the folder is filled from it; right after every committed write
@@ -29,9 +30,11 @@ Module['pictolinkSave'] = (function () {
     }
     addRunDependency('pictolink-save');
     var finished = false;
+    if (Module['pictolinkMark']) Module['pictolinkMark']('save-read-start');
     function done(err) {
       if (finished) return;
       finished = true;
+      if (Module['pictolinkMark']) Module['pictolinkMark']('save-read');
       if (err) refused(err && err.message ? err.message : String(err));
       else save.persistent = true;
       removeRunDependency('pictolink-save');
@@ -102,6 +105,7 @@ Module['preRun'].push(function () {
     }
     FS.mkdirTree('/game/assets/fonts');
     FS.writeFile('/game/assets/fonts/Comfortaa-Bold.ttf', new Uint8Array(font.bytes));
+    if (Module['pictolinkMark']) Module['pictolinkMark']('font');
     removeRunDependency('pictolink-font');
   });
 });

@@ -76,6 +76,43 @@ async function firstFrame(page) {
   }
 }
 
+// Where a start's time went, in seconds from the navigation's start: the page's
+// marks (page.js, pre.js and the game's main), the page's own fetch (and the
+// service worker's start), the game's files as they arrived, and how long the
+// previous page took to leave (a reload's pagehide).
+const STEPS = [
+  'page', 'wasm-response', 'script', 'save-read-start', 'save-read', 'font', 'wasm-compiled',
+  'wasm-instantiated', 'run', 'main', 'save-open', 'content', 'scenes', 'window', 'scene',
+  'first-frame', 'first-update', 'first-present',
+];
+async function startSteps(page) {
+  return page.evaluate(() => {
+    const s = {};
+    const nav = performance.getEntriesByType('navigation')[0];
+    if (nav) {
+      if (nav.workerStart > 0) s['nav-worker'] = nav.workerStart;
+      s['nav-response'] = nav.responseEnd;
+      s['nav-dom'] = nav.domInteractive;
+    }
+    for (const r of performance.getEntriesByType('resource')) {
+      const m = /\/(index|page)\.[0-9a-f]{12}\.(js|wasm|data)$/.exec(r.name) || /\/(Comfortaa-Bold)\.[0-9a-f]{12}\.(ttf)$/.exec(r.name);
+      if (m) s[`${m[1]}.${m[2]}`] = r.responseEnd;
+    }
+    for (const m of performance.getEntriesByType('mark'))
+      if (m.name.startsWith('pictolink:') && !(m.name.slice(10) in s)) s[m.name.slice(10)] = m.startTime;
+    const hide = sessionStorage.getItem('pictolink-hide-ms');
+    if (hide !== null) s['previous-pagehide'] = -Number(hide);
+    for (const k of Object.keys(s)) s[k] = Math.round(s[k]) / 1000;
+    return s;
+  });
+}
+const stepOrder = (a, b) => a[1] - b[1] || STEPS.indexOf(a[0]) - STEPS.indexOf(b[0]);
+const stepLine = (steps) =>
+  Object.entries(steps)
+    .sort(stepOrder)
+    .map(([k, v]) => `${k} ${k === 'previous-pagehide' ? -v : v}`)
+    .join(', ');
+
 // Returns the moment of the touch.
 async function tap(page, item) {
   await sleep(350); // a button that has just appeared takes no press for its first moment
@@ -88,12 +125,14 @@ async function tap(page, item) {
 
 async function run(browser, server) {
   const r = {};
+  const steps = {};
   const step = (what) => process.env.BENCH_VERBOSE && console.log(`bench-web: ${what} (${JSON.stringify(r)})`);
   const { context, page, bytes } = await phonePage(browser);
   let t0 = Date.now();
   await page.goto(server.url, { waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.firstFrame = (Date.now() - t0) / 1000;
+  steps.first = await startSteps(page);
   // Response bytes as sent that ended before the first frame (the parts streamed after it excluded).
   r.bytesBeforeFirstFrame =
     (await page.evaluate(() => {
@@ -135,14 +174,16 @@ async function run(browser, server) {
   await page.reload({ waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.returnFirstFrame = (Date.now() - t0) / 1000;
+  steps.return = await startSteps(page);
   await server.stop();
   t0 = Date.now();
   await page.reload({ waitUntil: 'domcontentloaded' });
   await firstFrame(page);
   r.offlineFirstFrame = (Date.now() - t0) / 1000;
+  steps.offline = await startSteps(page);
   await server.start();
   await context.close();
-  return r;
+  return { r, steps };
 }
 
 const median = (xs) => {
@@ -166,15 +207,18 @@ async function main() {
   if (only && only !== 'visits' && only !== 'idle') throw new Error(`BENCH_ONLY is "${only}", not visits or idle`);
   let browser = await launch();
   const runs = [];
+  const stepRuns = [];
   const idle = { consent: [], menu: [], board: [] };
   try {
     for (let i = 1; i <= RUNS && only !== 'idle'; i++) {
       // A run whose browser page dies on the way (headless Chromium on a loaded machine
       // sometimes loses it) is reported and left out of the medians.
       try {
-        const r = await run(browser, server);
+        const { r, steps } = await run(browser, server);
         runs.push(r);
+        stepRuns.push(steps);
         console.log(`bench-web: run ${i}: ` + Object.entries(r).map(([k, v]) => `${k} ${+v.toFixed(2)}`).join(', '));
+        for (const [visit, s] of Object.entries(steps)) console.log(`bench-web: run ${i} ${visit} start: ${stepLine(s)}`);
       } catch (e) {
         console.log(`bench-web: run ${i} lost: ${e.message}`);
         if (!server.proc) await server.start();
@@ -188,6 +232,16 @@ async function main() {
       console.log(`bench-web: median of ${runs.length} runs (phone, 1.6 Mbps, 150 ms, CPU 4x slower)`);
       for (const k of Object.keys(runs[0]))
         console.log(`  ${k.padEnd(24)} ${median(runs.map((r) => r[k])).toFixed(2)} ${units[k] || 's'}`);
+      // The start's steps, each the median of its moment over the runs.
+      for (const visit of ['first', 'return', 'offline']) {
+        const names = [...new Set(stepRuns.flatMap((s) => Object.keys(s[visit] || {})))];
+        const medians = {};
+        for (const n of names) {
+          const xs = stepRuns.map((s) => s[visit] && s[visit][n]).filter((x) => typeof x === 'number');
+          medians[n] = median(xs);
+        }
+        console.log(`  ${(visit + ' start, s').padEnd(24)} ${stepLine(medians)}`);
+      }
     }
     // Idle: the same rounds as idle.mjs, unthrottled, each a first visit in a context of its own.
     for (let i = 1; i <= RUNS && only !== 'visits'; i++) {
