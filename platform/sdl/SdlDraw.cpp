@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlDraw.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -832,12 +831,19 @@ void addItem(KeyDigest& d, const engine::DrawItem& item) {
 }
 } // namespace
 
+const std::vector<std::size_t>& SdlDraw::itemsOver(const engine::DrawList& list, std::size_t from,
+                                                   const SDL_Rect& area) {
+    over_.clear();
+    for (std::size_t i = from; i < list.items.size(); ++i)
+        if (nextBounds_[i].w > 0 && touches(nextBounds_[i], area)) over_.push_back(i);
+    return over_;
+}
+
 std::uint64_t SdlDraw::compositeKey(const engine::DrawList& list, std::size_t from, const SDL_Rect& area) const {
     KeyDigest d;
     d.add(static_cast<std::uint64_t>(from));
     for (int v : {area.x, area.y, area.w, area.h}) d.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
-    for (std::size_t i = from; i < list.items.size(); ++i) {
-        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
+    for (std::size_t i : over_) {
         d.add(static_cast<std::uint64_t>(i));
         addItem(d, list.items[i]);
     }
@@ -846,14 +852,10 @@ std::uint64_t SdlDraw::compositeKey(const engine::DrawList& list, std::size_t fr
 
 bool SdlDraw::compositeMatches(const Composite& c, const engine::DrawList& list, std::size_t from,
                                const SDL_Rect& area) const {
-    if (c.from != from || !SDL_RectEquals(&c.area, &area)) return false;
-    std::size_t k = 0;
-    for (std::size_t i = from; i < list.items.size(); ++i) {
-        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
-        if (k >= c.indices.size() || c.indices[k] != i || !sameItem(c.items[k], list.items[i])) return false;
-        ++k;
-    }
-    return k == c.indices.size();
+    if (c.from != from || !SDL_RectEquals(&c.area, &area) || c.indices != over_) return false;
+    for (std::size_t k = 0; k < over_.size(); ++k)
+        if (!sameItem(c.items[k], list.items[over_[k]])) return false;
+    return true;
 }
 
 void SdlDraw::storeComposite(std::uint64_t key, const engine::DrawList& list, std::size_t from, const SDL_Rect& area) {
@@ -874,11 +876,8 @@ void SdlDraw::storeComposite(std::uint64_t key, const engine::DrawList& list, st
     }
     c.area = area;
     c.from = from;
-    for (std::size_t i = from; i < list.items.size(); ++i) {
-        if (nextBounds_[i].w <= 0 || !touches(nextBounds_[i], area)) continue;
-        c.indices.push_back(i);
-        c.items.push_back(list.items[i]);
-    }
+    c.indices = over_;
+    for (std::size_t i : over_) c.items.push_back(list.items[i]);
     composites_.put(key, std::move(c), static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h) * 4);
 }
 
@@ -1001,6 +1000,7 @@ long SdlDraw::drawChanges(const engine::DrawList& list, bool everything) {
         bool keep = false;
         if (from > 0) {
             const SDL_Rect area = *backdropArea(clip);
+            itemsOver(list, from, area);
             key = compositeKey(list, from, area);
             if (Composite* kept = composites_.find(key); kept && compositeMatches(*kept, list, from, area)) {
                 const SDL_Rect src{clip.x - area.x, clip.y - area.y, clip.w, clip.h};

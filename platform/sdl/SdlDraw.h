@@ -325,6 +325,10 @@ private:
     std::size_t nextCompositeSeen_ = 0;
     std::uint64_t compositeCopies_ = 0;
     std::vector<SDL_Rect> composedAreas_;
+    // The items drawn over the backdrop that touch the area, by place in the
+    // list: found once a frame for the key, the match and the store below.
+    std::vector<std::size_t> over_;
+    const std::vector<std::size_t>& itemsOver(const engine::DrawList& list, std::size_t from, const SDL_Rect& area);
     std::uint64_t compositeKey(const engine::DrawList& list, std::size_t from, const SDL_Rect& area) const;
     bool compositeMatches(const Composite& c, const engine::DrawList& list, std::size_t from,
                           const SDL_Rect& area) const;

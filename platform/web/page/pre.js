@@ -1,6 +1,10 @@
 // Runs first inside the game's script. A browser the page found lacking stops here.
 if (Module['unsupported']) throw new Error('Pictolink: ' + Module['unsupported']);
-if (Module['pictolinkMark']) Module['pictolinkMark']('script');
+// A step of the start, marked on the page's clock (page.js).
+function pictolinkMark(name) {
+  if (Module['pictolinkMark']) Module['pictolinkMark'](name);
+}
+pictolinkMark('script');
 
 // The save lives in /save, a folder kept in the browser's IndexedDB. Before the
 // game starts, the folder is filled from it; right after every committed write
@@ -30,11 +34,11 @@ Module['pictolinkSave'] = (function () {
     }
     addRunDependency('pictolink-save');
     var finished = false;
-    if (Module['pictolinkMark']) Module['pictolinkMark']('save-read-start');
+    pictolinkMark('save-read-start');
     function done(err) {
       if (finished) return;
       finished = true;
-      if (Module['pictolinkMark']) Module['pictolinkMark']('save-read');
+      pictolinkMark('save-read');
       if (err) refused(err && err.message ? err.message : String(err));
       else save.persistent = true;
       removeRunDependency('pictolink-save');
@@ -105,7 +109,7 @@ Module['preRun'].push(function () {
     }
     FS.mkdirTree('/game/assets/fonts');
     FS.writeFile('/game/assets/fonts/Comfortaa-Bold.ttf', new Uint8Array(font.bytes));
-    if (Module['pictolinkMark']) Module['pictolinkMark']('font');
+    pictolinkMark('font');
     removeRunDependency('pictolink-font');
   });
 });
