@@ -23,4 +23,9 @@ cd "$here"
 if [ "${1:-}" = "--bench" ]; then
   exec node bench.mjs "$site"
 fi
+# --profile [FROM TO]: where a first visit's time goes between two marks (profile.mjs).
+if [ "${1:-}" = "--profile" ]; then
+  shift
+  exec node profile.mjs "$site" "$@"
+fi
 exec node play.mjs "$site" "$shots"

@@ -133,6 +133,11 @@ async function run(browser, server) {
   await firstFrame(page);
   r.firstFrame = (Date.now() - t0) / 1000;
   steps.first = await startSteps(page);
+  if (process.env.BENCH_FILES)
+    console.log('bench-web: files: ' + (await page.evaluate(() =>
+      [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+        .map((e) => `${e.name.split('/').pop() || '/'} ${(e.startTime / 1000).toFixed(3)}>${(e.requestStart / 1000).toFixed(3)}>${(e.responseStart / 1000).toFixed(3)}>${(e.responseEnd / 1000).toFixed(3)} ${(e.transferSize / 1024).toFixed(0)}K`)
+        .join('\n  '))));
   // Response bytes as sent that ended before the first frame (the parts streamed after it excluded).
   r.bytesBeforeFirstFrame =
     (await page.evaluate(() => {
