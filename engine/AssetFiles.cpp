@@ -266,6 +266,13 @@ bool insideFolder(const std::string& folder, const std::string& path, std::strin
     return true;
 }
 
+namespace {
+bool packedAssets = false;
+}
+
+void setAssetsPacked(bool packed) { packedAssets = packed; }
+bool assetsPacked() { return packedAssets; }
+
 bool checkPictureFile(const std::string& path, std::string& error) {
     if (endsWith(path, ".png")) return checkPng(path, error);
     if (endsWith(path, ".svg")) return checkSvg(path, error);
@@ -317,9 +324,26 @@ std::string withoutExtension(const std::string& path) {
 // without pictures/ for the emoji pictures.
 std::string pictureNameOf(const std::string& name) { return name.starts_with("pictures/") ? name.substr(9) : name; }
 
+// No empty, "." or ".." part (a leading or trailing separator aside): what
+// lexically_normal would give back as it is. The game forms almost every path
+// so, and the loaders ask about hundreds of them at start.
+bool alreadyNormal(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const size_t n = end - start;
+        const bool edge = start == 0 || end == path.size();
+        if ((n == 0 && !edge) || (n == 1 && path[start] == '.') || (n == 2 && path.compare(start, 2, "..") == 0))
+            return false;
+        start = end + 1;
+    }
+    return !path.empty() && path.find('\\') == std::string::npos; // a separator elsewhere
+}
+
 // The path under the assets folder, or the path itself when it is not under it.
 std::string underFolder(const Registry& r, const std::string& file) {
-    std::string p = fs::path(file).lexically_normal().generic_string();
+    std::string p = alreadyNormal(file) ? file : fs::path(file).lexically_normal().generic_string();
     const std::string head = r.folder + "/";
     if (!r.folder.empty() && p.starts_with(head)) return p.substr(head.size());
     return p;

@@ -25,6 +25,13 @@ constexpr double kMaxSoundSeconds = 180.0;
 // judged by the part of it that does.
 bool insideFolder(const std::string& folder, const std::string& path, std::string& error);
 
+// The assets folder is the build's own pack (the browser's file system, which
+// the build filled with copies of the checked files): it holds no links, so
+// the start-up check need not walk it for one that leads out. False unless the
+// platform says so; the desktop reads the folder as installed, links and all.
+void setAssetsPacked(bool packed);
+bool assetsPacked();
+
 // False, with error set to one line naming path, for a .png or .svg whose
 // header states more than kMaxPictureSide on a side, a PNG whose chunks stop
 // before its end chunk, or an SVG that states no size or is cut short (no

@@ -32,9 +32,11 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
                 ": assets folder not found (pass the folder that holds assets/ and content/ with --assets)";
         return false;
     }
-    // Everything under assets/ stays there: a link that leads out of it is refused before any loader reads it.
-    for (fs::recursive_directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_symlink(ec) && !engine::insideFolder(assets.string(), it->path().string(), error)) return false;
+    // Everything under assets/ stays there: a link that leads out of it is refused before any loader reads it
+    // (a packed folder has none to walk for).
+    if (!engine::assetsPacked())
+        for (fs::recursive_directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_symlink(ec) && !engine::insideFolder(assets.string(), it->path().string(), error)) return false;
     for (const std::string& picture : needs.pictures)
         if (!checkPicture(assets / "pictures", picture, error)) return false;
     // A missing sound would only be silence, but it means a broken install: say so now.

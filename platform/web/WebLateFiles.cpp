@@ -32,6 +32,8 @@ void expectLateFiles(const std::string& assetsRoot) {
     }
     static PageFiles page;
     engine::late::expect(assetsRoot + "/assets", files, &page);
+    // The page's file system holds the build's pack, copies with no links among them.
+    engine::setAssetsPacked(true);
 }
 
 } // namespace platform::web

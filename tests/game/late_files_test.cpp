@@ -145,6 +145,31 @@ TEST_F(LateFiles, AChannelWaitingForItsClipFollowsWhatTheGameDidMeanwhile) {
 
 // The start-up check of the install counts a file still to come as there; a
 // file neither there nor to come still fails it, naming the file.
+TEST_F(LateFiles, AFileStillToComeIsKnownByEveryPathThatNamesIt) {
+    late::expect("/game/assets/", {"wallpapers/wp3.png", "/game/assets/pictures/1f41d.svg"}, &page);
+    const struct {
+        const char* path;
+        bool pending;
+    } cases[] = {
+        {"wallpapers/wp3.png", true},
+        {"/game/assets/wallpapers/wp3.png", true},
+        {"/game/assets//wallpapers/./wp3.png", true},
+        {"/game/assets/pictures/../wallpapers/wp3.png", true},
+        {"/game/./assets/pictures/1f41d.svg", true},
+        {"pictures/1f41d.svg", true},
+        {"/game/assets/wallpapers/wp3.png/..", false},
+        {"/game/assets/pictures/../../wallpapers/wp3.png", false},
+        {"/game/assetswallpapers/wp3.png", false},
+        {"/other/assets/wallpapers/wp3.png", false},
+        {"wallpapers/wp3", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(late::pending(c.path), c.pending) << "'" << c.path << "'";
+    late::arrived("/game/assets/./wallpapers/wp3.png");
+    EXPECT_FALSE(late::pending("wallpapers/wp3.png"));
+    EXPECT_EQ(late::pendingCount(), 1u);
+}
+
 TEST_F(LateFiles, StartUpChecksCountAFileStillToComeAsInstalled) {
     const fs::path root = fs::temp_directory_path() / ("pictolink-late-" + std::to_string(::getpid()));
     fs::remove_all(root);

@@ -105,11 +105,18 @@ def split(root):
     """(first files, parts): paths under assets/; parts as (name, [paths]) in streaming order."""
     assets = os.path.join(root, "assets")
     every = []
+    real = os.path.realpath(assets)
     for folder, dirs, files in os.walk(assets):
         dirs.sort()
         for f in sorted(files):
             if not f.endswith(SKIPPED):
-                every.append(os.path.relpath(os.path.join(folder, f), assets).replace(os.sep, "/"))
+                path = os.path.join(folder, f)
+                # The pack holds copies, not links: one that leads out of assets/ is refused
+                # here, as the game refuses it on the desktop.
+                target = os.path.realpath(path)
+                if os.path.commonpath([real, target]) != real:
+                    raise SystemExit(f"split: {path}: refused: it leads outside the assets folder (to {target})")
+                every.append(os.path.relpath(path, assets).replace(os.sep, "/"))
     left = set(every)
     first = []
 

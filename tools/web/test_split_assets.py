@@ -76,6 +76,19 @@ class Splits(unittest.TestCase):
                 self.assertNotEqual(out.returncode, 0)
                 self.assertIn(message, out.stderr)
 
+    def test_a_link_out_of_assets_fails_the_build_and_one_inside_is_packed(self):
+        with tempfile.TemporaryDirectory() as root:
+            game(root)
+            write(root, "secret.txt", "not the game's")
+            os.symlink(os.path.join(root, "assets", "pictures", "1f34e.svg"),
+                       os.path.join(root, "assets", "pictures", "1f34f.svg"))
+            first, parts = split_assets.split(root)
+            self.assertIn("pictures/1f34f.svg", first + [rel for _, files in parts for rel in files])
+            os.symlink(os.path.join(root, "secret.txt"), os.path.join(root, "assets", "pictures", "1f350.svg"))
+            with self.assertRaises(SystemExit) as refused:
+                split_assets.split(root)
+            self.assertIn("1f350.svg: refused: it leads outside the assets folder", str(refused.exception))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -314,6 +314,7 @@
   // The page's life, told to the game: hidden (another app, the home screen, the
   // screen off, a phone turned sideways) pauses it as the desktop's focus loss
   // does; shown again resumes it. The back gesture goes to the game's Back.
+  var pageAway = false; // hidden or sideways: the sound stays suspended
   var SIDEWAYS = '(orientation: landscape) and (max-height: 540px) and (pointer: coarse)';
   function lifecycle() {
     var sideways = window.matchMedia ? window.matchMedia(SIDEWAYS) : null;
@@ -324,6 +325,7 @@
     function setAway(now) {
       if (now === away) return;
       away = now;
+      pageAway = now;
       var ctx = Module.SDL2 && Module.SDL2.audioContext;
       if (now) {
         if (Module._pictolink_page_away) Module._pictolink_page_away(1);
@@ -410,12 +412,44 @@
     return {};
   };
 
+  // The game's sound goes through one AudioContext, which SDL takes from
+  // Module.SDL2 when it is there. Made here, while the game downloads, it costs
+  // the start nothing (made by SDL, it held the first frame by a tenth of a
+  // second on a phone). Browsers start it suspended until the player touches the
+  // page: the first touch, click or key resumes it, unless the page is away.
+  function makeAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) return;
+    var ctx;
+    try {
+      ctx = new Context();
+    } catch (e) {
+      return; // SDL tries again, and plays silent if it cannot
+    }
+    Module.SDL2 = Module.SDL2 || {};
+    Module.SDL2.audioContext = ctx;
+    var kinds = ['pointerdown', 'touchstart', 'mousedown', 'keydown'];
+    function gesture() {
+      if (pageAway || document.visibilityState === 'hidden' || ctx.state !== 'suspended') return;
+      var resumed = ctx.resume();
+      if (resumed && resumed.then) {
+        resumed.then(function () {
+          if (ctx.state !== 'running') return;
+          kinds.forEach(function (k) { document.removeEventListener(k, gesture, true); });
+        }, function () {});
+      }
+    }
+    kinds.forEach(function (k) { document.addEventListener(k, gesture, true); });
+  }
+
   function loadGame() {
     compileGame();
     var s = document.createElement('script');
     s.src = files['index.js'] || 'index.js';
     s.onerror = function () { failed('the game could not be downloaded'); };
     document.body.appendChild(s);
+    // After the downloads are asked for: they go first on the wire.
+    setTimeout(makeAudio, 0);
   }
 
   if (Module.unsupported) {

@@ -53,6 +53,7 @@ try {
   const first = p.samples.findIndex((id) => inRunGame(id));
   const toUs = (ms) => times[first] + (ms - marks.main) * 1000;
   const lo = toUs(marks[from]), hi = toUs(marks[to]);
+  const key = (cf) => (cf.functionName || `(${cf.url.split('/').pop()}:${cf.lineNumber})`).replace(/\(std::__2::basic_string[^)]*\)/g, '(…)').replace(/nlohmann::json_abi_v3_11_2::/g, 'nl::').slice(0, 160);
   const self = new Map(), total = new Map();
   let n = 0;
   for (let i = 0; i < p.samples.length; i++) {
@@ -61,7 +62,6 @@ try {
     let id = p.samples[i];
     const seen = new Set();
     const leaf = byId.get(id).callFrame;
-    const key = (cf) => (cf.functionName || `(${cf.url.split('/').pop()}:${cf.lineNumber})`).replace(/\(std::__2::basic_string[^)]*\)/g, '(…)').replace(/nlohmann::json_abi_v3_11_2::/g, 'nl::').slice(0, 160);
     self.set(key(leaf), (self.get(key(leaf)) || 0) + 1);
     while (id !== undefined) {
       const k = key(byId.get(id).callFrame);
@@ -75,6 +75,20 @@ try {
   for (const [k, c] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 45)) console.log(ms(c).padStart(6), k);
   console.log('--- total');
   for (const [k, c] of [...total].sort((a, b) => b[1] - a[1]).slice(0, 120)) console.log(ms(c).padStart(6), k);
+  // PROFILE_UNDER=NAME[,NAME...]: what the functions whose names start so spend their time in.
+  for (const under of (process.env.PROFILE_UNDER || '').split(',').filter(Boolean)) {
+    const inside = new Map();
+    for (let i = 0; i < p.samples.length; i++) {
+      if (times[i] < lo || times[i] > hi) continue;
+      const chain = [];
+      for (let id = p.samples[i]; id !== undefined; id = parent.get(id)) chain.push(key(byId.get(id).callFrame));
+      const top = chain.findLastIndex((k) => k.startsWith(under));
+      if (top < 0) continue;
+      for (const k of new Set(chain.slice(0, top))) inside.set(k, (inside.get(k) || 0) + 1);
+    }
+    console.log(`--- inside ${under}`);
+    for (const [k, c] of [...inside].sort((a, b) => b[1] - a[1]).slice(0, 40)) console.log(ms(c).padStart(6), k);
+  }
 } finally {
   await browser.close();
   await server.close();
