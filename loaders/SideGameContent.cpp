@@ -199,15 +199,36 @@ bool loadPieces(Check& c, const json& doc, const char* key, const char* shownPie
     return true;
 }
 
+// The value of a hex digit, or -1 (upper case only where upperToo).
+int hexDigit(char c, bool upperToo) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (upperToo && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 bool parseColour(const std::string& s, engine::Color& out) {
     if (s.size() != 7 || s[0] != '#') return false;
     int v[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string part = s.substr(1 + 2 * static_cast<size_t>(i), 2);
-        if (part.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-        v[i] = std::stoi(part, nullptr, 16);
+    for (size_t i = 0; i < 3; ++i) {
+        const int high = hexDigit(s[1 + 2 * i], true), low = hexDigit(s[2 + 2 * i], true);
+        if (high < 0 || low < 0) return false;
+        v[i] = high * 16 + low;
     }
     out = engine::Color::rgb255(v[0], v[1], v[2]);
+    return true;
+}
+
+// A mask row as the colour tool writes it: exactly digits lowercase hex digits.
+bool parseMaskRow(const json& row, size_t digits, uint64_t& out) {
+    const std::string* hex = row.get_ptr<const std::string*>();
+    if (!hex || hex->size() != digits) return false;
+    out = 0;
+    for (char c : *hex) {
+        const int d = hexDigit(c, false);
+        if (d < 0) return false;
+        out = (out << 4) | static_cast<uint64_t>(d);
+    }
     return true;
 }
 
@@ -244,16 +265,13 @@ bool loadRegions(const std::string& root, const std::string& pic, std::vector<Co
         if (!mask) return error = c.error(), false;
         r.rows.assign(static_cast<size_t>(n), 0);
         for (int y = 0; y < n; ++y) {
-            const json& row = (*mask)[static_cast<size_t>(y)];
-            std::string hex = row.is_string() ? row.get<std::string>() : "";
-            if (hex.size() != static_cast<size_t>((n + 3) / 4) ||
-                hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            // The file lists rows from the top; the game tests with y upward.
+            if (!parseMaskRow((*mask)[static_cast<size_t>(y)], static_cast<size_t>((n + 3) / 4),
+                              r.rows[static_cast<size_t>(n - 1 - y)])) {
                 error = file + ": " + at + ".mask[" + std::to_string(y) + "]: expected " + std::to_string((n + 3) / 4) +
                         " hex digits";
                 return false;
             }
-            // The file lists rows from the top; the game tests with y upward.
-            r.rows[static_cast<size_t>(n - 1 - y)] = std::stoull(hex, nullptr, 16);
         }
         // A region with no cell in its mask can never be tapped, so its picture could never be finished.
         if (std::all_of(r.rows.begin(), r.rows.end(), [](uint64_t row) { return row == 0; })) {

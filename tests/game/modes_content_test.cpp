@@ -131,6 +131,34 @@ TEST(SideGameContentCheck, RefusesContentThatCouldNotBeWon) {
          },
          "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[2].mask: the region has "
          "no cell"},
+        {"a mask row with a digit the tool never writes",
+         {},
+         [](ContentRoot& r) {
+             r.editRegions("1f41f", [](json& j) {
+                 std::string row = j["regions"][1]["mask"][3].get<std::string>();
+                 row[0] = 'A';
+                 j["regions"][1]["mask"][3] = row;
+             });
+         },
+         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[1].mask[3]: expected "},
+        {"a mask row a digit short",
+         {},
+         [](ContentRoot& r) {
+             r.editRegions("1f41f", [](json& j) {
+                 std::string row = j["regions"][0]["mask"][0].get<std::string>();
+                 j["regions"][0]["mask"][0] = row.substr(1);
+             });
+         },
+         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[0].mask[0]: expected "},
+        {"a mask row that is a number",
+         {},
+         [](ContentRoot& r) { r.editRegions("1f41f", [](json& j) { j["regions"][0]["mask"][5] = 0; }); },
+         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[0].mask[5]: expected "},
+        {"a colour that is not hex",
+         {},
+         [](ContentRoot& r) { r.editRegions("1f41f", [](json& j) { j["regions"][2]["color"] = "#12g456"; }); },
+         "content/sidegames.json: colour[0].picture: assets/colour/1f41f/regions.json: regions[2].color: expected a "
+         "colour"},
         {"six cards",
          [](json& j) { j["memory"]["cards"] = 6; },
          {},
@@ -174,6 +202,28 @@ TEST(SideGameContentCheck, NamesTheFileWhenItCannotBeRead) {
     std::string error;
     EXPECT_FALSE(content::loadSideGameContent(root.root(), out, error));
     EXPECT_EQ(error.rfind("content/sidegames.json: invalid JSON at line 1, column 13", 0), 0u) << error;
+}
+
+TEST(SideGameContentCheck, AMaskRowsDigitsAndAColourBecomeWhatTheFileSays) {
+    ContentRoot root;
+    root.write(shipped().dump());
+    root.editRegions("1f41f", [](json& j) {
+        auto& mask = j["regions"][0]["mask"];
+        const size_t digits = mask[0].get<std::string>().size();
+        for (auto& row : mask) row = std::string(digits, '0');
+        mask[0] = "8" + std::string(digits - 3, '0') + "a5"; // the top row
+        j["regions"][0]["color"] = "#3B88c3";
+    });
+    content::SideGameContent out;
+    std::string error;
+    ASSERT_TRUE(content::loadSideGameContent(root.root(), out, error)) << error;
+    ASSERT_EQ(out.colour[0].picture, "1f41f");
+    const content::ColourRegion& r = out.colour[0].regions[0];
+    const uint64_t top = r.rows.back();
+    EXPECT_EQ(top >> (4 * ((r.size + 3) / 4 - 1)), 0x8u);
+    EXPECT_EQ(top & 0xffu, 0xa5u);
+    EXPECT_EQ(r.rows.front(), 0u);
+    EXPECT_EQ(r.color, engine::Color::rgb255(0x3b, 0x88, 0xc3));
 }
 
 TEST(SideGameContentCheck, RegionMasksAreReadWithYUpward) {
