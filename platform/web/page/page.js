@@ -428,7 +428,8 @@
     }
     Module.SDL2 = Module.SDL2 || {};
     Module.SDL2.audioContext = ctx;
-    var kinds = ['pointerdown', 'touchstart', 'mousedown', 'keydown'];
+    // A touch lets a page start sound only as it ends (pointerup, touchend): each kind is tried.
+    var kinds = ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown'];
     function gesture() {
       if (pageAway || document.visibilityState === 'hidden' || ctx.state !== 'suspended') return;
       var resumed = ctx.resume();
