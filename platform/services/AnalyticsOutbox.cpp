@@ -101,10 +101,15 @@ AnalyticsOutbox::AnalyticsOutbox(std::shared_ptr<sqlite3> db, std::function<int6
             return (static_cast<uint64_t>((*device)()) << 32) ^ (*device)();
         };
     }
-    if (db_ && !exec(db_.get(), kSchema)) {
-        engine::Log::failure(std::string("analytics: cannot make the outbox tables: ") + sqlite3_errmsg(db_.get()));
-        db_.reset();
+    bool made = true;
+    if (db_) {
+        // Both tables in one transaction: one commit for a new save, not two.
+        Transaction t(db_.get());
+        made = t && exec(db_.get(), kSchema) && t.commit();
+        if (!made)
+            engine::Log::failure(std::string("analytics: cannot make the outbox tables: ") + sqlite3_errmsg(db_.get()));
     }
+    if (!made) db_.reset();
     sessionId_ = newId();
 }
 

@@ -117,8 +117,8 @@ LocalNotifications::LocalNotifications(std::shared_ptr<sqlite3> db, DesktopNotif
     : db_(std::move(db)), notifier_(notifier), clock_(clock), settings_(std::move(settings)) {
     if (!db_ || !open(db_.get())) {
         if (db_) {
-            engine::Log::line("notifications: the schedule in the save cannot be used (" +
-                              oneLine(sqlite3_errmsg(db_.get())) + "); this run keeps it in memory");
+            engine::Log::line("notifications: the schedule in the save cannot be used (" + oneLine(openError_) +
+                              "); this run keeps it in memory");
         }
         db_ = memoryDatabase();
         if (!db_ || !open(db_.get())) engine::Log::line("notifications: no schedule can be kept at all");
@@ -131,15 +131,26 @@ LocalNotifications::~LocalNotifications() = default;
 
 bool LocalNotifications::open(sqlite3* db) {
     if (db == nullptr) return false;
-    for (const char* sql : kSchema) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // Both tables in one transaction: one commit for a new save, not two. A
+    // savepoint, so that it nests inside a transaction the caller holds open.
+    std::string make = "SAVEPOINT notifications_schema;";
+    for (const char* sql : kSchema) make += std::string(sql) + ";";
+    if (sqlite3_exec(db, (make + "RELEASE notifications_schema").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        openError_ = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK TO notifications_schema; RELEASE notifications_schema", nullptr, nullptr,
+                         nullptr);
+        return false;
     }
     // Tables of the right name but another shape fail here.
     Stmt probe(db, (std::string(kSelectRows) + "LIMIT 0").c_str());
     Stmt channels(db,
                   "SELECT id, name, description, importance, show_badge, lights, vibration, bypass_dnd, "
                   "lock_screen_visibility FROM notification_channels LIMIT 0");
-    if (!probe || !channels) return false;
+    if (!probe || !channels) {
+        openError_ = sqlite3_errmsg(db);
+        return false;
+    }
     // A schedule from before the time of scheduling was kept gets its column
     // (old rows say 0: not known); a save that cannot take it works without.
     auto hasScheduledAt = [db] {
