@@ -123,24 +123,44 @@ LocalNotifications::LocalNotifications(std::shared_ptr<sqlite3> db, DesktopNotif
         db_ = memoryDatabase();
         if (!db_ || !open(db_.get())) engine::Log::line("notifications: no schedule can be kept at all");
     }
-    recomputeAfterClockJump(clock_.nowUtcMs());
-    refreshNextCheck();
+    // A schedule made just now is empty: nothing to move on or to look at.
+    if (madeNow_) {
+        nextCheckMs_ = clock_.nowUtcMs() + kRecheckMs;
+    } else {
+        recomputeAfterClockJump(clock_.nowUtcMs());
+        refreshNextCheck();
+    }
 }
 
 LocalNotifications::~LocalNotifications() = default;
 
 bool LocalNotifications::open(sqlite3* db) {
     if (db == nullptr) return false;
-    // Both tables in one transaction: one commit for a new save, not two. A
-    // savepoint, so that it nests inside a transaction the caller holds open.
-    std::string make = "SAVEPOINT notifications_schema;";
-    for (const char* sql : kSchema) make += std::string(sql) + ";";
-    if (sqlite3_exec(db, (make + "RELEASE notifications_schema").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        openError_ = sqlite3_errmsg(db);
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK TO notifications_schema; RELEASE notifications_schema", nullptr, nullptr,
-                         nullptr);
-        return false;
+    // How many of the schedule's tables the save holds. In a new save both are
+    // made now, in one transaction: empty, and in this version's shape.
+    int have = -1;
+    {
+        Stmt count(db,
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                   "AND name IN ('notifications', 'notification_channels')");
+        if (count && sqlite3_step(count.get()) == SQLITE_ROW) have = sqlite3_column_int(count.get(), 0);
+    }
+    if (have != 2) {
+        // A savepoint, so that it also nests inside a transaction already open.
+        std::string make = "SAVEPOINT notifications_schema;";
+        for (const char* sql : kSchema) make += std::string(sql) + ";";
+        if (sqlite3_exec(db, (make + "RELEASE notifications_schema").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            openError_ = sqlite3_errmsg(db);
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK TO notifications_schema; RELEASE notifications_schema", nullptr, nullptr,
+                             nullptr);
+            return false;
+        }
+    }
+    madeNow_ = have == 0;
+    if (madeNow_) {
+        hasScheduledAt_ = true;
+        return true;
     }
     // Tables of the right name but another shape fail here.
     Stmt probe(db, (std::string(kSelectRows) + "LIMIT 0").c_str());
