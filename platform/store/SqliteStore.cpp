@@ -410,16 +410,17 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
     }
     // WAL keeps a commit to one synced append; FULL syncs the log at every
     // commit so a write survives a crash of the app or the device. Set before
-    // the tables are made, so that making them is such a commit too. (The web
-    // build's SQLite has no WAL: a page's file is in memory until the page
-    // copies it to the browser's storage after the commit.)
+    // the tables are made, so that making them is such a commit too. The web
+    // build's SQLite has no WAL and syncs FULL by default: a page's file is in
+    // memory until the page copies it to the browser's storage after the
+    // commit, and no pragma there spares a first visit SQLite's pragma code.
 #ifndef __EMSCRIPTEN__
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-#endif
     if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // The save is small: a page cache of 512 KB holds it, however many levels,
     // analytics rows and notifications it gathers (SQLite's default is 2 MB).
     if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+#endif
     if (rc != SQLITE_OK) {
         failWith(o, raw, rc);
         return o;
