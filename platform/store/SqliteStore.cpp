@@ -330,19 +330,21 @@ bool readRows(sqlite3* db, Opened& o) {
     return true;
 }
 
-Opened openSave(const std::string& path, const SqliteStore::Options& options) {
+// nothingThere: the caller has just seen nothing at path (nor any log of a
+// save), which spares the file system's being asked again.
+Opened openSave(const std::string& path, const SqliteStore::Options& options, bool nothingThere = false) {
     Opened o;
-    precheck(path, o);
+    if (!nothingThere) precheck(path, o);
     if (o.verdict != Verdict::Ok) return o;
     // SQLite would create its log files beside a save it cannot write, with the
     // save's own read-only mode, and they would outlive the problem. So a save
     // that cannot be written is only read, through a connection that creates
     // nothing (and takes no locks when no log is waiting to be read).
     std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(path, ec));
+    const bool exists = !nothingThere && fs::exists(fs::symlink_status(path, ec));
     // A save that was not there before this open (nor any log of one) holds
     // nothing to check or read.
-    const bool fresh = !exists && !anythingAt(path);
+    const bool fresh = nothingThere || (!exists && !anythingAt(path));
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     const bool writable = ::access(folder.c_str(), W_OK) == 0 && (!exists || ::access(path.c_str(), W_OK) == 0);
@@ -420,11 +422,11 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
     // The save is small: a page cache of 512 KB holds it, however many levels,
     // analytics rows and notifications it gathers (SQLite's default is 2 MB).
     if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
-#endif
     if (rc != SQLITE_OK) {
         failWith(o, raw, rc);
         return o;
     }
+#endif
     // The tables that are missing, made in one transaction.
     std::string make;
     for (const Table& table : saveTables()) {
@@ -576,7 +578,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     }
 
     bool existed = anythingAt(path);
-    Opened opened = openSave(path, options);
+    Opened opened = openSave(path, options, !existed);
     if (opened.verdict == Verdict::Unusable && existed) {
         // Another program finishing its own write can show a good save half
         // changed for a moment; only a save that still looks damaged a moment
