@@ -101,10 +101,27 @@ AnalyticsOutbox::AnalyticsOutbox(std::shared_ptr<sqlite3> db, std::function<int6
             return (static_cast<uint64_t>((*device)()) << 32) ^ (*device)();
         };
     }
-    if (db_ && !exec(db_.get(), kSchema)) {
-        engine::Log::failure(std::string("analytics: cannot make the outbox tables: ") + sqlite3_errmsg(db_.get()));
-        db_.reset();
+    bool made = true;
+    if (db_) {
+        // How many of the outbox's tables the save holds; a new save gets both
+        // in one transaction (one commit, not two), and they are empty.
+        int have = -1;
+        {
+            Stmt count(db_.get(),
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                       "AND name IN ('analytics_install', 'analytics_outbox')");
+            if (count.row()) have = static_cast<int>(count.number(0));
+        }
+        if (have != 2) {
+            Transaction t(db_.get());
+            made = t && exec(db_.get(), kSchema) && t.commit();
+            if (!made)
+                engine::Log::failure(std::string("analytics: cannot make the outbox tables: ") +
+                                     sqlite3_errmsg(db_.get()));
+        }
+        mayHoldRows_ = have != 0;
     }
+    if (!made) db_.reset();
     sessionId_ = newId();
 }
 
@@ -134,6 +151,7 @@ bool AnalyticsOutbox::loadInstall() {
 
 bool AnalyticsOutbox::saveInstall() {
     if (!db_) return true;
+    mayHoldRows_ = true;
     Stmt q(db_.get(),
            "INSERT INTO analytics_install(one, install_id, next_seq, dropped) VALUES(1, ?1, ?2, ?3) "
            "ON CONFLICT(one) DO UPDATE SET install_id = ?1, next_seq = ?2, dropped = ?3");
@@ -176,6 +194,7 @@ void AnalyticsOutbox::record(const std::string& kind, const std::string& status,
         if (kind != "dropped") trim();
         return;
     }
+    mayHoldRows_ = true;
     Transaction t(db_.get());
     const Install before = install_;
     const bool had = haveInstall_;
@@ -220,7 +239,8 @@ void AnalyticsOutbox::setConsent(bool granted) {
     memory_.clear();
     haveInstall_ = false;
     install_ = {};
-    if (!db_) return;
+    // Tables made this run and never written hold nothing to delete.
+    if (!db_ || !mayHoldRows_) return;
     Transaction t(db_.get());
     if (!t || !exec(db_.get(), "DELETE FROM analytics_outbox; DELETE FROM analytics_install") || !t.commit())
         engine::Log::failure(std::string("analytics: cannot delete the outbox: ") + sqlite3_errmsg(db_.get()));

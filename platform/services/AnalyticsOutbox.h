@@ -91,6 +91,7 @@ private:
     std::string sessionId_;
     Install install_;
     bool haveInstall_ = false;
+    bool mayHoldRows_ = true; // false while the tables made this run are untouched
     int32_t level_ = 0;
     bool initialized_ = false;
     bool consented_ = false;

@@ -117,29 +117,60 @@ LocalNotifications::LocalNotifications(std::shared_ptr<sqlite3> db, DesktopNotif
     : db_(std::move(db)), notifier_(notifier), clock_(clock), settings_(std::move(settings)) {
     if (!db_ || !open(db_.get())) {
         if (db_) {
-            engine::Log::line("notifications: the schedule in the save cannot be used (" +
-                              oneLine(sqlite3_errmsg(db_.get())) + "); this run keeps it in memory");
+            engine::Log::line("notifications: the schedule in the save cannot be used (" + oneLine(openError_) +
+                              "); this run keeps it in memory");
         }
         db_ = memoryDatabase();
         if (!db_ || !open(db_.get())) engine::Log::line("notifications: no schedule can be kept at all");
     }
-    recomputeAfterClockJump(clock_.nowUtcMs());
-    refreshNextCheck();
+    // A schedule made just now is empty: nothing to move on or to look at.
+    if (madeNow_) {
+        nextCheckMs_ = clock_.nowUtcMs() + kRecheckMs;
+    } else {
+        recomputeAfterClockJump(clock_.nowUtcMs());
+        refreshNextCheck();
+    }
 }
 
 LocalNotifications::~LocalNotifications() = default;
 
 bool LocalNotifications::open(sqlite3* db) {
     if (db == nullptr) return false;
-    for (const char* sql : kSchema) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // How many of the schedule's tables the save holds. In a new save both are
+    // made now, in one transaction: empty, and in this version's shape.
+    int have = -1;
+    {
+        Stmt count(db,
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                   "AND name IN ('notifications', 'notification_channels')");
+        if (count && sqlite3_step(count.get()) == SQLITE_ROW) have = sqlite3_column_int(count.get(), 0);
+    }
+    if (have != 2) {
+        // A savepoint, so that it also nests inside a transaction already open.
+        std::string make = "SAVEPOINT notifications_schema;";
+        for (const char* sql : kSchema) make += std::string(sql) + ";";
+        if (sqlite3_exec(db, (make + "RELEASE notifications_schema").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            openError_ = sqlite3_errmsg(db);
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK TO notifications_schema; RELEASE notifications_schema", nullptr, nullptr,
+                             nullptr);
+            return false;
+        }
+    }
+    madeNow_ = have == 0;
+    if (madeNow_) {
+        hasScheduledAt_ = true;
+        return true;
     }
     // Tables of the right name but another shape fail here.
     Stmt probe(db, (std::string(kSelectRows) + "LIMIT 0").c_str());
     Stmt channels(db,
                   "SELECT id, name, description, importance, show_badge, lights, vibration, bypass_dnd, "
                   "lock_screen_visibility FROM notification_channels LIMIT 0");
-    if (!probe || !channels) return false;
+    if (!probe || !channels) {
+        openError_ = sqlite3_errmsg(db);
+        return false;
+    }
     // A schedule from before the time of scheduling was kept gets its column
     // (old rows say 0: not known); a save that cannot take it works without.
     auto hasScheduledAt = [db] {

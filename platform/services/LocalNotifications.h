@@ -94,6 +94,8 @@ private:
     const engine::WallClock& clock_;
     Settings settings_;
     int64_t nextCheckMs_ = 0;
+    std::string openError_;       // why open() failed, for the log
+    bool madeNow_ = false;        // open() made the schedule's tables: it is empty
     bool hasScheduledAt_ = false; // the schedule keeps when each row was scheduled
     std::string lastFailure_;
     std::set<int64_t> loggedDamaged_;

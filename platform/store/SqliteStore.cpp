@@ -58,6 +58,13 @@ const std::vector<Table>& saveTables() {
     return tables;
 }
 
+// The text SQLite keeps in sqlite_master for a table that table.create made.
+std::string storedText(const Table& table) {
+    static const std::string ifNew = "CREATE TABLE IF NOT EXISTS ";
+    const std::string create = table.create;
+    return create.rfind(ifNew, 0) == 0 ? "CREATE TABLE " + create.substr(ifNew.size()) : create;
+}
+
 bool sameNoCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; b[i] != '\0'; ++i) {
@@ -215,15 +222,22 @@ void precheck(const std::string& path, Opened& o) {
 // a table of ours in another shape is only said, since the kv table holds
 // the progress.
 bool checkSchema(sqlite3* db, Opened& o, std::vector<std::string>& present) {
+    // What each table was made with: a table exactly as this version makes it
+    // needs no look at its columns.
+    std::map<std::string, std::string> made;
     {
-        Statement list(
-            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        Statement list(db,
+                       "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\'");
         if (!list) {
             failWith(o, db, SQLITE_ERROR);
             return false;
         }
         int rc;
-        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) present.push_back(columnText(list.get(), 0));
+        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+            present.push_back(columnText(list.get(), 0));
+            made[present.back()] = columnText(list.get(), 1);
+        }
         if (rc != SQLITE_DONE) {
             failWith(o, db, rc);
             return false;
@@ -231,10 +245,10 @@ bool checkSchema(sqlite3* db, Opened& o, std::vector<std::string>& present) {
     }
     bool anyOurs = false;
     for (const Table& table : saveTables()) {
-        bool exists = false;
-        for (const std::string& name : present) exists = exists || name == table.name;
-        if (!exists) continue;
+        auto stored = made.find(table.name);
+        if (stored == made.end()) continue;
         anyOurs = true;
+        if (stored->second == storedText(table)) continue;
         Statement info(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
         if (!info) {
             failWith(o, db, SQLITE_ERROR);
@@ -316,16 +330,21 @@ bool readRows(sqlite3* db, Opened& o) {
     return true;
 }
 
-Opened openSave(const std::string& path, const SqliteStore::Options& options) {
+// nothingThere: the caller has just seen nothing at path (nor any log of a
+// save), which spares the file system's being asked again.
+Opened openSave(const std::string& path, const SqliteStore::Options& options, bool nothingThere = false) {
     Opened o;
-    precheck(path, o);
+    if (!nothingThere) precheck(path, o);
     if (o.verdict != Verdict::Ok) return o;
     // SQLite would create its log files beside a save it cannot write, with the
     // save's own read-only mode, and they would outlive the problem. So a save
     // that cannot be written is only read, through a connection that creates
     // nothing (and takes no locks when no log is waiting to be read).
     std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(path, ec));
+    const bool exists = !nothingThere && fs::exists(fs::symlink_status(path, ec));
+    // A save that was not there before this open (nor any log of one) holds
+    // nothing to check or read.
+    const bool fresh = nothingThere || (!exists && !anythingAt(path));
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     const bool writable = ::access(folder.c_str(), W_OK) == 0 && (!exists || ::access(path.c_str(), W_OK) == 0);
@@ -356,7 +375,10 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
 
     // Checked and read before anything writes to the file, so a damaged save
     // is moved aside exactly as we found it.
-    {
+    std::vector<std::string> present;
+    if (fresh) {
+        o.read = true;
+    } else {
         Statement check(raw, "PRAGMA quick_check(1)");
         if (!check) {
             failWith(o, raw, SQLITE_ERROR);
@@ -372,15 +394,14 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
             unusable(o, "integrity check failed: " + result);
             return o;
         }
-    }
-    std::vector<std::string> present;
-    if (!checkSchema(raw, o, present)) return o;
-    bool hasKv = false;
-    for (const std::string& name : present) hasKv = hasKv || name == "kv";
-    if (hasKv) {
-        if (!readRows(raw, o)) return o;
-    } else {
-        o.read = true;
+        if (!checkSchema(raw, o, present)) return o;
+        bool hasKv = false;
+        for (const std::string& name : present) hasKv = hasKv || name == "kv";
+        if (hasKv) {
+            if (!readRows(raw, o)) return o;
+        } else {
+            o.read = true;
+        }
     }
 
     if (!writable || sqlite3_db_readonly(raw, "main") == 1) {
@@ -389,15 +410,13 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
         o.problem = "the file or its folder cannot be written";
         return o;
     }
-    for (const Table& table : saveTables()) {
-        rc = sqlite3_exec(raw, table.create, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            failWith(o, raw, rc);
-            return o;
-        }
-    }
     // WAL keeps a commit to one synced append; FULL syncs the log at every
-    // commit so a write survives a crash of the app or the device.
+    // commit so a write survives a crash of the app or the device. Set before
+    // the tables are made, so that making them is such a commit too. The web
+    // build's SQLite has no WAL and syncs FULL by default: a page's file is in
+    // memory until the page copies it to the browser's storage after the
+    // commit, and no pragma there spares a first visit SQLite's pragma code.
+#ifndef __EMSCRIPTEN__
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // The save is small: a page cache of 512 KB holds it, however many levels,
@@ -406,6 +425,21 @@ Opened openSave(const std::string& path, const SqliteStore::Options& options) {
     if (rc != SQLITE_OK) {
         failWith(o, raw, rc);
         return o;
+    }
+#endif
+    // The tables that are missing, made in one transaction.
+    std::string make;
+    for (const Table& table : saveTables()) {
+        if (std::find(present.begin(), present.end(), table.name) == present.end())
+            make += std::string(table.create) + ";";
+    }
+    if (!make.empty()) {
+        rc = sqlite3_exec(raw, ("BEGIN;" + make + "COMMIT").c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            failWith(o, raw, rc);
+            if (!sqlite3_get_autocommit(raw)) sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            return o;
+        }
     }
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     o.db = std::move(db);
@@ -544,7 +578,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     }
 
     bool existed = anythingAt(path);
-    Opened opened = openSave(path, options);
+    Opened opened = openSave(path, options, !existed);
     if (opened.verdict == Verdict::Unusable && existed) {
         // Another program finishing its own write can show a good save half
         // changed for a moment; only a save that still looks damaged a moment

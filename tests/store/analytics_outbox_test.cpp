@@ -103,6 +103,19 @@ TEST(AnalyticsOutbox, WithdrawnConsentDeletesTheEventsAndTheInstallId) {
     EXPECT_EQ(save.outbox->batch(500).front().seq, 1);
 }
 
+// The game's start says no (a player who declined) before anything is
+// recorded: what an earlier run kept still goes.
+TEST(AnalyticsOutbox, AStartWithoutConsentDeletesWhatAnEarlierRunKept) {
+    Save save;
+    save.play(1);
+    ASSERT_EQ(save.outbox->pending(), 2);
+    save.outbox = std::make_unique<AnalyticsOutbox>(
+        save.store->database(), [] { return int64_t{0}; }, nullptr, AnalyticsOutbox::kDefaultCap);
+    save.outbox->setConsent(false);
+    save.outbox->setConsent(true);
+    EXPECT_EQ(save.outbox->pending(), 0);
+}
+
 TEST(AnalyticsOutbox, TheCapDropsTheOldestAndALaterEventCountsThem) {
     Save save(100);
     for (int level = 1; level <= 52; ++level) save.play(level); // 104 events

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/store/MemoryStore.h"
@@ -126,6 +128,48 @@ TEST(SqliteStore, ReopenKeepsEveryValue) {
     EXPECT_EQ(store->getInt("levelNo", 1), 43);
     EXPECT_EQ(store->getInt("Score", 0), std::numeric_limits<int32_t>::min());
     EXPECT_FALSE(store->hasKey("Hints"));
+}
+
+// A save that was not there is opened without being checked or read: what it
+// is made into must still be the whole save, in WAL mode, and a later open
+// (which checks and reads) must take it as it is.
+TEST(SqliteStore, ANewSaveIsMadeWholeInWalModeAndReopensAsItIs) {
+    TempDir dir;
+    std::string path = dir.file("save.db");
+    std::string note = "stale";
+    {
+        auto store = SqliteStore::open(path, &note);
+        ASSERT_TRUE(store->database());
+        EXPECT_EQ(note, "");
+        EXPECT_FALSE(store->hasKey("levelNo"));
+        store->setInt("levelNo", 2);
+        EXPECT_EQ(store->saveProblem(), "");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<std::string> rows;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "CREATE TABLE events(id INTEGER PRIMARY KEY, status TEXT NOT NULL, name TEXT NOT NULL, "
+                        "timestamp_ms INTEGER NOT NULL)",
+                        "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"}));
+
+    auto again = SqliteStore::open(path, &note);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(again->getInt("levelNo", 1), 2);
+    again->setInt("levelNo", 3);
+    EXPECT_EQ(again->saveProblem(), "");
 }
 
 TEST(SqliteStore, HandEditedValuesOutsideThirtyTwoBitsAreClampedNotWrapped) {
