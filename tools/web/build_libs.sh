@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=7
+recipe=8
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -87,9 +87,15 @@ apt-get "${apt_opts[@]}" update -q >"$log" 2>&1 || {
 src() { find "$work/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
 
 jobs=${NPROC:-$(nproc)}
-flags="-O2"
+# Built for size: every byte of them is downloaded before the first frame, and
+# their hot paths (the renderer's calls, a glyph, a picture's decode) run a few
+# times a scene. The release type's own flags (-O3) would come after these and
+# win, so they are replaced too.
+flags="-Os"
 cmake_common=(
   -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
   -DCMAKE_INSTALL_PREFIX="$prefix"
   -DCMAKE_PREFIX_PATH="$prefix"
   -DCMAKE_FIND_ROOT_PATH="$prefix"
