@@ -40,6 +40,7 @@ key=$( (printf '%s\n' "${sources[@]}" "recipe $recipe" "$(emcc --version | head 
 prefix=$cache/libs-$key
 if [ -f "$prefix/.complete" ]; then
   echo "web libs: using the cached build in $prefix" >&2
+  touch "$prefix/.complete" 2>/dev/null || true # when it was last used (see the end)
   echo "$prefix"
   exit 0
 fi
@@ -239,7 +240,18 @@ wait "$mx"
 
 printf '%s\n' "${sources[@]}" >"$prefix/VERSIONS"
 touch "$prefix/.complete"
-# Older sets of versions are of no further use.
-find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'libs-*' ! -name "libs-$key" -exec rm -rf {} +
+# Other sets go once unused for a week, and at once when a build of them never
+# finished (none runs now: this one holds the lock). Clones on other branches
+# build other sets into the same cache, so a set being older is no reason.
+prune_cache() {
+  local dir
+  for dir in "$cache"/libs-*; do
+    [ -d "$dir" ] && [ "$dir" != "$prefix" ] || continue
+    if [ ! -f "$dir/.complete" ] || [ -n "$(find "$dir/.complete" -mtime +7)" ]; then
+      rm -rf "$dir"
+    fi
+  done
+}
+prune_cache
 echo "web libs: built into $prefix" >&2
 echo "$prefix"
