@@ -27,26 +27,40 @@ std::optional<json> ContentFile::parse() {
 
 namespace {
 
-// Where the parser is, as an entry name ("musicGifts[0].levelsToUnlock"), so
-// that a number the library cannot hold is reported like any other bad value.
-class PathTracker {
+// The library's document builder, which also keeps where the parser is as an
+// entry name ("musicGifts[0].levelsToUnlock"), so that a number the library
+// cannot hold is reported like any other bad value. Driving the parser with it
+// alone, rather than through json::parse with a callback, keeps one copy of the
+// parser in the program instead of one for each of the library's two builders
+// (and none of the binary formats' readers that json::sax_parse brings along).
+class TrackingBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<json>;
+
 public:
-    bool event(int /*depth*/, json::parse_event_t e, json& parsed) {
-        switch (e) {
-        case json::parse_event_t::object_start: frames_.push_back({false, 0, {}}); break;
-        case json::parse_event_t::array_start: frames_.push_back({true, 0, {}}); break;
-        case json::parse_event_t::key:
-            if (!frames_.empty()) frames_.back().key = parsed.is_string() ? parsed.get<std::string>() : "";
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            if (!frames_.empty()) frames_.pop_back();
-            elementDone();
-            break;
-        case json::parse_event_t::value: elementDone(); break;
-        }
-        return true;
+    explicit TrackingBuilder(json& root) : Base(root) {}
+
+    bool null() { return Base::null() && elementDone(); }
+    bool boolean(bool v) { return Base::boolean(v) && elementDone(); }
+    bool number_integer(number_integer_t v) { return Base::number_integer(v) && elementDone(); }
+    bool number_unsigned(number_unsigned_t v) { return Base::number_unsigned(v) && elementDone(); }
+    bool number_float(number_float_t v, const string_t& text) { return Base::number_float(v, text) && elementDone(); }
+    bool string(string_t& v) { return Base::string(v) && elementDone(); }
+    bool binary(binary_t& v) { return Base::binary(v) && elementDone(); }
+    bool start_object(std::size_t n) {
+        frames_.push_back({false, 0, {}});
+        return Base::start_object(n);
     }
+    bool start_array(std::size_t n) {
+        frames_.push_back({true, 0, {}});
+        return Base::start_array(n);
+    }
+    bool key(string_t& k) {
+        if (!frames_.empty()) frames_.back().key = k;
+        return Base::key(k);
+    }
+    bool end_object() { return Base::end_object() && closed(); }
+    bool end_array() { return Base::end_array() && closed(); }
+
     std::string path() const {
         std::string out;
         for (const Frame& f : frames_) {
@@ -64,8 +78,13 @@ private:
         size_t count;
         std::string key;
     };
-    void elementDone() {
+    bool elementDone() {
         if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+        return true;
+    }
+    bool closed() {
+        if (!frames_.empty()) frames_.pop_back();
+        return elementDone();
     }
     std::vector<Frame> frames_;
 };
@@ -73,10 +92,13 @@ private:
 } // namespace
 
 std::optional<json> ContentFile::parseText(const std::string& text) {
-    PathTracker where;
+    json doc;
+    TrackingBuilder where(doc);
     try {
-        return json::parse(
-            text, [&where](int depth, json::parse_event_t e, json& parsed) { return where.event(depth, e, parsed); });
+        using Parser = nlohmann::detail::parser<json, decltype(nlohmann::detail::input_adapter(text))>;
+        Parser(nlohmann::detail::input_adapter(text), nullptr, /*allow_exceptions=*/true, /*skip_comments=*/false)
+            .sax_parse(&where, /*strict=*/true);
+        return doc;
     } catch (const json::parse_error& e) {
         // The library's text carries the line and column; keep it from "line" on.
         const std::string what = e.what();

@@ -70,25 +70,27 @@ TEST_P(BadValue, StopsStartUpWithOneLineNamingFileEntryAndField) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadValue,
-                         ::testing::Values(ValueCase{"HugeExponentInAMilestone", "gifts.json", "\"levelsToUnlock\": 9",
-                                                     "\"levelsToUnlock\": 1e999", "musicGifts[0].levelsToUnlock"},
-                                           ValueCase{"CountPastThirtyTwoBits", "gifts.json", "\"levelsToUnlock\": 9",
-                                                     "\"levelsToUnlock\": 4294967304", "musicGifts[0].levelsToUnlock"},
-                                           ValueCase{"RegionCountThatWrapsToAValidOne", "sidegames.json",
-                                                     "\"regions\": 4 }", "\"regions\": 4294967300 }", "regions"},
-                                           ValueCase{"CardCountThatWrapsToEight", "sidegames.json", "\"cards\": 8",
-                                                     "\"cards\": 4294967304", "memory.cards"},
-                                           ValueCase{"HugeExponentInAPrice", "wallpapers.json", "\"price\": 0",
-                                                     "\"price\": -1e999", "price"},
-                                           ValueCase{"BundleAmountPastThirtyTwoBits", "store.json", "\"amount\": 500",
-                                                     "\"amount\": 4294967304", "bundles[0].amount"},
-                                           ValueCase{"FractionForAWholeNumber", "gifts.json", "\"giftId\": 1",
-                                                     "\"giftId\": 1.5", "giftId"},
-                                           ValueCase{"TextForANumber", "gifts.json", "\"progressionLvls\": 9",
-                                                     "\"progressionLvls\": \"9\"", "progressionLvls"},
-                                           ValueCase{"InfiniteBarPoint", "gifts.json", "\"giftBarPoints\": [",
-                                                     "\"giftBarPoints\": [1e400, ", "giftBarPoints[0]"}),
-                         [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadValue,
+    ::testing::Values(
+        ValueCase{"HugeExponentInAMilestone", "gifts.json", "\"levelsToUnlock\": 9", "\"levelsToUnlock\": 1e999",
+                  "musicGifts[0].levelsToUnlock"},
+        ValueCase{"HugeExponentPastAClosedListAndEntry", "gifts.json", "\"levelsToUnlock\": 8, \"progressionLvls\": 15",
+                  "\"levelsToUnlock\": 1e999, \"progressionLvls\": 15", "wallpaperGifts[1].levelsToUnlock"},
+        ValueCase{"CountPastThirtyTwoBits", "gifts.json", "\"levelsToUnlock\": 9", "\"levelsToUnlock\": 4294967304",
+                  "musicGifts[0].levelsToUnlock"},
+        ValueCase{"RegionCountThatWrapsToAValidOne", "sidegames.json", "\"regions\": 4 }", "\"regions\": 4294967300 }",
+                  "regions"},
+        ValueCase{"CardCountThatWrapsToEight", "sidegames.json", "\"cards\": 8", "\"cards\": 4294967304",
+                  "memory.cards"},
+        ValueCase{"HugeExponentInAPrice", "wallpapers.json", "\"price\": 0", "\"price\": -1e999", "price"},
+        ValueCase{"BundleAmountPastThirtyTwoBits", "store.json", "\"amount\": 500", "\"amount\": 4294967304",
+                  "bundles[0].amount"},
+        ValueCase{"FractionForAWholeNumber", "gifts.json", "\"giftId\": 1", "\"giftId\": 1.5", "giftId"},
+        ValueCase{"TextForANumber", "gifts.json", "\"progressionLvls\": 9", "\"progressionLvls\": \"9\"",
+                  "progressionLvls"},
+        ValueCase{"InfiniteBarPoint", "gifts.json", "\"giftBarPoints\": [", "\"giftBarPoints\": [1e400, ",
+                  "giftBarPoints[0]"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 } // namespace

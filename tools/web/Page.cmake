@@ -82,3 +82,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(pictolink_web_assets_checked DEPENDS ${CMAKE_BINARY_DIR}/assets-checked)
 add_dependencies(pictolink pictolink_web_assets_checked)
+
+# Code that runs once at start or now and then, built for size rather than speed
+# (-Os; every byte of the module is downloaded before the first frame): the
+# content's loaders and checks, the scenes' builders, the save's set-up and the
+# services (notifications, the analytics outbox), the program's own start.
+# -Oz took only a few hundred bytes more off the loaders.
+foreach(target loaders scenes platform_store platform_services pictolink)
+  target_compile_options(${target} PRIVATE -Os)
+endforeach()

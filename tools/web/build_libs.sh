@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=7
+recipe=8
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -40,6 +40,7 @@ key=$( (printf '%s\n' "${sources[@]}" "recipe $recipe" "$(emcc --version | head 
 prefix=$cache/libs-$key
 if [ -f "$prefix/.complete" ]; then
   echo "web libs: using the cached build in $prefix" >&2
+  touch "$prefix/.complete" 2>/dev/null || true # when it was last used (see the end)
   echo "$prefix"
   exit 0
 fi
@@ -87,9 +88,15 @@ apt-get "${apt_opts[@]}" update -q >"$log" 2>&1 || {
 src() { find "$work/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
 
 jobs=${NPROC:-$(nproc)}
-flags="-O2"
+# Built for size: every byte of them is downloaded before the first frame, and
+# their hot paths (the renderer's calls, a glyph, a picture's decode) run a few
+# times a scene. The release type's own flags (-O3) would come after these and
+# win, so they are replaced too.
+flags="-Os"
 cmake_common=(
   -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
   -DCMAKE_INSTALL_PREFIX="$prefix"
   -DCMAKE_PREFIX_PATH="$prefix"
   -DCMAKE_FIND_ROOT_PATH="$prefix"
@@ -233,7 +240,18 @@ wait "$mx"
 
 printf '%s\n' "${sources[@]}" >"$prefix/VERSIONS"
 touch "$prefix/.complete"
-# Older sets of versions are of no further use.
-find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'libs-*' ! -name "libs-$key" -exec rm -rf {} +
+# Other sets go once unused for a week, and at once when a build of them never
+# finished (none runs now: this one holds the lock). Clones on other branches
+# build other sets into the same cache, so a set being older is no reason.
+prune_cache() {
+  local dir
+  for dir in "$cache"/libs-*; do
+    [ -d "$dir" ] && [ "$dir" != "$prefix" ] || continue
+    if [ ! -f "$dir/.complete" ] || [ -n "$(find "$dir/.complete" -mtime +7)" ]; then
+      rm -rf "$dir"
+    fi
+  done
+}
+prune_cache
 echo "web libs: built into $prefix" >&2
 echo "$prefix"
