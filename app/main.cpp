@@ -154,6 +154,27 @@ struct AppServices {
     }
 };
 
+#ifdef __EMSCRIPTEN__
+// The boards and the side games, read once at the first ask: the puzzle scene's first
+// build or the frame after the first present, whichever comes first.
+struct PlayContentLoad {
+    std::shared_ptr<content::GameData> data;
+    std::string root;
+    std::string error;
+    bool tried = false;
+    bool load() {
+        if (!tried) {
+            tried = true;
+            if (content::loadPlayContent(root, *data, error))
+                pictolink_web_mark("play-content");
+            else
+                std::fprintf(stderr, "pictolink: %s\n", error.c_str());
+        }
+        return data->hasPlayContent;
+    }
+};
+#endif
+
 // What the drivers run: the first scene, and when the run ends by itself.
 engine::RunPlan runPlan(const Options& o) {
     engine::RunPlan plan;
@@ -298,17 +319,27 @@ int main(int argc, char** argv) {
     // The page streams part of the assets after the first frame: they count as installed.
     platform::web::expectLateFiles(options.assets);
 #endif
-    auto data = content::loadGameData(options.assets, scenes::installNeeds(), error);
+#ifdef __EMSCRIPTEN__
+    // The page's first frame is the consent screen or the menu: the boards and the side
+    // games, which only the puzzle plays, are read on the frame after it.
+    const content::ContentLoad contentLoad = content::ContentLoad::AllButPlay;
+#else
+    const content::ContentLoad contentLoad = content::ContentLoad::Everything;
+#endif
+    auto data = content::loadGameData(options.assets, scenes::installNeeds(), error, contentLoad);
     if (!data) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());
         return 1;
     }
+    scenes::GameOptions gameOptions{options.level};
 #ifdef __EMSCRIPTEN__
     pictolink_web_mark("content");
+    auto playContent = std::make_shared<PlayContentLoad>(PlayContentLoad{data, options.assets});
+    gameOptions.playContent = [playContent] { return playContent->load(); };
 #endif
     services.openAnalytics(options.assets);
     services.openAds(data, options.seed.value_or(0x5eed));
-    scenes::registerScenes(engine, data, {options.level});
+    scenes::registerScenes(engine, data, gameOptions);
 #ifdef __EMSCRIPTEN__
     pictolink_web_mark("scenes");
 #endif
@@ -342,7 +373,12 @@ int main(int argc, char** argv) {
         analytics.afterFrame(engine.focused());
     };
     plan.whileAway = [&notifications] { notifications.poll(); };
-    return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, *services.saveSync);
+    return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, *services.saveSync,
+                                    [playContent](std::string& why) {
+                                        if (playContent->load()) return true;
+                                        why = playContent->error;
+                                        return false;
+                                    });
 #else
     std::string focusLine;
     plan.afterFrame = [&, logging = options.logFocus] {

@@ -11,16 +11,19 @@ namespace content {
 struct BoardRow {
     std::string name;
     std::vector<std::string> pictures;
+    bool operator==(const BoardRow&) const = default;
 };
 
 struct ConnectBoard {
     std::string title;
     std::vector<BoardRow> rows; // always 4
+    bool operator==(const ConnectBoard&) const = default;
 };
 
 // Boards of each kind in the order players meet them.
 struct BoardContent {
     std::vector<ConnectBoard> twoColumn, threeColumn;
+    bool operator==(const BoardContent&) const = default;
 };
 
 // Loads and checks the connect boards. Every picture must exist as

@@ -52,9 +52,15 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
     return true;
 }
 
+bool loadBoards(const std::string& root, GameData& d, std::string& error) {
+    return loadBoardContent(root + "/content/boards.json", root + "/assets/pictures", d.boards, error);
+}
+
 } // namespace
 
-std::shared_ptr<const GameData> loadGameData(const std::string& root, const InstallNeeds& needs, std::string& error) {
+std::shared_ptr<GameData> loadGameData(const std::string& root, const InstallNeeds& needs, std::string& error,
+                                       ContentLoad what) {
+    const bool play = what == ContentLoad::Everything;
     const std::string dir = root + "/content/";
     auto data = std::make_shared<GameData>();
     GameData& d = *data;
@@ -62,11 +68,11 @@ std::shared_ptr<const GameData> loadGameData(const std::string& root, const Inst
     if (!checkInstall(root, needs, error)) return nullptr;
     if (!loadAdsContent(dir + "ads.json", d.ads, error)) return nullptr;
     if (!loadMenuContent(root, d.menu, error)) return nullptr;
-    if (!loadBoardContent(dir + "boards.json", root + "/assets/pictures", d.boards, error)) return nullptr;
+    if (play && !loadBoards(root, d, error)) return nullptr;
     if (!loadGiftContent(dir + "gifts.json", static_cast<int>(d.menu.tracks.size()),
                          static_cast<int>(d.menu.wallpapers.size()), d.gifts, error))
         return nullptr;
-    if (!loadSideGameContent(root, d.sideGames, error)) return nullptr;
+    if (play && !loadSideGameContent(root, d.sideGames, error)) return nullptr;
     // The screens take every UI picture from content/ui.json, with no stand-ins of their own.
     for (const std::string& role : needs.uiRoles)
         if (!d.menu.ui.count(role)) {
@@ -74,7 +80,19 @@ std::shared_ptr<const GameData> loadGameData(const std::string& root, const Inst
             return nullptr;
         }
     if (!loadNotificationContent(dir + "notifications.json", d.notifications, error)) return nullptr;
+    d.hasPlayContent = play;
     return data;
+}
+
+bool loadPlayContent(const std::string& root, GameData& data, std::string& error) {
+    if (data.hasPlayContent) return true;
+    // Into copies, so a file that fails leaves no half-read content behind.
+    GameData read;
+    if (!loadBoards(root, read, error) || !loadSideGameContent(root, read.sideGames, error)) return false;
+    data.boards = std::move(read.boards);
+    data.sideGames = std::move(read.sideGames);
+    data.hasPlayContent = true;
+    return true;
 }
 
 } // namespace content

@@ -14,10 +14,12 @@ namespace content {
 struct DropRound {
     std::string target;
     std::vector<std::string> items;
+    bool operator==(const DropRound&) const = default;
 };
 struct DropBoard {
     std::string title;
     std::vector<DropRound> rounds;
+    bool operator==(const DropBoard&) const = default;
 };
 
 // Sort the items into the baskets of two or three themes.
@@ -25,18 +27,22 @@ struct ThemeGroup {
     std::string name; // letters only: it becomes the object tag name + "Theme"
     std::string icon;
     std::vector<std::string> items;
+    bool operator==(const ThemeGroup&) const = default;
 };
 struct ThemeBoard {
     std::vector<ThemeGroup> themes;
+    bool operator==(const ThemeBoard&) const = default;
 };
 
 // A picture with a piece missing; the piece of `picture` fits, the pieces of `decoys` do not.
 struct PieceRound {
     std::string picture;
     std::vector<std::string> decoys;
+    bool operator==(const PieceRound&) const = default;
 };
 struct PieceBoard {
     std::vector<PieceRound> rounds;
+    bool operator==(const PieceBoard&) const = default;
 };
 
 // One paintable region: its colour and a coarse hit mask, rows bottom-up, bit
@@ -46,11 +52,13 @@ struct ColourRegion {
     int size = 0;
     std::vector<uint64_t> rows;
     bool hit(engine::Vec2 uv) const; // uv in 0..1, y upward
+    bool operator==(const ColourRegion&) const = default;
 };
 struct ColourPicture {
     std::string picture;               // the Twemoji picture it is made from
     std::vector<ColourRegion> regions; // in drawing order; region i draws "colour/<picture>/r<i>"
     std::string regionPicture(size_t i) const { return "colour/" + picture + "/r" + std::to_string(i); }
+    bool operator==(const ColourPicture&) const = default;
 };
 
 struct SideGameContent {
@@ -61,6 +69,7 @@ struct SideGameContent {
     std::vector<ColourPicture> colour;
     std::vector<std::string> memoryFaces;
     int memoryCards = 8;
+    bool operator==(const SideGameContent&) const = default;
 };
 
 // Pictures of the pieces, drawn by name ("colour/pieces/<picture>/<piece>").

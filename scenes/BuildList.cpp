@@ -19,9 +19,6 @@ namespace scenes {
 content::InstallNeeds installNeeds() { return {{}, soundClips().all(), ui::pictureRoles()}; }
 
 void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameData> data, const GameOptions& options) {
-    auto puzzle = std::make_shared<PuzzleContent>(gameContent(*data).puzzle);
-    puzzle->testingLevel = options.testingLevel;
-
     // Consent first, the main menu at index 1, then the puzzle scene. The
     // reminder scheduler starts with the first scene and stays for the run.
     // Each scene that can come first brings the ad manager; the first one made stays for the run.
@@ -36,7 +33,15 @@ void registerScenes(engine::Engine& engine, std::shared_ptr<const content::GameD
         buildMainMenuScene(s, data->menu);
         buildAdsManager(s, data->ads.manager);
     });
-    engine.addScene("Pictolink", [puzzle](engine::Scene& s) { buildPuzzleScene(s, *puzzle); });
+    // The puzzle's content is made when the scene is first built, from the data as it is by then.
+    engine.addScene("Pictolink", [data, options, puzzle = std::shared_ptr<PuzzleContent>()](engine::Scene& s) mutable {
+        if (!puzzle) {
+            if (options.playContent && !options.playContent()) return; // left empty: the run says why
+            puzzle = std::make_shared<PuzzleContent>(gameContent(*data).puzzle);
+            puzzle->testingLevel = options.testingLevel;
+        }
+        buildPuzzleScene(s, *puzzle);
+    });
 }
 
 } // namespace scenes

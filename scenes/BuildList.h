@@ -1,5 +1,6 @@
 #pragma once
 // The game's build list: every scene, in the order the engine indexes them.
+#include <functional>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -9,6 +10,9 @@ namespace scenes {
 
 struct GameOptions {
     int testingLevel = 0; // > 0: the puzzle scene plays this level instead of the stored one
+    // When the data came without its boards and side games: loads them into it (once;
+    // false when they cannot be). The puzzle scene asks before it is first built.
+    std::function<bool()> playContent;
 };
 
 // What the scenes draw and play from the install, for the start-up check.

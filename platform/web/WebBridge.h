@@ -9,6 +9,8 @@ void pictolink_web_storage_refused();
 void pictolink_web_mark(const char* name);
 void pictolink_web_started();
 void pictolink_web_failed(const char* text);
+// The game failed after its first frame: the page shows why over it.
+void pictolink_web_stopped(const char* text);
 int pictolink_web_memory_mb();
 int pictolink_web_online();
 // The browser's own description (navigator.userAgent), cut to fit; empty when unknown.

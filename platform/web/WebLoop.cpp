@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -35,9 +37,24 @@ struct PageRun {
     long sleepTimer = 0; // the page's timer that ends a sleep, 0 when none runs
     bool started = false;
     long awayTimer = 0; // the hidden page's timer for the app's own work
+    std::function<bool(std::string&)> afterFirstPresent;
+    bool afterFirstPending = false; // runs at the start of the next frame
+    bool stopped = false;           // the game failed after its start: nothing runs any more
 
-    PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s)
-        : engine(e), pacing(p), plan(std::move(r)), saveSync(s) {}
+    PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s,
+            std::function<bool(std::string&)> later)
+        : engine(e), pacing(p), plan(std::move(r)), saveSync(s), afterFirstPresent(std::move(later)) {}
+
+    // The page shows the failure over the game, whose loop and timers end here.
+    void stop(const std::string& why) {
+        stopped = true;
+        sleeping = false;
+        cancelSleepTimer();
+        if (awayTimer) emscripten_clear_timeout(awayTimer);
+        awayTimer = 0;
+        emscripten_cancel_main_loop();
+        pictolink_web_stopped(why.c_str());
+    }
 
     // Until `until` on the page's clock (kNoDeadline: a day, then ask again), or
     // the first input. The loop stops and a timer of our own restarts it at the
@@ -61,7 +78,7 @@ struct PageRun {
     }
 
     void wake() {
-        if (!sleeping) return;
+        if (!sleeping || stopped) return;
         sleeping = false;
         cancelSleepTimer();
         // An animation frame now.
@@ -96,6 +113,7 @@ struct PageRun {
     // path) in a frame run now, as the browser may freeze the page right after;
     // then the loop stops and game time with it, until the page shows again.
     void away(bool hidden) {
+        if (stopped) return;
         pushBackgroundEvent(hidden);
         if (hidden) {
             frame();
@@ -135,6 +153,11 @@ struct PageRun {
     }
 
     void frame() {
+        if (afterFirstPending) {
+            afterFirstPending = false;
+            std::string why;
+            if (!afterFirstPresent(why)) return stop(why);
+        }
         const bool first = !started;
         if (first) {
             started = true;
@@ -154,10 +177,13 @@ struct PageRun {
         }
         if (first) pictolink_web_mark("first-update");
         engine.present();
-        if (first) pictolink_web_mark("first-present");
+        if (first) {
+            pictolink_web_mark("first-present");
+            afterFirstPending = static_cast<bool>(afterFirstPresent);
+        }
         engine::FrameOutcome outcome = engine::FramePacing::outcomeOf(engine, plan);
-        // A sync under way is checked for on every animation frame.
-        outcome.keepAwake = outcome.keepAwake || syncPending();
+        // A sync under way is checked for on every animation frame, and the one-shot step runs on the next.
+        outcome.keepAwake = outcome.keepAwake || syncPending() || afterFirstPending;
         const engine::FrameWait wait = pacing.endFrame(outcome, sdl.now());
         if (wait.inputWakes) {
             sleepUntil(wait.until);
@@ -172,10 +198,11 @@ PageRun* pageRun = nullptr;
 } // namespace
 
 int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::RunPlan& plan,
-              const std::string& assetsRoot, SaveSync& saveSync) {
+              const std::string& assetsRoot, SaveSync& saveSync,
+              std::function<bool(std::string& why)> afterFirstPresent) {
     SdlOptions so;
     so.assetsRoot = assetsRoot;
-    auto* run = new PageRun(engine, pacing, plan, saveSync);
+    auto* run = new PageRun(engine, pacing, plan, saveSync, std::move(afterFirstPresent));
     std::string error;
     if (!run->sdl.init(so, error)) {
         std::fprintf(stderr, "pictolink: %s\n", error.c_str());

@@ -165,4 +165,67 @@ TEST(GameData, ABrokenInstallOrFileEndsStartUpWithOneLineNamingIt) {
     }
 }
 
+// The page leaves the boards and the side games for the frame after its first: read
+// later they are the same, a broken one is named then, and a puzzle scene built
+// before that reads them at once.
+TEST(GameData, PlayContentReadLaterIsTheSameAndNamesABrokenFile) {
+    std::string error;
+    const auto full = content::loadGameData(kSource.string(), scenes::installNeeds(), error);
+    ASSERT_TRUE(full) << error;
+    const auto part =
+        content::loadGameData(kSource.string(), scenes::installNeeds(), error, content::ContentLoad::AllButPlay);
+    ASSERT_TRUE(part) << error;
+    EXPECT_FALSE(part->hasPlayContent);
+    EXPECT_TRUE(part->boards.twoColumn.empty());
+    ASSERT_TRUE(content::loadPlayContent(kSource.string(), *part, error)) << error;
+    EXPECT_TRUE(part->hasPlayContent);
+    EXPECT_EQ(part->boards, full->boards);
+    EXPECT_EQ(part->sideGames, full->sideGames);
+    EXPECT_EQ(part->menu.ui, full->menu.ui);
+
+    for (const char* file : {"boards.json", "sidegames.json"}) {
+        storetest::TempDir dir;
+        copyInstall(dir.path());
+        std::ofstream(dir.path() / "content" / file, std::ios::trunc) << "{\"twoColumn\": [";
+        const auto data =
+            content::loadGameData(dir.path().string(), scenes::installNeeds(), error, content::ContentLoad::AllButPlay);
+        ASSERT_TRUE(data) << file << " is not read before the first frame: " << error;
+        error.clear();
+        EXPECT_FALSE(content::loadPlayContent(dir.path().string(), *data, error));
+        EXPECT_NE(error.find(std::string("content/") + file + ": invalid JSON"), std::string::npos) << error;
+        EXPECT_FALSE(data->hasPlayContent);
+        EXPECT_TRUE(data->boards.twoColumn.empty()) << file << ": nothing half-read is kept";
+    }
+}
+
+TEST(GameData, APuzzleSceneBuiltBeforeTheLaterReadHasItsBoards) {
+    std::string error;
+    const auto data =
+        content::loadGameData(kSource.string(), scenes::installNeeds(), error, content::ContentLoad::AllButPlay);
+    ASSERT_TRUE(data) << error;
+    GameConstants::resetForNewRun();
+    Harness h{1, 540, 960};
+    int asked = 0;
+    scenes::GameOptions options;
+    options.playContent = [&] {
+        ++asked;
+        return content::loadPlayContent(kSource.string(), *data, error);
+    };
+    scenes::registerScenes(h.engine(), data, options);
+    EXPECT_EQ(asked, 0) << "registering reads nothing";
+    h.store().setInt("firstTimeHint", 1);
+    h.load("Pictolink");
+    h.advance(1.5);
+    EXPECT_EQ(asked, 1);
+    bool dealt = false; // a board of the first level is on screen
+    for (const char* kind : {"Canvas/Board/TwoColumns", "Canvas/Board/ThreeColumns"})
+        if (engine::GameObject* root = h.find(kind); root && root->activeInHierarchy())
+            for (const auto& set : root->children()) dealt = dealt || set->activeSelf();
+    EXPECT_TRUE(dealt);
+    h.load("Pictolink");
+    h.step();
+    EXPECT_EQ(asked, 1) << "the content is made once";
+    GameConstants::resetForNewRun();
+}
+
 } // namespace

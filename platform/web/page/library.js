@@ -23,6 +23,9 @@ mergeInto(LibraryManager.library, {
         var why = UTF8ToString(text) || Module['lastError'] || 'it could not start';
         if (Module['gameFailed']) Module['gameFailed'](why);
     },
+    pictolink_web_stopped: function(text) {
+        if (Module['gameStopped']) Module['gameStopped'](UTF8ToString(text) || 'the game stopped');
+    },
     // navigator.deviceMemory is in GB, rounded and capped by the browser; 0 when not offered.
     pictolink_web_memory_mb: function() {
         var gb = typeof navigator !== 'undefined' ? navigator.deviceMemory : 0;

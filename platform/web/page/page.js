@@ -54,10 +54,12 @@
     return '';
   }
 
-  function failed(why) {
-    if (started || failedAlready) return;
+  // Once the game has started only the game's own word counts (evenStarted): an
+  // error event then is no reason to hide a game that plays on.
+  function failed(why, evenStarted) {
+    if ((started && !evenStarted) || failedAlready) return;
     failedAlready = true;
-    if (remembered()) {
+    if (!started && remembered()) {
       remembered(false);
       var lacking = missing(true);
       if (lacking) {
@@ -130,7 +132,7 @@
       clearTimeout(startTimer);
       fill.style.width = '100%';
       loading.classList.add('done');
-      setTimeout(function () { loading.classList.add('gone'); }, 400);
+      setTimeout(function () { if (!failedAlready) loading.classList.add('gone'); }, 400);
       window.pictolinkFirstFrameAt = performance.now();
       lifecycle();
       // The first frame has what it needs: the rest of the game comes now, and
@@ -143,6 +145,8 @@
         navigator.serviceWorker.ready.then(function (reg) { Module.workerRegistration = reg; });
     },
     gameFailed: function (why) { failed(why); },
+    // The game could not go on after its first frame (its content is broken).
+    gameStopped: function (why) { failed(why, true); },
     onAbort: function (what) {
       if (!started) return failed(String(what));
       status.textContent = 'The game stopped: ' + what + '. Reload the page to play again.';
