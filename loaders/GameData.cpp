@@ -52,8 +52,8 @@ bool checkInstall(const std::string& root, const InstallNeeds& needs, std::strin
     return true;
 }
 
-bool loadBoards(const std::string& root, GameData& d, std::string& error) {
-    return loadBoardContent(root + "/content/boards.json", root + "/assets/pictures", d.boards, error);
+bool loadBoards(const std::string& root, BoardContent& boards, std::string& error) {
+    return loadBoardContent(root + "/content/boards.json", root + "/assets/pictures", boards, error);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ std::shared_ptr<GameData> loadGameData(const std::string& root, const InstallNee
     if (!checkInstall(root, needs, error)) return nullptr;
     if (!loadAdsContent(dir + "ads.json", d.ads, error)) return nullptr;
     if (!loadMenuContent(root, d.menu, error)) return nullptr;
-    if (play && !loadBoards(root, d, error)) return nullptr;
+    if (play && !loadBoards(root, d.boards, error)) return nullptr;
     if (!loadGiftContent(dir + "gifts.json", static_cast<int>(d.menu.tracks.size()),
                          static_cast<int>(d.menu.wallpapers.size()), d.gifts, error))
         return nullptr;
@@ -87,10 +87,11 @@ std::shared_ptr<GameData> loadGameData(const std::string& root, const InstallNee
 bool loadPlayContent(const std::string& root, GameData& data, std::string& error) {
     if (data.hasPlayContent) return true;
     // Into copies, so a file that fails leaves no half-read content behind.
-    GameData read;
-    if (!loadBoards(root, read, error) || !loadSideGameContent(root, read.sideGames, error)) return false;
-    data.boards = std::move(read.boards);
-    data.sideGames = std::move(read.sideGames);
+    BoardContent boards;
+    SideGameContent sideGames;
+    if (!loadBoards(root, boards, error) || !loadSideGameContent(root, sideGames, error)) return false;
+    data.boards = std::move(boards);
+    data.sideGames = std::move(sideGames);
     data.hasPlayContent = true;
     return true;
 }
