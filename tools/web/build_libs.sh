@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=8
+recipe=9
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -197,10 +197,18 @@ build_freetype() {
 # (SDL_blit_N, SDL_blit_A, SDL_blit_1) stay.
 sdl_lean="-DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_N_RGB565=0"
 
+# SDL's own text conversions (UTF-8, UTF-16, UTF-32, ASCII, Latin-1), not the C
+# library's iconv: that one brings its tables for every Chinese, Japanese and
+# Korean encoding (190 KB, 125 KB as sent), and the game converts none of them.
 build_sdl() {
   build_cmake sdl2 "$(src libsdl2)" -DCMAKE_C_FLAGS="$flags $sdl_lean" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+    -DSDL_SYSTEM_ICONV=OFF -DSDL_LIBICONV=OFF -DICONV_IN_LIBC=OFF -DHAVE_LIBICONV=OFF || return 1
+  if grep -q '^#define HAVE_ICONV ' "$prefix/include/SDL2/SDL_config.h"; then
+    echo "web libs: SDL was still built with the C library's iconv" >&2
+    return 1
+  fi
 }
 
 # FreeType and SQLite do not need SDL: build them beside it.
