@@ -26,7 +26,7 @@ sources=(
 # Bump when the build options below change, so old builds are not reused.
 # (The save is a rollback-journal database on the web: no WAL, whose shared
 # memory the browser's file system cannot offer.)
-recipe=9
+recipe=10
 
 if [ -n "${PICTOLINK_WEB_CACHE:-}" ]; then
   cache=$PICTOLINK_WEB_CACHE
@@ -181,10 +181,16 @@ build_freetype() {
   # zlib's inflate in): the game's fonts are plain TrueType files.
   local options=$dir/include/freetype/config/ftoption.h
   sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' "$options"
-  if grep -q '^#define FT_CONFIG_OPTION_USE_ZLIB' "$options"; then
-    echo "web libs: FT_CONFIG_OPTION_USE_ZLIB is still set in $options" >&2
-    return 1
-  fi
+  # Nor the Adobe glyph list (55 KB), which makes a Unicode map from glyph names for
+  # fonts that have none: the game's fonts carry their own.
+  sed -i 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' "$options"
+  local option
+  for option in FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_ADOBE_GLYPH_LIST; do
+    if grep -q "^#define $option" "$options"; then
+      echo "web libs: $option is still set in $options" >&2
+      return 1
+    fi
+  done
   build_cmake freetype "$dir" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

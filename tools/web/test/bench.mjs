@@ -206,7 +206,9 @@ async function main() {
       headless: true,
       userDataDir: profile,
       protocolTimeout: 600000, // a slowed phone takes its time over a first visit
-      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+      // BENCH_JS_FLAGS: V8 flags for an experiment (its figures are then not the phone's).
+      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
+        ...(process.env.BENCH_JS_FLAGS ? [`--js-flags=${process.env.BENCH_JS_FLAGS}`] : [])],
     });
   const only = process.env.BENCH_ONLY || '';
   if (only && only !== 'visits' && only !== 'idle') throw new Error(`BENCH_ONLY is "${only}", not visits or idle`);
