@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Flags.h"
 #include "HouseAdNetwork.h"
@@ -30,9 +31,12 @@
 #include "platform/sdl/WindowLoop.h"
 #include "platform/services/AnalyticsRun.h"
 #include "platform/services/DbusNotifier.h"
+#include "platform/services/LateAnalytics.h"
+#include "platform/services/LateNotifications.h"
 #include "platform/services/LocalDeviceInfo.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/store/DataDir.h"
+#include "platform/store/LateSaveStore.h"
 #include "platform/store/SqliteStore.h"
 #include "scenes/BuildList.h"
 #include "state/SaveKeys.h"
@@ -65,34 +69,65 @@ struct AppServices {
     app::HouseAds ads;
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<platform::web::WebDeviceInfo> device;
-    std::unique_ptr<platform::web::SaveSync> saveSync;
+    platform::web::SaveSync saveSync;
     std::unique_ptr<platform::web::BrowserNotifier> desktop;
+    // A first visit's save, its reminders and its outbox are made on the frame
+    // after the first present, or at once when something needs them sooner:
+    // until then these stand for them.
+    std::unique_ptr<platform::LateSaveStore> lateSave;
+    std::unique_ptr<platform::LateAnalytics> lateAnalytics;
+    std::unique_ptr<platform::LateNotifications> lateNotifications;
 #else
     std::unique_ptr<platform::LocalDeviceInfo> device;
     std::unique_ptr<platform::DbusNotifier> desktop;
 #endif
     std::unique_ptr<platform::LocalNotifications> notifications;
+    std::string savePath;
+    std::string assets;
 
-    void open(const std::string& dataDir, const std::string& assets) {
-        const std::string path = platform::savePath(dataDir);
+    void open(const std::string& dataDir, const std::string& assetsRoot) {
+        savePath = platform::savePath(dataDir);
+        assets = assetsRoot;
+#ifdef __EMSCRIPTEN__
+        // After the page's read of its storage: nothing there is a first visit,
+        // whose first frame reads only defaults and so needs no SQLite yet.
+        if (platform::SqliteStore::freshAt(savePath)) {
+            openDevice();
+            lateSave = std::make_unique<platform::LateSaveStore>([this] { makeSave(); });
+            lateAnalytics = std::make_unique<platform::LateAnalytics>([this] { makeSave(); });
+            lateNotifications = std::make_unique<platform::LateNotifications>([this] { makeSave(); });
+            engine::Services::store = lateSave.get();
+            engine::Services::analytics = lateAnalytics.get();
+            engine::Services::notifications = lateNotifications.get();
+            return;
+        }
+#endif
+        openSave();
+        engine::Services::store = save.get();
+        openDevice();
+        openNotifications();
+        engine::Services::notifications = notifications.get();
+    }
+    void openSave() {
         std::string note;
         // Never null: a save that cannot be written right now plays on in memory and says so.
-        save = platform::SqliteStore::open(path, &note);
+        save = platform::SqliteStore::open(savePath, &note);
         if (!note.empty()) engine::Log::failure(note);
-        engine::Services::store = save.get();
 #ifdef __EMSCRIPTEN__
         // The file is in memory until the page's storage has a copy.
-        saveSync = std::make_unique<platform::web::SaveSync>(save->database());
+        saveSync.watch(save->database());
         if (!save->database()) platform::web::noteStorageRefused();
         // A committed step reaches the browser's storage now, not a frame later; a
         // level won (the stored level goes up) lets the page ask to keep the save.
         save->onCommitted([this, level = save->getInt(SaveKeys::LevelNo, 1)]() mutable {
-            saveSync->afterCommit();
+            saveSync.afterCommit();
             const int now = save->getInt(SaveKeys::LevelNo, 1);
             if (now > level) pictolink_web_won();
             level = now;
         });
 #endif
+    }
+    void openDevice() {
 #ifdef __EMSCRIPTEN__
         device = std::make_unique<platform::web::WebDeviceInfo>("com.pictolink.game", "Pictolink");
         desktop = std::make_unique<platform::web::BrowserNotifier>();
@@ -101,14 +136,43 @@ struct AppServices {
         desktop = std::make_unique<platform::DbusNotifier>();
 #endif
         engine::Services::device = device.get();
+    }
+    // The reminders' schedule, in the save.
+    void openNotifications() {
         notifications = std::make_unique<platform::LocalNotifications>(
             save->database(), *desktop, *engine::Services::clock,
             platform::LocalNotifications::Settings{device->productName(), assets + "/assets/notifications"});
-        engine::Services::notifications = notifications.get();
+    }
+#ifdef __EMSCRIPTEN__
+    // A first visit's save and everything on it, now; once.
+    void makeSave() {
+        if (save) return;
+        openSave();
+        // The store first: the rules the game gave go to the save before anything reads it.
+        lateSave->attach(*save);
+        openNotifications();
+        lateNotifications->attach(*notifications);
+        makeAnalytics();
+        lateAnalytics->attach(analytics->outbox());
+        pictolink_web_mark("save-made");
+    }
+#endif
+    // The save now, wherever it stands.
+    void needSave() {
+#ifdef __EMSCRIPTEN__
+        if (lateSave) lateSave->open();
+#endif
     }
     // The outbox in the save; uploads only when content/analytics.json (or the
     // environment) names a collector. A bad file is said once and sends nothing.
-    void openAnalytics(const std::string& assets) {
+    void openAnalytics() {
+#ifdef __EMSCRIPTEN__
+        if (lateAnalytics) return; // made with the save
+#endif
+        makeAnalytics();
+        engine::Services::analytics = &analytics->outbox();
+    }
+    void makeAnalytics() {
         content::AnalyticsContent c;
         std::string error;
         if (!content::loadAnalyticsContent(assets + "/content/analytics.json", c, error)) {
@@ -135,10 +199,18 @@ struct AppServices {
         // and not withdrawn in the settings); the consent scene asks.
         analytics->outbox().setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0 &&
                                        save->getInt(SaveKeys::Analytics, 1) != 0);
-        engine::Services::analytics = &analytics->outbox();
 #ifdef __EMSCRIPTEN__
         platform::web::flushAnalyticsOnHide(analytics->uploader());
 #endif
+    }
+    // The reminders' and the uploads' next work, before the save is made: none.
+    int64_t msUntilNextCheck() const {
+        if (!notifications || !analytics) return INT64_MAX;
+        return std::min(notifications->msUntilNextCheck(), analytics->msUntilNextCheck());
+    }
+    void afterFrame(bool focused) {
+        if (notifications) notifications->poll();
+        if (analytics) analytics->afterFrame(focused);
     }
     // The house ads, set up and stocked from the content loaded at start-up.
     void openAds(std::shared_ptr<const content::GameData> data, uint64_t seed) {
@@ -298,6 +370,7 @@ int main(int argc, char** argv) {
     AppServices& services = app.services;
     engine::Engine& engine = app.engine;
     services.open(options.dataDir.empty() ? platform::defaultDataDir() : options.dataDir, options.assets);
+    if (options.listNotifications || options.deliverNotifications) services.needSave();
     if (options.listNotifications) {
         std::fputs(services.notifications->describe().c_str(), stdout);
         return 0;
@@ -337,7 +410,7 @@ int main(int argc, char** argv) {
     auto playContent = std::make_shared<PlayContentLoad>(PlayContentLoad{data, options.assets});
     gameOptions.playContent = [playContent] { return playContent->load(); };
 #endif
-    services.openAnalytics(options.assets);
+    services.openAnalytics();
     services.openAds(data, options.seed.value_or(0x5eed));
     scenes::registerScenes(engine, data, gameOptions);
 #ifdef __EMSCRIPTEN__
@@ -362,29 +435,32 @@ int main(int argc, char** argv) {
         if (options.size) std::tie(screen.width, screen.height) = *options.size;
         return platform::runHeadless(engine, engine::FramePacing{}, plan, screen);
     }
-    platform::LocalNotifications& notifications = *services.notifications;
-    platform::AnalyticsRun& analytics = *services.analytics;
-    plan.secondsUntilDue = [&notifications, &analytics] {
-        return static_cast<double>(std::min(notifications.msUntilNextCheck(), analytics.msUntilNextCheck())) / 1000.0;
-    };
+    plan.secondsUntilDue = [&services] { return static_cast<double>(services.msUntilNextCheck()) / 1000.0; };
 #ifdef __EMSCRIPTEN__
-    plan.afterFrame = [&] {
-        notifications.poll();
-        analytics.afterFrame(engine.focused());
+    plan.afterFrame = [&] { services.afterFrame(engine.focused()); };
+    plan.whileAway = [&services] {
+        if (services.notifications) services.notifications->poll();
     };
-    plan.whileAway = [&notifications] { notifications.poll(); };
-    return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, *services.saveSync,
-                                    [playContent](std::string& why) {
-                                        if (playContent->load()) return true;
-                                        why = playContent->error;
-                                        return false;
-                                    });
+    // The frames after the first present: a first visit's save, then the play content.
+    std::vector<platform::web::LaterStep> later;
+    if (services.lateSave) {
+        later.push_back([&services](std::string&) {
+            services.needSave();
+            return true;
+        });
+    }
+    later.push_back([playContent](std::string& why) {
+        if (playContent->load()) return true;
+        why = playContent->error;
+        return false;
+    });
+    return platform::web::runInPage(engine, engine::FramePacing{}, plan, options.assets, services.saveSync,
+                                    std::move(later));
 #else
     std::string focusLine;
     plan.afterFrame = [&, logging = options.logFocus] {
         if (logging) logFocus(engine, focusLine);
-        notifications.poll();
-        analytics.afterFrame(engine.focused());
+        services.afterFrame(engine.focused());
     };
     return platform::runWindow(*window, engine, engine::FramePacing{}, plan);
 #endif

@@ -552,6 +552,8 @@ int32_t mergedValue(engine::MergeRule rule, const int32_t* stored, int32_t base,
 
 } // namespace
 
+bool SqliteStore::freshAt(const std::string& path) { return !anythingAt(path); }
+
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* note) {
     return open(path, note, Options{});
 }
@@ -577,7 +579,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
         }
     }
 
-    bool existed = anythingAt(path);
+    bool existed = !freshAt(path);
     Opened opened = openSave(path, options, !existed);
     if (opened.verdict == Verdict::Unusable && existed) {
         // Another program finishing its own write can show a good save half

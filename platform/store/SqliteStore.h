@@ -48,6 +48,9 @@ public:
     // read. *note (if given) receives one line about either. Never returns null.
     static std::unique_ptr<SqliteStore> open(const std::string& path, std::string* note);
     static std::unique_ptr<SqliteStore> open(const std::string& path, std::string* note, const Options& options);
+    // True when neither a save nor any log of one is at path: open() would
+    // start a fresh save there, with nothing to check or read.
+    static bool freshAt(const std::string& path);
 
     // Stops the writer thread and makes a last try, waiting for a lock up to
     // busyTimeoutMs, so that a normal exit stores everything that can be.

@@ -37,12 +37,12 @@ struct PageRun {
     long sleepTimer = 0; // the page's timer that ends a sleep, 0 when none runs
     bool started = false;
     long awayTimer = 0; // the hidden page's timer for the app's own work
-    std::function<bool(std::string&)> afterFirstPresent;
-    bool afterFirstPending = false; // runs at the start of the next frame
+    std::vector<LaterStep> afterFirstPresent;
+    size_t laterDone = 0;           // how many of them have run
+    bool afterFirstPending = false; // the next one runs at the start of the next frame
     bool stopped = false;           // the game failed after its start: nothing runs any more
 
-    PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s,
-            std::function<bool(std::string&)> later)
+    PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s, std::vector<LaterStep> later)
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s), afterFirstPresent(std::move(later)) {}
 
     // The page shows the failure over the game, whose loop and timers end here.
@@ -154,9 +154,10 @@ struct PageRun {
 
     void frame() {
         if (afterFirstPending) {
-            afterFirstPending = false;
             std::string why;
-            if (!afterFirstPresent(why)) return stop(why);
+            const LaterStep& next = afterFirstPresent[laterDone++];
+            afterFirstPending = laterDone < afterFirstPresent.size();
+            if (next && !next(why)) return stop(why);
         }
         const bool first = !started;
         if (first) {
@@ -179,10 +180,10 @@ struct PageRun {
         engine.present();
         if (first) {
             pictolink_web_mark("first-present");
-            afterFirstPending = static_cast<bool>(afterFirstPresent);
+            afterFirstPending = !afterFirstPresent.empty();
         }
         engine::FrameOutcome outcome = engine::FramePacing::outcomeOf(engine, plan);
-        // A sync under way is checked for on every animation frame, and the one-shot step runs on the next.
+        // A sync under way is checked for on every animation frame, and the one-shot steps run on the next ones.
         outcome.keepAwake = outcome.keepAwake || syncPending() || afterFirstPending;
         const engine::FrameWait wait = pacing.endFrame(outcome, sdl.now());
         if (wait.inputWakes) {
@@ -198,8 +199,7 @@ PageRun* pageRun = nullptr;
 } // namespace
 
 int runInPage(engine::Engine& engine, engine::FramePacing pacing, const engine::RunPlan& plan,
-              const std::string& assetsRoot, SaveSync& saveSync,
-              std::function<bool(std::string& why)> afterFirstPresent) {
+              const std::string& assetsRoot, SaveSync& saveSync, std::vector<LaterStep> afterFirstPresent) {
     SdlOptions so;
     so.assetsRoot = assetsRoot;
     auto* run = new PageRun(engine, pacing, plan, saveSync, std::move(afterFirstPresent));

@@ -14,8 +14,9 @@ bool syncPending() { return pictolink_web_sync_pending() != 0; }
 
 void noteStorageRefused() { pictolink_web_storage_refused(); }
 
-SaveSync::SaveSync(std::shared_ptr<sqlite3> db) : db_(std::move(db)) {
-    if (db_) synced_ = sqlite3_total_changes64(db_.get());
+void SaveSync::watch(std::shared_ptr<sqlite3> db) {
+    db_ = std::move(db);
+    synced_ = db_ ? sqlite3_total_changes64(db_.get()) : 0;
 }
 
 bool SaveSync::afterFrame() {

@@ -5,6 +5,7 @@
 // database, the folder is synced; the frame loop holds the game until it is.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 struct sqlite3;
 
@@ -31,7 +32,11 @@ void noteStorageRefused();
 // made some.
 class SaveSync {
 public:
-    explicit SaveSync(std::shared_ptr<sqlite3> db);
+    SaveSync() = default;
+    explicit SaveSync(std::shared_ptr<sqlite3> db) { watch(std::move(db)); }
+    // The database to watch from now on (a first visit's save is made late);
+    // what it holds already counts as synced.
+    void watch(std::shared_ptr<sqlite3> db);
     // Called after every frame. Returns true when it asked for a sync.
     bool afterFrame();
     // Called right after the store committed a step: the sync starts at once.

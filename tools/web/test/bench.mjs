@@ -83,7 +83,7 @@ async function firstFrame(page) {
 const STEPS = [
   'page', 'wasm-response', 'script', 'save-read-start', 'save-read', 'font', 'wasm-compiled',
   'wasm-instantiated', 'run', 'main', 'save-open', 'content', 'scenes', 'window', 'scene',
-  'first-frame', 'first-update', 'first-present', 'play-content',
+  'first-frame', 'first-update', 'first-present', 'save-made', 'play-content',
 ];
 async function startSteps(page) {
   return page.evaluate(() => {
