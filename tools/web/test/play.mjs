@@ -204,6 +204,16 @@ async function openGame(page, url) {
   });
 }
 
+// How long after the first present the save was made (ms): a first visit's consent
+// screen needs none, so its first frame runs no SQLite; null when the save was opened
+// before it (a return visit).
+const saveMadeAfterPresent = (page) =>
+  page.evaluate(() => {
+    const at = (name) => performance.getEntriesByName('pictolink:' + name)[0]?.startTime;
+    const made = at('save-made');
+    return made === undefined ? null : made - at('first-present');
+  });
+
 const saveSettled = (page) => page.waitForFunction(() => !Module.pictolinkSave.pending(), { timeout: 30000 });
 
 // A screen that shows the same for 2 s asks for next to no animation frames.
@@ -307,6 +317,9 @@ async function playAndReload(context, server) {
   await player.waitForText('Accept');
   await sleep(1000);
   await player.snap('consent');
+  const made = await saveMadeAfterPresent(page);
+  if (made === null || !(made > 0)) fail(`a first visit's save was made ${made} ms after the first present, not after it`);
+  log(`first visit: the save made ${Math.round(made)} ms after the first present`);
   await stillScreenIsQuiet(page, player, 'consent dialog');
   await player.tapText('Accept');
   if ((await page.evaluate(() => window.__askedNotifications)) !== 0) fail('notifications asked for at start');
@@ -345,6 +358,7 @@ async function playAndReload(context, server) {
 
   log('reloading');
   await openGame(page, url);
+  if ((await saveMadeAfterPresent(page)) !== null) fail('a return visit made its save late, not at the start');
   await player.waitForText('PLAY', 60);
   await sleep(1500);
   const coinsAfter = await menuCoins(player);
