@@ -37,10 +37,12 @@ struct FirstVisitSave {
         ++made;
         save = platform::SqliteStore::open(path, nullptr);
         store.attach(*save);
-        notifications = std::make_unique<platform::LocalNotifications>(
-            save->database(), desktop, *engine::Services::clock, platform::LocalNotifications::Settings{"Pictolink", ""});
+        notifications =
+            std::make_unique<platform::LocalNotifications>(save->database(), desktop, *engine::Services::clock,
+                                                           platform::LocalNotifications::Settings{"Pictolink", ""});
         reminders.attach(*notifications);
-        outbox = std::make_unique<platform::AnalyticsOutbox>(save->database(), [] { return int64_t{1'700'000'000'000}; });
+        outbox =
+            std::make_unique<platform::AnalyticsOutbox>(save->database(), [] { return int64_t{1'700'000'000'000}; });
         outbox->setConsent(save->getInt(SaveKeys::IsFirstTime, 0) != 0 && save->getInt(SaveKeys::Analytics, 1) != 0);
         analytics.attach(*outbox);
     }
