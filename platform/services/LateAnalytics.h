@@ -18,7 +18,6 @@ public:
 
     // The outbox from now on: it hears initialize() and the last consent given so far.
     void attach(engine::Analytics& real);
-    bool isOpen() const { return real_ != nullptr; }
 
     void initialize() override;
     bool initialized() const override { return real_ ? real_->initialized() : initialized_; }

@@ -14,7 +14,6 @@ public:
     explicit LateNotifications(std::function<void()> need) : need_(std::move(need)) {}
 
     void attach(engine::NotificationService& real) { real_ = &real; }
-    bool isOpen() const { return real_ != nullptr; }
 
     void registerChannel(const engine::NotificationChannel& channel) override;
     int32_t sendNotification(const engine::Notification& notification, const std::string& channelId) override;

@@ -21,7 +21,6 @@ public:
     void attach(engine::KeyValueStore& real);
     // Makes the real save now, if it is not made yet.
     engine::KeyValueStore& open();
-    bool isOpen() const { return real_ != nullptr; }
 
     using engine::KeyValueStore::getInt;
     int32_t getInt(const std::string& key, int32_t defaultValue) override;

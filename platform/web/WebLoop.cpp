@@ -38,9 +38,8 @@ struct PageRun {
     bool started = false;
     long awayTimer = 0; // the hidden page's timer for the app's own work
     std::vector<LaterStep> afterFirstPresent;
-    size_t laterDone = 0;           // how many of them have run
-    bool afterFirstPending = false; // the next one runs at the start of the next frame
-    bool stopped = false;           // the game failed after its start: nothing runs any more
+    size_t laterDone = 0; // how many of them have run
+    bool stopped = false; // the game failed after its start: nothing runs any more
 
     PageRun(engine::Engine& e, engine::FramePacing p, engine::RunPlan r, SaveSync& s, std::vector<LaterStep> later)
         : engine(e), pacing(p), plan(std::move(r)), saveSync(s), afterFirstPresent(std::move(later)) {}
@@ -152,11 +151,13 @@ struct PageRun {
         frame();
     }
 
+    // After the first frame (whose present ends it), one step waits for each frame to come.
+    bool laterPending() const { return started && laterDone < afterFirstPresent.size(); }
+
     void frame() {
-        if (afterFirstPending) {
+        if (laterPending()) {
             std::string why;
             const LaterStep& next = afterFirstPresent[laterDone++];
-            afterFirstPending = laterDone < afterFirstPresent.size();
             if (next && !next(why)) return stop(why);
         }
         const bool first = !started;
@@ -178,13 +179,10 @@ struct PageRun {
         }
         if (first) pictolink_web_mark("first-update");
         engine.present();
-        if (first) {
-            pictolink_web_mark("first-present");
-            afterFirstPending = !afterFirstPresent.empty();
-        }
+        if (first) pictolink_web_mark("first-present");
         engine::FrameOutcome outcome = engine::FramePacing::outcomeOf(engine, plan);
         // A sync under way is checked for on every animation frame, and the one-shot steps run on the next ones.
-        outcome.keepAwake = outcome.keepAwake || syncPending() || afterFirstPending;
+        outcome.keepAwake = outcome.keepAwake || syncPending() || laterPending();
         const engine::FrameWait wait = pacing.endFrame(outcome, sdl.now());
         if (wait.inputWakes) {
             sleepUntil(wait.until);

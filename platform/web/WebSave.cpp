@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "platform/web/WebBridge.h"
 
 namespace platform::web {

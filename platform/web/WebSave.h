@@ -5,7 +5,6 @@
 // database, the folder is synced; the frame loop holds the game until it is.
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 struct sqlite3;
 
@@ -32,8 +31,6 @@ void noteStorageRefused();
 // made some.
 class SaveSync {
 public:
-    SaveSync() = default;
-    explicit SaveSync(std::shared_ptr<sqlite3> db) { watch(std::move(db)); }
     // The database to watch from now on (a first visit's save is made late);
     // what it holds already counts as synced.
     void watch(std::shared_ptr<sqlite3> db);
